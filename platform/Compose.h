@@ -1,0 +1,15 @@
+// Composition of the text cells over the graphics into the 640 x 400 RGB frame.
+#pragma once
+#include <cstdint>
+
+#include "platform/GraphicsMemory.h"
+#include "platform/TextMemory.h"
+
+namespace platform {
+
+// frame: 640 * 400 pixels 0x00RRGGBB, row by row. blinkOn: whether blinking
+// text and a blinking cursor are in their visible phase.
+void composeFrame(const TextMemory& text, const GraphicsMemory& graphics,
+                  const CursorState& cursor, bool blinkOn, uint32_t* frame);
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+// CP932 (Microsoft Shift-JIS) and the PC-98 single-byte cell codes.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// 0x81-0x9F and 0xE0-0xFC begin a two-byte character.
+bool isLeadByte(uint8_t b);
+
+// Unicode of a two-byte CP932 character (lead << 8 | trail); 0 when CP932 has none.
+char32_t cp932PairToUnicode(uint16_t pair);
+// CP932 bytes of a code point (1 or 2 bytes, high byte first in a pair); 0 when CP932 lacks it.
+uint16_t unicodeToCp932(char32_t cp);
+
+// What a single-byte cell shows: ASCII 0x20-0x7E, half-width katakana 0xA1-0xDF,
+// the line-drawing codes as box-drawing characters, anything else a blank.
+char32_t cellCodeToUnicode(uint8_t code);
+
+// A CP932 byte string as UTF-8 (for standard error, terminal, snapshots).
+// Bytes that are not a CP932 character become U+FFFD.
+std::string cp932ToUtf8(std::string_view text);
+// UTF-8 text as CP932 bytes; characters CP932 lacks are dropped and *ok is set false.
+std::string utf8ToCp932(std::string_view text, bool* ok = nullptr);
+
+// UTF-8 encoding of one code point.
+void appendUtf8(std::string& out, char32_t cp);
+
+}  // namespace platform

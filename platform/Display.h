@@ -1,0 +1,45 @@
+// The back end behind Machine.h: one interface, one file per display.
+// Nothing of SDL or ncurses leaks past these files.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/Keys.h"
+#include "platform/Machine.h"
+
+namespace platform {
+
+class Display {
+public:
+    virtual ~Display() = default;
+    // Brings the display up; false (with a one-line message in `error`) when it cannot.
+    virtual bool open(std::string& error) = 0;
+    // Gives the terminal back / closes the window; safe to call twice.
+    virtual void close() = 0;
+    // Shows the machine's current screen.
+    virtual void present(const Machine& m) = 0;
+    // Blocks until a key (showing the screen first; the window keeps blinking
+    // and repainting while it waits). A close request of the window is handed to
+    // the close handler from inside this wait.
+    virtual KeyEvent waitKey(const Machine& m) = 0;
+    // A waiting key, or false after at most `timeoutMs` of waiting.
+    virtual bool pollKey(const Machine& m, KeyEvent& out, int timeoutMs) = 0;
+    virtual void flushKeys() = 0;
+    virtual void beep() = 0;
+    virtual void setTitle(const std::string& utf8) { (void)utf8; }
+    // Around a child process that uses the terminal.
+    virtual void suspend() {}
+    virtual void resume() {}
+    // Only safe-to-call-from-a-signal-handler work: put the terminal back.
+    virtual void emergencyRestore() {}
+};
+
+// Factories, one per display file.
+std::unique_ptr<Display> makeHeadlessDisplay(const std::string& prefix);
+std::unique_ptr<Display> makeTerminalDisplay();
+std::unique_ptr<Display> makeWindowDisplay();
+
+// The close handler installed by setCloseHandler (empty: none).
+void handleCloseRequest();
+
+}  // namespace platform

@@ -1,0 +1,15 @@
+// PNG and PGM writers for frames and the graphics plane.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/GraphicsMemory.h"
+
+namespace platform {
+
+// frame: width * height pixels 0x00RRGGBB.
+bool writePng(const std::string& path, const uint32_t* frame, int width, int height);
+// Binary PGM (P5, 640 x 400, maxval 15), each byte a colour number.
+bool writePgm(const std::string& path, const GraphicsMemory& graphics);
+
+}  // namespace platform
