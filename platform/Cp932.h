@@ -1,5 +1,6 @@
 // CP932 (Microsoft Shift-JIS) and the PC-98 single-byte cell codes.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,5 +27,11 @@ std::string utf8ToCp932(std::string_view text, bool* ok = nullptr);
 
 // UTF-8 encoding of one code point.
 void appendUtf8(std::string& out, char32_t cp);
+
+// What decodeUtf8 gives for a malformed, overlong or surrogate sequence.
+constexpr char32_t kBadUtf8 = 0xFFFFFFFF;
+// Decodes the UTF-8 character at `pos` and moves `pos` past it; a malformed
+// sequence gives kBadUtf8 and moves `pos` one byte on. `pos` must be inside `text`.
+char32_t decodeUtf8(std::string_view text, std::size_t& pos);
 
 }  // namespace platform

@@ -42,4 +42,7 @@ std::unique_ptr<Display> makeWindowDisplay();
 // The close handler installed by setCloseHandler (empty: none).
 void handleCloseRequest();
 
+// The snapshot files of a machine's screen; writeSnapshot writes those of machine().
+bool writeSnapshotOf(const Machine& m, const std::string& folder, const std::string& name);
+
 }  // namespace platform

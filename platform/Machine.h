@@ -5,6 +5,7 @@
 // wrote VRAM. A display shows the current screen whenever the program waits
 // for a key (and the window also on expose, resize and for blinking).
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -72,6 +73,11 @@ bool writeSnapshot(const std::string& folder, const std::string& name);
 void setKeyScript(const std::string& script);
 // Headless: the folder snapshots go to (empty: none are written).
 void setSnapshotFolder(const std::string& folder);
+// Headless: how many beeps were asked for so far (the headless beeper is silent).
+int beepCount();
+// Headless: how many items (keys, snapshots, close requests) of the script are
+// still to come; 0 for the other displays.
+std::size_t keyScriptLeft();
 
 // Hands the terminal to a child process and takes it back (runCommand uses these).
 void suspendDisplay();

@@ -1,0 +1,24 @@
+#include "CommentPanel.h"
+
+#include "LauncherScreen.h"
+#include "TextLines.h"
+
+namespace mentak {
+
+bool ReadCommentLines(const std::string& path, CommentLines& lines) {
+    lines.count = 0;
+    return ReadTextLines(path, [&](std::string_view line) {
+        if (!line.empty() && line[0] == '*') return;
+        if (lines.count >= kCommentLines) return;
+        lines.line[lines.count++] = CutText(line, kCommentWidth);
+    });
+}
+
+void DrawCommentPanel(const CommentLines& lines) {
+    DrawBox(56, 5, 22, 10, 2, 2);
+    for (int i = 0; i < kCommentLines; ++i) {
+        WriteAt(57, 5 + i, 6, i < lines.count ? lines.line[i] : std::string());
+    }
+}
+
+}  // namespace mentak

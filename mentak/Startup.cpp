@@ -1,0 +1,156 @@
+#include "Startup.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "ChoiceList.h"
+#include "CommentPanel.h"
+#include "EntryTable.h"
+#include "LauncherConfig.h"
+#include "LauncherScreen.h"
+#include "MainLoop.h"
+#include "Selector.h"
+#include "TextLines.h"
+#include "platform/Cp932.h"
+#include "platform/Dos.h"
+#include "platform/Machine.h"
+
+namespace mentak {
+
+StartupSettings startupSettings;
+
+PathParts SplitPath(const std::string& path) {
+    PathParts parts;
+    const std::size_t nameStart = platform::pathNameStart(path);
+    parts.directory = path.substr(0, nameStart);
+    const std::string rest = path.substr(nameStart);
+    const std::size_t dot = rest.rfind('.');
+    if (dot == std::string::npos) {
+        parts.name = rest;
+    } else {
+        parts.name = rest.substr(0, dot);
+        parts.extension = rest.substr(dot + 1);
+    }
+    return parts;
+}
+
+std::string ConfigPathFor(const std::string& programPath) {
+    return SplitPath(programPath).directory + "MENTAK.CFG";
+}
+
+bool DirectoryExists(const std::string& directory) {
+    if (directory.empty()) return true;
+    const std::string here = platform::currentDirectory();
+    const bool entered = platform::changeDirectory(directory);
+    if (entered) platform::changeDirectory(here);
+    return entered;
+}
+
+// "\" separates as "/" does, except as the trail byte of a two-byte character.
+static std::string withSlashes(const std::string& path) {
+    std::string out = path;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (platform::isLeadByte(static_cast<uint8_t>(out[i])) && i + 1 < out.size()) {
+            ++i;
+        } else if (out[i] == '\\') {
+            out[i] = '/';
+        }
+    }
+    return out;
+}
+
+ParameterResult ResolveParameters(const std::vector<std::string>& parameters,
+                                  StartupSettings& settings) {
+    settings.listingDirectory.clear();
+    settings.listingMask = "*.*";
+    settings.listingElsewhere = false;
+    settings.batchFileName = "MT_.BAT";
+    if (parameters.size() >= 2) {
+        if (parameters[1].size() > kPathCapacity) return ParameterResult::BatchNameTooLong;
+        settings.batchFileName = parameters[1];
+    }
+    if (parameters.empty()) return ParameterResult::Ok;
+    const std::string& given = parameters[0];
+    std::string directory, name, extension;
+    const std::string last = given.substr(platform::pathNameStart(given));
+    // "." and ".." name directories, whatever their dots look like.
+    if (given.find('.') == std::string::npos || last == "." || last == "..") {
+        directory = given;
+    } else {
+        const PathParts parts = SplitPath(given);
+        directory = parts.directory;
+        name = parts.name;
+        extension = parts.extension;
+    }
+    directory = withSlashes(directory);
+    // One trailing separator goes; the root directory keeps its only one.
+    if (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+    settings.listingDirectory = directory;
+    if (given.size() > kPathCapacity || !DirectoryExists(directory)) {
+        return ParameterResult::DirectoryMissing;
+    }
+    settings.listingElsewhere = !directory.empty();
+    settings.listingMask = (name.empty() ? "*" : name) + "." + (extension.empty() ? "*" : extension);
+    return ParameterResult::Ok;
+}
+
+// The two start-up error screens: what was looked for, the message in red, one key.
+static int startupError(const char* label, const std::string& path, const char* message) {
+    SetColour(7);
+    ClearScreen();
+    WriteText(label);
+    WriteText(path);
+    NewLine();
+    WriteAt(6, 2, 2, message);
+    SetColour(7);
+    ReadKey();
+    platform::closeDisplay();
+    std::fprintf(stderr, "mentak: %s %s\n", platform::cp932ToUtf8(message).c_str(), path.c_str());
+    return 1;
+}
+
+int RunLauncher(int argc, char** argv) {
+    platform::openDisplay("MENTAK", false);
+    startupSettings.configPath = ConfigPathFor(platform::programPath());
+    SetConfigDefaults(launcherConfig);
+    if (startupSettings.configPath.size() > kPathCapacity || !IsPresent(startupSettings.configPath)) {
+        return startupError("cfg_file -> ", startupSettings.configPath,
+                            "設定ファイルが見つかりません ＜確認！＞");
+    }
+    if (!ReadConfigFile(launcherConfig, startupSettings.configPath)) {
+        FatalFileError("cannot read", startupSettings.configPath, errno);
+    }
+    std::vector<std::string> parameters;
+    for (int i = 1; i < argc; ++i) parameters.emplace_back(argv[i]);
+    switch (ResolveParameters(parameters, startupSettings)) {
+        case ParameterResult::DirectoryMissing:
+            return startupError("Path -> ", startupSettings.listingDirectory,
+                                "指定したディレクトリが見つかりません ＜確認！＞");
+        case ParameterResult::BatchNameTooLong:
+            platform::closeDisplay();
+            std::fprintf(stderr, "mentak: batch file name too long: %s\n", parameters[1].c_str());
+            return 2;
+        case ParameterResult::Ok:
+            break;
+    }
+    HideCursor();
+    HideKeyLine();
+    SetColour(7);
+    ClearScreen();
+    choiceList = ChoiceList{};
+    ResetSelector();
+    BuildEntryTable(entryTable, startupSettings.listingDirectory, startupSettings.listingMask);
+    FillScreen(kMiddleDot, AttributeOf(2));
+    if (IsPresent(launcherConfig.CMT_FILE)) {
+        CommentLines lines;
+        if (!ReadCommentLines(launcherConfig.CMT_FILE, lines)) {
+            FatalFileError("cannot read", launcherConfig.CMT_FILE, errno);
+        }
+        DrawCommentPanel(lines);
+    }
+    WriteAt(12, 1, 5, "ﾌｧｲﾙｾﾚｸﾀｰ MENTAK.EXE ver1.1");
+    WriteAt(5, 3, 6, launcherConfig.GTITLE);
+    return RunMainLoop();
+}
+
+}  // namespace mentak

@@ -1,0 +1,224 @@
+#include "platform/Cp932.h"
+
+#include <iconv.h>
+
+#include <array>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+// Both directions of the two-byte part of CP932, taken once from the C
+// library's converter so that every pair agrees with what iconv writes.
+struct Tables {
+    std::array<char32_t, 0x10000> pairToUnicode{};  // by lead << 8 | trail
+    std::array<uint16_t, 0x10000> unicodeToCode{};  // by BMP code point; 0 none
+};
+
+bool isTrailByte(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+
+// One conversion of a short byte string; false when iconv refuses it.
+bool convert(iconv_t cd, const char* in, size_t inLen, char* out, size_t& outLen) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* src = const_cast<char*>(in);
+    char* dst = out;
+    size_t room = outLen;
+    if (iconv(cd, &src, &inLen, &dst, &room) == static_cast<size_t>(-1) || inLen != 0) return false;
+    outLen = outLen - room;
+    return true;
+}
+
+std::unique_ptr<Tables> buildTables() {
+    auto t = std::make_unique<Tables>();
+    iconv_t toUnicode = iconv_open("UTF-32LE", "CP932");
+    iconv_t fromUnicode = iconv_open("CP932", "UTF-32LE");
+    if (toUnicode != reinterpret_cast<iconv_t>(-1)) {
+        for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+            if (!isLeadByte(static_cast<uint8_t>(lead))) continue;
+            for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+                if (!isTrailByte(static_cast<uint8_t>(trail))) continue;
+                const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                unsigned char out[8];
+                size_t outLen = sizeof out;
+                if (!convert(toUnicode, in, 2, reinterpret_cast<char*>(out), outLen) || outLen != 4)
+                    continue;
+                const char32_t cp = out[0] | out[1] << 8 | out[2] << 16 |
+                                    static_cast<char32_t>(out[3]) << 24;
+                t->pairToUnicode[lead << 8 | trail] = cp;
+            }
+        }
+        iconv_close(toUnicode);
+    }
+    if (fromUnicode != reinterpret_cast<iconv_t>(-1)) {
+        for (char32_t cp = 0x80; cp <= 0xFFFF; ++cp) {
+            if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+            const char in[4] = {static_cast<char>(cp & 0xFF), static_cast<char>(cp >> 8 & 0xFF), 0,
+                                0};
+            unsigned char out[8];
+            size_t outLen = sizeof out;
+            if (!convert(fromUnicode, in, 4, reinterpret_cast<char*>(out), outLen)) continue;
+            if (outLen == 2 && isLeadByte(out[0])) {
+                t->unicodeToCode[cp] = static_cast<uint16_t>(out[0] << 8 | out[1]);
+            }
+        }
+        iconv_close(fromUnicode);
+    }
+    return t;
+}
+
+const Tables& tables() {
+    static const std::unique_ptr<Tables> t = buildTables();
+    return *t;
+}
+
+// The frames' line-drawing codes; in text strings the same bytes begin
+// two-byte characters, so only single-byte cells show these.
+char32_t lineDrawing(uint8_t code) {
+    switch (code) {
+        case 0x95: return U'─';
+        case 0x96: return U'│';
+        case 0x8F: return U'┼';
+        case 0x90: return U'┴';
+        case 0x91: return U'┬';
+        case 0x92: return U'┤';
+        case 0x93: return U'├';
+        case 0x98: return U'┌';
+        case 0x99: return U'┐';
+        case 0x9A: return U'└';
+        case 0x9B: return U'┘';
+        case 0x9C: return U'╭';
+        case 0x9D: return U'╮';
+        case 0x9E: return U'╰';
+        case 0x9F: return U'╯';
+        case 0xE0: return U'═';
+        case 0xE1: return U'╞';
+        case 0xE2: return U'╪';
+        case 0xE3: return U'╡';
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+bool isLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+char32_t cp932PairToUnicode(uint16_t pair) { return tables().pairToUnicode[pair]; }
+
+uint16_t unicodeToCp932(char32_t cp) {
+    if (cp < 0x80) return static_cast<uint16_t>(cp);
+    if (cp >= 0xFF61 && cp <= 0xFF9F) return static_cast<uint16_t>(cp - 0xFF61 + 0xA1);
+    if (cp > 0xFFFF) return 0;
+    return tables().unicodeToCode[cp];
+}
+
+char32_t cellCodeToUnicode(uint8_t code) {
+    if (code >= 0x20 && code <= 0x7E) return code;
+    if (code >= 0xA1 && code <= 0xDF) return 0xFF61 + (code - 0xA1);
+    const char32_t line = lineDrawing(code);
+    return line != 0 ? line : U' ';
+}
+
+std::string cp932ToUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() * 3 / 2);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<uint8_t>(text[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+        } else if (b >= 0xA1 && b <= 0xDF) {
+            appendUtf8(out, 0xFF61 + (b - 0xA1));
+        } else if (isLeadByte(b) && i + 1 < text.size() &&
+                   isTrailByte(static_cast<uint8_t>(text[i + 1]))) {
+            const char32_t cp =
+                cp932PairToUnicode(static_cast<uint16_t>(b << 8 | static_cast<uint8_t>(text[i + 1])));
+            appendUtf8(out, cp != 0 ? cp : 0xFFFD);
+            ++i;
+        } else {
+            appendUtf8(out, 0xFFFD);
+        }
+    }
+    return out;
+}
+
+std::string utf8ToCp932(std::string_view text, bool* ok) {
+    std::string out;
+    bool all = true;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const char32_t cp = decodeUtf8(text, pos);
+        const uint16_t code = cp == kBadUtf8 ? 0 : unicodeToCp932(cp);
+        if (cp == 0) {
+            out += '\0';
+        } else if (code == 0) {
+            all = false;
+        } else if (code > 0xFF) {
+            out += static_cast<char>(code >> 8);
+            out += static_cast<char>(code & 0xFF);
+        } else {
+            out += static_cast<char>(code);
+        }
+    }
+    if (ok) *ok = all;
+    return out;
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | cp >> 6);
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | cp >> 12);
+        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | cp >> 18);
+        out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+char32_t decodeUtf8(std::string_view text, std::size_t& pos) {
+    const auto b0 = static_cast<uint8_t>(text[pos]);
+    if (b0 < 0x80) {
+        ++pos;
+        return b0;
+    }
+    int length;
+    char32_t cp;
+    char32_t least;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        length = 2, cp = b0 & 0x1F, least = 0x80;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        length = 3, cp = b0 & 0x0F, least = 0x800;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        length = 4, cp = b0 & 0x07, least = 0x10000;
+    } else {
+        ++pos;
+        return kBadUtf8;
+    }
+    if (text.size() - pos < static_cast<size_t>(length)) {
+        ++pos;
+        return kBadUtf8;
+    }
+    for (int k = 1; k < length; ++k) {
+        const auto b = static_cast<uint8_t>(text[pos + k]);
+        if ((b & 0xC0) != 0x80) {
+            ++pos;
+            return kBadUtf8;
+        }
+        cp = cp << 6 | (b & 0x3F);
+    }
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++pos;
+        return kBadUtf8;
+    }
+    pos += length;
+    return cp;
+}
+
+}  // namespace platform

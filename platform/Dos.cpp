@@ -1,0 +1,217 @@
+#include "platform/Dos.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/Cp932.h"
+#include "platform/Machine.h"
+
+namespace platform {
+
+namespace {
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// "*" any run of bytes, "?" exactly one; letters compared without regard to case.
+bool matchWild(std::string_view text, std::string_view pattern) {
+    size_t t = 0, p = 0;
+    size_t starP = std::string_view::npos, starT = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starT = t;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' || lowerAscii(pattern[p]) == lowerAscii(text[t]))) {
+            ++p;
+            ++t;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            t = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+// DOS names have one extension; on Linux it is what follows the last ".".
+void splitExtension(std::string_view s, std::string_view& base, std::string_view& ext) {
+    const size_t dot = s.rfind('.');
+    if (dot == std::string_view::npos) {
+        base = s;
+        ext = {};
+    } else {
+        base = s.substr(0, dot);
+        ext = s.substr(dot + 1);
+    }
+}
+
+bool isDotName(const std::string& name) { return name == "." || name == ".."; }
+
+bool entryBefore(const DirEntry& a, const DirEntry& b) {
+    const int rankA = a.name == "." ? 0 : a.name == ".." ? 1 : 2;
+    const int rankB = b.name == "." ? 0 : b.name == ".." ? 1 : 2;
+    if (rankA != rankB) return rankA < rankB;
+    return a.name < b.name;  // std::string compares as unsigned bytes
+}
+
+}  // namespace
+
+bool matchDosMask(const std::string& name, const std::string& mask) {
+    if (mask == "*.*") return true;
+    if (mask.find('.') == std::string::npos) return matchWild(name, mask);
+    std::string_view nameBase, nameExt, maskBase, maskExt;
+    splitExtension(name, nameBase, nameExt);
+    splitExtension(mask, maskBase, maskExt);
+    return matchWild(nameBase, maskBase) && matchWild(nameExt, maskExt);
+}
+
+bool searchDirectory(const std::string& folder, const std::string& mask,
+                     std::vector<DirEntry>& out, std::size_t limit) {
+    out.clear();
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return false;
+    const int fd = dirfd(dir);
+    std::vector<DirEntry> found;
+    while (const dirent* d = readdir(dir)) {
+        DirEntry entry;
+        entry.name = d->d_name;
+        if (entry.name[0] == '.' && !isDotName(entry.name)) continue;
+        if (!matchDosMask(entry.name, mask)) continue;
+        struct stat st;
+        if (fstatat(fd, d->d_name, &st, 0) == 0) {
+            entry.directory = S_ISDIR(st.st_mode);
+            // The DOS read-only attribute: no write bit at all (which even the
+            // superuser sees), or no right to write for this user.
+            entry.readOnly = (st.st_mode & 0222) == 0 || faccessat(fd, d->d_name, W_OK, AT_EACCESS) != 0;
+        } else if (fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            // A link to nothing is listed as the file it names.
+            entry.readOnly = true;
+        } else {
+            continue;
+        }
+        found.push_back(std::move(entry));
+    }
+    closedir(dir);
+    std::sort(found.begin(), found.end(), entryBefore);
+    if (found.size() > limit) found.resize(limit);
+    out = std::move(found);
+    return true;
+}
+
+std::string currentDirectory() {
+    std::string buffer(256, '\0');
+    while (!getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE) return {};
+        buffer.resize(buffer.size() * 2);
+    }
+    buffer.resize(buffer.find('\0'));
+    return buffer;
+}
+
+bool changeDirectory(const std::string& folder) { return chdir(folder.c_str()) == 0; }
+
+std::string programPath() {
+    std::string buffer(256, '\0');
+    for (;;) {
+        const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0) return {};
+        if (static_cast<size_t>(n) < buffer.size()) {
+            buffer.resize(static_cast<size_t>(n));
+            return buffer;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::size_t pathNameStart(const std::string& path) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const auto b = static_cast<uint8_t>(path[i]);
+        if (isLeadByte(b) && i + 1 < path.size()) {
+            ++i;  // the trail byte, which may be 0x5C, is part of the character
+        } else if (b == '/' || b == '\\') {
+            start = i + 1;
+        }
+    }
+    return start;
+}
+
+std::string shellQuote(const std::string& name) {
+    const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               std::string_view("._+,-/").find(c) != std::string_view::npos;
+    });
+    if (plain) return name;
+    std::string quoted = "'";
+    for (char c : name) {
+        if (c == '\'') quoted += "'\\''";
+        else quoted += c;
+    }
+    quoted += '\'';
+    return quoted;
+}
+
+bool runCommand(const std::string& command) {
+    const char* comspec = std::getenv("COMSPEC");
+    std::vector<std::string> args;
+    if (comspec && *comspec) args = {comspec, "/C", command};
+    else args = {"/bin/sh", "-c", command};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    // The child writes errno into this pipe only when exec fails; a successful
+    // exec closes it empty.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return false;
+
+    suspendDisplay();
+    // As system() does: a Ctrl-C or Ctrl-\ typed in the child is the child's.
+    struct sigaction ignore {}, oldInt {}, oldQuit {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &oldInt);
+    sigaction(SIGQUIT, &ignore, &oldQuit);
+
+    bool started = false;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(report[0]);
+        sigaction(SIGINT, &oldInt, nullptr);
+        sigaction(SIGQUIT, &oldQuit, nullptr);
+        execvp(argv[0], argv.data());
+        const int error = errno;
+        ssize_t ignored = write(report[1], &error, sizeof error);
+        (void)ignored;
+        _exit(127);
+    }
+    close(report[1]);
+    if (pid > 0) {
+        int error = 0;
+        ssize_t n;
+        do n = read(report[0], &error, sizeof error);
+        while (n < 0 && errno == EINTR);
+        started = n == 0;
+        int status;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    close(report[0]);
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGQUIT, &oldQuit, nullptr);
+    resumeDisplay();
+    return started;
+}
+
+}  // namespace platform

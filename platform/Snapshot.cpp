@@ -1,0 +1,90 @@
+#include <cstdio>
+#include <vector>
+
+#include "platform/Compose.h"
+#include "platform/Cp932.h"
+#include "platform/Display.h"
+#include "platform/Png.h"
+
+namespace platform {
+
+namespace {
+
+// Readers of the text file count ASCII, half-width katakana and the
+// box-drawing block one column each and everything else two.
+bool countsOneColumn(char32_t cp) {
+    return cp < 0x80 || (cp >= 0xFF61 && cp <= 0xFF9F) || (cp >= 0x2500 && cp <= 0x257F);
+}
+
+// One row as 80 columns of UTF-8: a two-byte character once for its two
+// cells (a narrow form padded with a blank), a broken pair as blanks.
+std::string rowText(const Cell (&row)[kColumns]) {
+    std::string out;
+    for (int c = 0; c < kColumns; ++c) {
+        const Cell& cell = row[c];
+        if (cell.half == CellHalf::Left && c + 1 < kColumns && row[c + 1].half == CellHalf::Right) {
+            const char32_t cp =
+                cp932PairToUnicode(static_cast<uint16_t>(cell.code << 8 | row[c + 1].code));
+            if (cp == 0) {
+                appendUtf8(out, 0xFFFD);
+            } else {
+                appendUtf8(out, cp);
+                if (countsOneColumn(cp)) out += ' ';
+            }
+            ++c;
+        } else if (cell.half == CellHalf::Single) {
+            appendUtf8(out, cellCodeToUnicode(cell.code));
+        } else {
+            out += ' ';
+        }
+    }
+    out += '\n';
+    return out;
+}
+
+bool writeText(const std::string& path, const std::string& text) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && written;
+}
+
+std::string attrText(const TextMemory& text) {
+    std::string out;
+    char hex[4];
+    for (const auto& row : text.cell) {
+        for (const Cell& cell : row) {
+            std::snprintf(hex, sizeof hex, "%02X", cell.attr);
+            out += hex;
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+bool writeFramePng(const Machine& m, const std::string& path) {
+    std::vector<uint32_t> frame(static_cast<size_t>(kGraphicsWidth) * kGraphicsHeight);
+    composeFrame(m.text, m.graphics, m.cursor, true, frame.data());
+    return writePng(path, frame.data(), kGraphicsWidth, kGraphicsHeight);
+}
+
+}  // namespace
+
+bool writeSnapshotOf(const Machine& m, const std::string& folder, const std::string& name) {
+    const std::string base = folder + "/" + name;
+    std::string text;
+    for (const auto& row : m.text.cell) text += rowText(row);
+    const std::string cursor = std::to_string(m.cursor.column + 1) + " " +
+                               std::to_string(m.cursor.row + 1) + " " +
+                               (m.cursor.mode == CursorMode::Hidden ? "0" : "1") + "\n";
+    bool ok = writeText(base + ".txt", text);
+    ok = writeText(base + ".attr", attrText(m.text)) && ok;
+    ok = writePgm(base + ".pgm", m.graphics) && ok;
+    ok = writeFramePng(m, base + ".png") && ok;
+    ok = writeText(base + ".cursor", cursor) && ok;
+    return ok;
+}
+
+bool writeScreenPng(const std::string& path) { return writeFramePng(machine(), path); }
+
+}  // namespace platform

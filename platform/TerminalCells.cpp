@@ -1,0 +1,143 @@
+#include "platform/TerminalCells.h"
+
+#include <cwchar>
+
+#include "platform/Cp932.h"
+
+namespace platform {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kIdeographicSpace = 0x3000;
+
+// Each braille dot stands for a 4 x 4 block of the cell's 8 x 16 pixels.
+constexpr int kBlock = 4;
+
+// Unicode braille numbers its dots 1-2-3 down the left column, 4-5-6 down the
+// right, then 7 and 8 for the fourth row.
+constexpr uint8_t kDotBit[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
+
+bool isPairStart(const TextMemory& text, int row, int column) {
+    return text.cell[row][column].half == CellHalf::Left && column + 1 < kColumns &&
+           text.cell[row][column + 1].half == CellHalf::Right;
+}
+
+TermCell styled(char32_t ch, uint8_t width, uint8_t attr) {
+    TermCell t;
+    t.ch = ch;
+    t.width = width;
+    t.colour = terminalColourOfText(attr);
+    t.style = static_cast<uint8_t>((attr & kAttrReverse ? kTermReverse : 0) |
+                                   (attr & kAttrUnderline ? kTermUnderline : 0) |
+                                   (attr & kAttrBlink ? kTermBlink : 0));
+    return t;
+}
+
+// A blank lets the graphics through unless it is reverse (then it is a solid
+// block of its colour). Colour and blink of a plain blank show nothing, so
+// they are dropped: cells that look alike compare alike and are not rewritten.
+TermCell blankCell(const Machine& m, int row, int column, uint8_t attr) {
+    if (attr & kAttrReverse) return styled(U' ', 1, attr);
+    TermCell t;
+    t.style = attr & kAttrUnderline ? kTermUnderline : 0;
+    uint8_t colour = 7;
+    const char32_t braille = brailleOfCell(m.graphics, row, column, colour);
+    if (braille != 0x2800) {
+        t.ch = braille;
+        t.colour = colour;
+    } else if (t.style != 0) {
+        t.colour = terminalColourOfText(attr);
+    }
+    return t;
+}
+
+// Terminal colour nearest to a 0xRRGGBB value: the channels at least half as
+// strong as the strongest one, so that dim palette entries keep their hue.
+uint8_t terminalColourOfRgb(uint32_t rgb) {
+    const uint32_t r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
+    uint32_t strongest = r > g ? r : g;
+    if (b > strongest) strongest = b;
+    if (strongest == 0) return 0;
+    return static_cast<uint8_t>((r * 2 >= strongest ? 1 : 0) | (g * 2 >= strongest ? 2 : 0) |
+                                (b * 2 >= strongest ? 4 : 0));
+}
+
+}  // namespace
+
+uint8_t terminalColourOfText(uint8_t attr) {
+    const uint8_t c = attr & kAttrColourMask;
+    return static_cast<uint8_t>((c & 2 ? 1 : 0) | (c & 4 ? 2 : 0) | (c & 1 ? 4 : 0));
+}
+
+char32_t brailleOfCell(const GraphicsMemory& g, int row, int column, uint8_t& colour) {
+    const uint8_t shown = g.colourMode == 16 ? 0x0F : 0x07;
+    int count[16] = {};
+    uint8_t dots = 0;
+    const int x0 = column * 8, y0 = row * 16;
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const uint8_t c = g.pixel[y0 + y][x0 + x] & shown;
+            if (c == 0) continue;
+            ++count[c];
+            dots |= kDotBit[y / kBlock][x / kBlock];
+        }
+    }
+    int best = 0;
+    for (int c = 1; c < 16; ++c) {
+        if (count[c] > count[best]) best = c;
+    }
+    colour = best == 0 ? 7 : terminalColourOfRgb(g.rgb(static_cast<uint8_t>(best)));
+    return 0x2800 + dots;
+}
+
+void composeTerminalScreen(const Machine& m, TermScreen& out) {
+    const TextMemory& text = m.text;
+    for (int row = 0; row < kRows; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+            const Cell& cell = text.cell[row][column];
+            if (isPairStart(text, row, column)) {
+                const Cell& trail = text.cell[row][column + 1];
+                char32_t u = cp932PairToUnicode(static_cast<uint16_t>(cell.code << 8 | trail.code));
+                if (u == kIdeographicSpace) {
+                    out[row][column] = blankCell(m, row, column, cell.attr);
+                    out[row][column + 1] = blankCell(m, row, column + 1, trail.attr);
+                } else {
+                    int width = u == 0 ? -1 : wcwidth(static_cast<wchar_t>(u));
+                    if (width < 1 || width > 2) {
+                        u = kReplacement;
+                        width = 1;
+                    }
+                    out[row][column] = styled(u, static_cast<uint8_t>(width), cell.attr);
+                    // A character the terminal shows one column wide is followed by
+                    // a blank, so the columns after it stay where they belong.
+                    out[row][column + 1] =
+                        width == 2 ? styled(u, 0, cell.attr) : styled(U' ', 1, trail.attr);
+                }
+                ++column;
+                continue;
+            }
+            // A lone half of a two-byte character shows nothing, as an unknown code does.
+            char32_t u = cell.half == CellHalf::Single ? cellCodeToUnicode(cell.code) : U' ';
+            if (u == U' ') {
+                out[row][column] = blankCell(m, row, column, cell.attr);
+                continue;
+            }
+            if (wcwidth(static_cast<wchar_t>(u)) != 1) u = kReplacement;
+            out[row][column] = styled(u, 1, cell.attr);
+        }
+    }
+}
+
+int terminalCursorColumn(const TextMemory& text, int row, int column) {
+    if (column < 0) column = 0;
+    if (column >= kColumns) column = kColumns - 1;
+    if (row < 0 || row >= kRows) return column;
+    if (column > 0 && text.cell[row][column].half == CellHalf::Right &&
+        isPairStart(text, row, column - 1)) {
+        return column - 1;
+    }
+    return column;
+}
+
+}  // namespace platform

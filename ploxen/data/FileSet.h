@@ -1,0 +1,141 @@
+// Everything ploxen knows about the files it works on: one program-wide
+// FileSet of eleven slots, each with its pairs, its graph settings and the line
+// marks with which the savers rewrite the files in place.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr int kSlotCapacity = 11;      // slots 0 to 10
+constexpr int kPairCapacity = 100;     // entries of x, y and pointLine
+constexpr int kLoadedCountLimit = 24;  // a load keeps at most this many pairs in use
+constexpr int kNameSize = 81;          // 80 bytes of name and a terminator
+constexpr int kTextSize = 80;          // a settings text: at most 79 bytes and a terminator
+constexpr int kValueFormatSize = 10;
+constexpr int kSettingsKeyCount = 17;
+
+// The line of its file an entry was read from: 0 never read, -n read from line
+// n (counted from 1, comment lines included), +n read from line n and marked
+// changed since.
+using LineMark = int16_t;
+
+// The highest line number a mark holds; entries read from later lines get no mark.
+constexpr int kLastMarkedLine = 32766;
+// The mark of an entry changed by the user that has no line in its file yet
+// (a settings key the file lacks): the save adds a line for it.
+constexpr LineMark kChangedWithoutLine = 32767;
+
+// Turns a negative mark positive and a mark of 0 into kChangedWithoutLine;
+// positive marks stay as they are.
+void MarkLineChanged(LineMark& mark);
+
+struct DataTable {
+    int16_t count;  // pairs in use; 0 to 24 after every load
+    double x[kPairCapacity];
+    double y[kPairCapacity];
+    LineMark pointLine[kPairCapacity];
+};
+
+// count limited to 0 .. kPairCapacity: what may index the table, whatever was
+// typed into the count.
+int PairsInUse(const DataTable& table);
+
+// Key numbers: the order in which the settings file is read, the settings form
+// is laid out and keyLine is indexed.
+enum SettingsKey : int {
+    KeySx = 0,
+    KeySy = 1,
+    KeyXdot = 2,
+    KeyYdot = 3,
+    KeyGxmax = 4,
+    KeyGymax = 5,
+    KeyGmark = 6,
+    KeyGdotsize = 7,
+    KeyGdotcolor = 8,
+    KeyGrfcolor = 9,
+    KeyGhcopy = 10,
+    KeyDFormat = 11,
+    KeyGmark2 = 12,
+    KeyGdotcolor2 = 13,
+    KeyGxrem = 14,
+    KeyGyrem = 15,
+    KeyGtitle = 16,
+};
+
+// The key of each key number as the settings file spells it.
+inline constexpr const char* kSettingsKeyNames[kSettingsKeyCount] = {
+    "sx",     "sy",       "xdot",      "ydot",     "gxmax",  "gymax",
+    "gmark",  "gdotsize", "gdotcolor", "grfcolor", "ghcopy", "d_format",
+    "gmark2", "gdotcolor2", "gxrem",   "gyrem",    "gtitle",
+};
+
+enum class SettingsKeyKind { Integer, Real, Text };
+SettingsKeyKind KindOfSettingsKey(int key);
+
+struct GraphSettings {
+    int16_t sx;          // x pixel of the plot origin
+    int16_t sy;          // y pixel of the plot origin
+    int16_t xdot;        // plot width in pixels
+    int16_t ydot;        // plot height in pixels
+    double gxmax;        // x value at the right end of the x axis
+    double gymax;        // y value at the top of the y axis
+    int16_t gmark;       // mark shape of the main file: 1 cross, 2 square, 3 disc
+    int16_t gdotsize;    // mark size in pixels
+    int16_t gdotcolor;   // colour of the main file's marks, 1 to 7
+    int16_t grfcolor;    // colour of the simulated curve, 1 to 7
+    int16_t ghcopy;      // 1: built-in hard copy on
+    double d_format;     // W.D: total width W, decimals D
+    int16_t gmark2;      // mark shape of the reference files
+    int16_t gdotcolor2;  // colour of the reference files' marks
+    char gxrem[kTextSize];   // x-axis title
+    char gyrem[kTextSize];   // y-axis title
+    char gtitle[kTextSize];  // main title
+    LineMark keyLine[kSettingsKeyCount];  // indexed by key number
+    // Derived from d_format by DeriveValueFormat, and by nothing else.
+    int16_t valueWidth;
+    int16_t valueDecimals;
+    char valueFormat[kValueFormatSize];  // printf format of one value, "%8.4f" for 8.4
+};
+
+struct FileSlot {
+    char dataFileName[kNameSize];      // as typed on the command line
+    char settingsFileName[kNameSize];  // formed from it with ".cfg"
+    DataTable table;
+    GraphSettings settings;
+    int16_t dataModified;      // 0 or 1: the data need saving
+    int16_t settingsModified;  // 0 or 1: the settings need saving
+};
+
+enum class DisplayModeKind : int16_t {
+    Single = 0,  // only the main file is plotted
+    All = 1,     // every slot in use is plotted
+};
+
+struct FileSet {
+    FileSlot slots[kSlotCapacity];
+    int16_t fileCount;  // data files named on the command line
+    int16_t MainSlot;   // index of the main file, 0 to fileCount - 1
+    DisplayModeKind DisplayMode;
+    bool OneSettingsFile;  // every slot was loaded from slot 0's settings file
+    bool HardCopyHint;     // the hard-copy hint is shown
+    bool NewDataCreated;   // start-up filled a new main data table with pairs
+    bool someDataModified;
+    bool someSettingsModified;
+};
+
+// The one FileSet of the program, zero from the start.
+extern FileSet fileSet;
+
+// fileCount limited to 0 .. kSlotCapacity: the slots that may be indexed as in use.
+int SlotsInUse(const FileSet& set);
+// The main slot (MainSlot limited to the slots in use).
+FileSlot& MainFileSlot(FileSet& set);
+
+// MainSlot + 1, and 0 after the last slot in use.
+void NextMainFile(FileSet& set);
+// MainSlot - 1, and the last slot in use before slot 0.
+void PreviousMainFile(FileSet& set);
+
+// Copies text into a field of `capacity` bytes: its first bytes up to
+// capacity - 1, then zeros to the end of the field. A two-byte character that
+// would be cut in half is left out whole.
+void StoreText(char* field, std::size_t capacity, const char* text, std::size_t length);

@@ -1,0 +1,123 @@
+#include "graph/Plot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "data/FileSet.h"
+#include "graphics/GraphicsLayer.h"
+#include "screen/TextScreen.h"
+
+namespace {
+
+constexpr double kFarAway = 1e18;
+// Positions handed to the graphics layer stay within this; anything beyond is
+// off the surface whichever way it is limited.
+constexpr long long kFarPixel = 1LL << 30;
+
+int limited(long long v) { return static_cast<int>(std::clamp(v, -kFarPixel, kFarPixel)); }
+
+void segment(long long x1, long long y1, long long x2, long long y2, int colour) {
+    GraphicsLayer::drawLine(limited(x1), limited(y1), limited(x2), limited(y2), colour);
+}
+
+void drawSlotMarks(const GraphSettings& frame, const DataTable& table, int colour, int shape) {
+    const int count = PairsInUse(table);
+    for (int i = 0; i < count; ++i) {
+        long long px = 0, py = 0;
+        if (!mapToPixel(frame, table.x[i], table.y[i], px, py)) continue;
+        if (!insidePlot(frame, px, py)) continue;
+        drawMark(static_cast<int>(px), static_cast<int>(py), colour, frame.gdotsize, shape);
+    }
+}
+
+}  // namespace
+
+long long roundHalfUp(double v) {
+    if (std::isnan(v)) return 0;
+    v = std::clamp(v, -kFarAway, kFarAway);
+    const double r = std::floor(v);
+    return static_cast<long long>(v - r >= 0.5 ? std::ceil(v) : r);
+}
+
+bool mapToPixel(const GraphSettings& s, double x, double y, long long& px, long long& py) {
+    if (s.gxmax == 0 || s.gymax == 0) return false;
+    const double fx = x * s.xdot / s.gxmax;
+    const double fy = y * s.ydot / s.gymax;
+    if (std::isnan(fx) || std::isnan(fy)) return false;
+    px = s.sx + roundHalfUp(fx);
+    py = s.sy - roundHalfUp(fy);
+    return true;
+}
+
+bool insidePlot(const GraphSettings& s, long long px, long long py) {
+    return s.sx < px && px < s.sx + s.xdot && s.sy - s.ydot < py && py < s.sy;
+}
+
+void drawGraph() {
+    const FileSlot& main = MainFileSlot(fileSet);
+    const GraphSettings& s = main.settings;
+    drawGrid(s.sx, s.sy, s.xdot / 10, s.ydot / 10, 10, GraphicsLayer::Blue, GraphicsLayer::Cyan);
+
+    SetAttr(attr::White);
+    PrintAt(s.sx / 8 + 4, 1, "%.*s", kTextSize - 1, s.gtitle);
+    SetAttr(attr::Cyan);
+    PrintAt(56, 1, "【ﾌｧｲﾙ:%.*s】", kNameSize - 1, main.dataFileName);
+    PrintAt(s.sx / 8 - 1, s.sy / 16 + 2, "0");
+    PrintAt(s.sx / 8 - 8, (s.sy - s.ydot) / 16, "%.*s", kTextSize - 1, s.gyrem);
+    PrintAt((s.sx + s.xdot) / 8 + 5, s.sy / 16 + 2, "%.*s", kTextSize - 1, s.gxrem);
+    PrintAt(s.sx / 8 - 5, (s.sy - s.ydot) / 16 + 1, "%7.2f", s.gymax);
+    PrintAt((s.sx + s.xdot) / 8 - 2, s.sy / 16 + 2, "%7.2f", s.gxmax);
+
+    const int mainSlot = static_cast<int>(&main - fileSet.slots);
+    if (fileSet.DisplayMode != DisplayModeKind::All) {
+        drawSlotMarks(s, main.table, s.gdotcolor, s.gmark);
+        return;
+    }
+    // Slot order, so later slots' marks cover earlier ones.
+    for (int slot = 0; slot < SlotsInUse(fileSet); ++slot) {
+        const bool isMain = slot == mainSlot;
+        drawSlotMarks(s, fileSet.slots[slot].table, isMain ? s.gdotcolor : s.gdotcolor2,
+                      isMain ? s.gmark : s.gmark2);
+    }
+}
+
+void drawGrid(int x0, int y0, int cellWidth, int cellHeight, int cells, int gridColour,
+              int frameColour) {
+    const long long w = cellWidth, h = cellHeight, n = cells;
+    const long long right = x0 + w * n, top = y0 - h * n;
+    for (long long i = 1; i < n; ++i) {
+        const int x = limited(x0 + w * i), y = limited(y0 - h * i);
+        GraphicsLayer::drawLine(x, y0, x, limited(top), gridColour, GraphicsLayer::Box,
+                                GraphicsLayer::Patterned, GraphicsLayer::kDotted);
+        GraphicsLayer::drawLine(x0, y, limited(right), y, gridColour, GraphicsLayer::Box,
+                                GraphicsLayer::Patterned, GraphicsLayer::kDotted);
+    }
+    GraphicsLayer::drawLine(x0, y0, limited(right), limited(top), frameColour, GraphicsLayer::Box);
+}
+
+void drawMark(int x, int y, int colour, int size, int shape) {
+    const long long d = size;
+    switch (shape) {
+        case MarkSquare:
+            GraphicsLayer::drawLine(limited(x - d), limited(y + d), limited(x + d), limited(y - d),
+                                    colour, GraphicsLayer::FilledBox, GraphicsLayer::Patterned,
+                                    colour & 0xFF);
+            break;
+        case MarkDisc:
+            GraphicsLayer::drawCircle(x, y, size, size, colour, GraphicsLayer::Filled, 0, 0, 0, 0,
+                                      colour);
+            break;
+        case MarkAsterisk: {
+            segment(x - d, y, x + d, y, colour);
+            const long long xl = static_cast<long long>(std::trunc(x - 0.5 * d));
+            const long long xr = static_cast<long long>(std::trunc(x + 0.5 * d));
+            segment(xl, y - d, xr, y + d, colour);
+            segment(xl, y + d, xr, y - d, colour);
+            break;
+        }
+        default:
+            segment(x - d, y + d, x + d, y - d, colour);
+            segment(x - d, y - d, x + d, y + d, colour);
+            break;
+    }
+}

@@ -1,0 +1,339 @@
+#include "graphics/GraphicsLayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <numbers>
+#include <utility>
+
+#include "platform/Machine.h"
+
+namespace GraphicsLayer {
+namespace {
+
+constexpr int W = platform::kGraphicsWidth;
+constexpr int H = platform::kGraphicsHeight;
+constexpr long kMaxRadius = 32767;
+// A tile row: the blue, red and green plane bytes.
+constexpr int kPlanes = 3;
+constexpr double kTurn = 2 * std::numbers::pi;
+
+// Palette table 0: colours 1-7 at full level, 8 a grey, 9-15 the hues at level 10.
+constexpr uint16_t kPaletteTable0[16] = {0x000, 0x00F, 0x0F0, 0x0FF, 0xF00, 0xF0F,
+                                         0xFF0, 0xFFF, 0x777, 0x00A, 0x0A0, 0x0AA,
+                                         0xA00, 0xA0A, 0xAA0, 0xAAA};
+
+struct State {
+    bool initialised = false;
+    std::unique_ptr<uint8_t[]> workBlock;
+    // The flood fill's own memory, taken with the work block so that painting
+    // never allocates: which pixels belong to the region, and the pixels still
+    // to look at (each pushed at most once).
+    std::unique_ptr<uint8_t[]> region;
+    std::unique_ptr<int32_t[]> pending;
+    int screenMode = 0, screenSwitch = 0, activePage = 0, displayPages = 1;
+    int background = 0, border = 0, foreground = 7;
+};
+State state;
+
+platform::GraphicsMemory& surface() { return platform::machine().graphics; }
+
+bool onSurface(long long x, long long y) { return x >= 0 && x < W && y >= 0 && y < H; }
+
+void put(long long x, long long y, int colour) {
+    if (onSurface(x, y)) surface().pixel[y][x] = static_cast<uint8_t>(colour & 0x0F);
+}
+
+// A horizontal run from x1 to x2 (inclusive, either order), clipped.
+void span(long long x1, long long x2, long long y, int colour) {
+    if (y < 0 || y >= H) return;
+    if (x1 > x2) std::swap(x1, x2);
+    if (x1 < 0) x1 = 0;
+    if (x2 > W - 1) x2 = W - 1;
+    for (long long x = x1; x <= x2; ++x) surface().pixel[y][x] = static_cast<uint8_t>(colour & 0x0F);
+}
+
+bool patternBit(int pattern, long long k) { return ((pattern & 0xFFFF) >> (15 - k % 16)) & 1; }
+
+// Pixel k of the line (k = 0 at the first point) lies k steps along the major
+// axis and, across it, the share k * minor / major rounded half up. Closed form
+// rather than stepping, so that only the steps that can fall on the surface are
+// visited however far off the ends lie.
+void line(long long x1, long long y1, long long x2, long long y2, int colour, bool patterned,
+          int pattern) {
+    const long long dx = std::llabs(x2 - x1), dy = std::llabs(y2 - y1);
+    const long long sx = x2 >= x1 ? 1 : -1, sy = y2 >= y1 ? 1 : -1;
+    const bool xMajor = dx >= dy;
+    const long long n = xMajor ? dx : dy;
+    const long long minor = xMajor ? dy : dx;
+    const long long start = xMajor ? x1 : y1;
+    const long long step = xMajor ? sx : sy;
+    const long long limit = (xMajor ? W : H) - 1;
+    // Steps whose major coordinate start + step * k lies within 0 .. limit.
+    long long kFirst = step > 0 ? -start : start - limit;
+    long long kLast = step > 0 ? limit - start : start;
+    if (kFirst < 0) kFirst = 0;
+    if (kLast > n) kLast = n;
+    for (long long k = kFirst; k <= kLast; ++k) {
+        if (patterned && !patternBit(pattern, k)) continue;
+        long long across = 0;
+        if (n > 0) {
+            const __int128 twice = static_cast<__int128>(2) * k * minor + n;
+            across = static_cast<long long>(twice / (2 * static_cast<__int128>(n)));
+        }
+        const long long major = start + step * k;
+        if (xMajor) {
+            put(major, y1 + sy * across, colour);
+        } else {
+            put(x1 + sx * across, major, colour);
+        }
+    }
+}
+
+void box(long long x1, long long y1, long long x2, long long y2, int colour, bool patterned,
+         int pattern) {
+    // Sides that coincide in a flat box run the same way, so a flat box is one
+    // line with its pattern rather than two overlapping ones.
+    line(x1, y1, x2, y1, colour, patterned, pattern);
+    line(x1, y2, x2, y2, colour, patterned, pattern);
+    line(x1, y1, x1, y2, colour, patterned, pattern);
+    line(x2, y1, x2, y2, colour, patterned, pattern);
+}
+
+void filledBox(long long x1, long long y1, long long x2, long long y2, int colour, int inside) {
+    if (y1 > y2) std::swap(y1, y2);
+    if (x1 > x2) std::swap(x1, x2);
+    for (long long y = std::max(y1, 0LL); y <= std::min(y2, static_cast<long long>(H - 1)); ++y) {
+        const bool edge = y == y1 || y == y2;
+        span(x1, x2, y, edge ? colour : inside);
+        if (!edge) {
+            put(x1, y, colour);
+            put(x2, y, colour);
+        }
+    }
+}
+
+// The counter-clockwise angle on the screen (y grows downwards) of a direction.
+double screenAngle(long long dx, long long dy) {
+    return std::atan2(static_cast<double>(-dy), static_cast<double>(dx));
+}
+
+struct ArcRange {
+    bool whole = true;
+    double start = 0, span = 0;
+    bool contains(long long dx, long long dy) const {
+        if (whole) return true;
+        double d = screenAngle(dx, dy) - start;
+        if (d < 0) d += kTurn;
+        return d <= span + 1e-9;
+    }
+};
+
+void outlinePoint(long long cx, long long cy, long long dx, long long dy, int colour,
+                  const ArcRange& arc) {
+    if (arc.contains(dx, dy)) put(cx + dx, cy + dy, colour);
+}
+
+// Calls visit(x, y) for the points of the ellipse's quarter with x, y >= 0, from
+// (0, b) to (a, 0), by the midpoint method: an 8-connected run.
+template <typename Visit>
+void quarterEllipse(long long a, long long b, Visit visit) {
+    if (a == 0) {
+        for (long long y = b; y >= 0; --y) visit(0, y);
+        return;
+    }
+    if (b == 0) {
+        for (long long x = 0; x <= a; ++x) visit(x, 0);
+        return;
+    }
+    using Big = __int128;
+    const Big a2 = static_cast<Big>(a) * a, b2 = static_cast<Big>(b) * b;
+    long long x = 0, y = b;
+    // While the outline is flatter than 45 degrees, step x and decide on y.
+    while (b2 * x < a2 * y) {
+        visit(x, y);
+        const Big mid = 4 * b2 * (x + 1) * (x + 1) + a2 * (2 * y - 1) * (2 * y - 1) - 4 * a2 * b2;
+        ++x;
+        if (mid >= 0) --y;
+    }
+    // Then step y and decide on x.
+    while (y >= 0) {
+        visit(x, y);
+        const Big mid = b2 * (2 * x + 1) * (2 * x + 1) + 4 * a2 * (y - 1) * (y - 1) - 4 * a2 * b2;
+        if (mid <= 0 && x < a) ++x;
+        --y;
+    }
+}
+
+void pushIfInRegion(long long x, long long y, uint8_t border, int& top) {
+    if (!onSurface(x, y)) return;
+    const int32_t at = static_cast<int32_t>(y * W + x);
+    if (state.region[at] || surface().pixel[y][x] == border) return;
+    state.region[at] = 1;
+    state.pending[top++] = at;
+}
+
+}  // namespace
+
+int init(int flags, long paintWork) {
+    end();
+    if (!(flags & kPaintWorkSize)) paintWork = kDefaultPaintWork;
+    if (paintWork < 0 || paintWork + kPlatformWork > kMaxWorkBlock) return 0;
+    // Far memory and the near heap are one heap here; the flag only says where
+    // the original took the block from.
+    state.workBlock.reset(new (std::nothrow) uint8_t[paintWork + kPlatformWork]);
+    state.region.reset(new (std::nothrow) uint8_t[W * H]);
+    state.pending.reset(new (std::nothrow) int32_t[W * H]);
+    if (!state.workBlock || !state.region || !state.pending) {
+        end();
+        return 0;
+    }
+    state.initialised = true;
+    // The colour test: the surface keeps colour 8 only where 16 colours can be shown.
+    setColours(0, 0, 7, 2);
+    plot(0, 0, 8);
+    const bool capable = readPixel(0, 0) == 8;
+    plot(0, 0, 0);
+    if (!capable) setColours(0, 0, 7, 0);
+    setScreen(3, 0, 0, 1);
+    if (capable) {
+        for (int entry = 0; entry < 16; ++entry) setPaletteEntry(entry, kPaletteTable0[entry]);
+    }
+    return 1;
+}
+
+void end() {
+    state.initialised = false;
+    state.workBlock.reset();
+    state.region.reset();
+    state.pending.reset();
+}
+
+bool initialised() { return state.initialised; }
+
+void setScreen(int mode, int screenSwitch, int activePage, int displayPages) {
+    if (!state.initialised) return;
+    state.screenMode = mode;
+    state.screenSwitch = screenSwitch;
+    state.activePage = activePage;
+    state.displayPages = displayPages;
+}
+
+void setColours(int background, int border, int foreground, int paletteMode) {
+    if (!state.initialised) return;
+    state.background = background;
+    state.border = border;
+    state.foreground = foreground;
+    if (paletteMode == 2) surface().colourMode = 16;
+    if (paletteMode == 0) surface().colourMode = 8;
+}
+
+void setPaletteEntry(int entry, int grb) {
+    if (!state.initialised || entry < 0 || entry > 15) return;
+    surface().palette[entry] = static_cast<uint16_t>(grb & 0xFFF);
+}
+
+void clear() {
+    if (state.initialised) surface().clear();
+}
+
+void plot(int x, int y, int colour) {
+    if (state.initialised) put(x, y, colour);
+}
+
+int readPixel(int x, int y) {
+    if (!state.initialised || !onSurface(x, y)) return 0;
+    return surface().pixel[y][x];
+}
+
+void drawLine(int x1, int y1, int x2, int y2, int colour, int shape, int style, int pattern) {
+    if (!state.initialised) return;
+    const bool patterned = style == Patterned;
+    switch (shape) {
+        case Line:
+            line(x1, y1, x2, y2, colour, patterned, pattern);
+            break;
+        case Box:
+            box(x1, y1, x2, y2, colour, patterned, pattern);
+            break;
+        case FilledBox:
+            filledBox(x1, y1, x2, y2, colour, patterned ? (pattern & 0xFF) : colour);
+            break;
+        default:
+            break;
+    }
+}
+
+void drawCircle(int cx, int cy, int rx, int ry, int colour, int mode, int startX, int startY,
+                int endX, int endY, int fillColour) {
+    if (!state.initialised) return;
+    const long long a = std::min<long long>(std::llabs(rx), kMaxRadius);
+    const long long b = std::min<long long>(std::llabs(ry), kMaxRadius);
+    const long long x0 = cx, y0 = cy;
+    if (x0 + a < 0 || x0 - a >= W || y0 + b < 0 || y0 - b >= H) return;
+    ArcRange arc;
+    if (mode == Arc) {
+        arc.whole = false;
+        arc.start = screenAngle(static_cast<long long>(startX) - x0, static_cast<long long>(startY) - y0);
+        double end = screenAngle(static_cast<long long>(endX) - x0, static_cast<long long>(endY) - y0);
+        arc.span = end - arc.start;
+        if (arc.span < 0) arc.span += kTurn;
+    }
+    if (mode == Filled) {
+        // Each row is filled out to its outermost outline pixel (the last of
+        // the row, x only grows); the outline then goes over the row's ends.
+        long long rowY = -1, rowX = 0;
+        auto fillRow = [&] {
+            span(x0 - rowX, x0 + rowX, y0 - rowY, fillColour);
+            span(x0 - rowX, x0 + rowX, y0 + rowY, fillColour);
+        };
+        quarterEllipse(a, b, [&](long long x, long long y) {
+            if (y != rowY && rowY >= 0) fillRow();
+            rowY = y;
+            rowX = x;
+        });
+        fillRow();
+    }
+    quarterEllipse(a, b, [&](long long x, long long y) {
+        outlinePoint(x0, y0, x, -y, colour, arc);
+        outlinePoint(x0, y0, -x, -y, colour, arc);
+        outlinePoint(x0, y0, -x, y, colour, arc);
+        outlinePoint(x0, y0, x, y, colour, arc);
+    });
+}
+
+void tilePaint(int x, int y, int tileLength, const uint8_t* tile, int borderColour) {
+    if (!state.initialised || tile == nullptr || !onSurface(x, y)) return;
+    const int rows = tileLength / kPlanes;
+    if (rows <= 0) return;
+    const uint8_t border = static_cast<uint8_t>(borderColour & 0x0F);
+    if (surface().pixel[y][x] == border) return;
+
+    // Find the whole region first: the tile may hold colours the region holds
+    // already, so painted pixels cannot be told from unpainted ones by colour.
+    std::fill(state.region.get(), state.region.get() + W * H, 0);
+    int top = 0;
+    pushIfInRegion(x, y, border, top);
+    while (top > 0) {
+        const int32_t at = state.pending[--top];
+        const long long px = at % W, py = at / W;
+        pushIfInRegion(px - 1, py, border, top);
+        pushIfInRegion(px + 1, py, border, top);
+        pushIfInRegion(px, py - 1, border, top);
+        pushIfInRegion(px, py + 1, border, top);
+    }
+    for (int py = 0; py < H; ++py) {
+        const uint8_t* row = tile + (py % rows) * kPlanes;
+        for (int px = 0; px < W; ++px) {
+            if (!state.region[py * W + px]) continue;
+            const int bit = 7 - px % 8;
+            int colour = 0;
+            for (int plane = 0; plane < kPlanes; ++plane) colour |= ((row[plane] >> bit) & 1) << plane;
+            surface().pixel[py][px] = static_cast<uint8_t>(colour);
+        }
+    }
+}
+
+}  // namespace GraphicsLayer

@@ -1,0 +1,114 @@
+// The graphics layer: the 640 x 400 surface under the character screen and the
+// drawing operations ploxen draws its plots, curves, rules and pictures with.
+//
+// It draws into platform::machine().graphics. Coordinates are pixels (x 0-639
+// to the right, y 0-399 downwards) and may lie anywhere: every operation clips,
+// nothing wraps round. Until init succeeds (and again after end) every drawing
+// operation does nothing.
+#pragma once
+#include <cstdint>
+
+namespace GraphicsLayer {
+
+// The colour numbers of the 8-colour mode.
+enum Colour : int {
+    Black = 0,
+    Blue = 1,
+    Red = 2,
+    Magenta = 3,
+    Green = 4,
+    Cyan = 5,
+    Yellow = 6,
+    White = 7,
+};
+
+// drawLine shapes.
+enum LineShape : int {
+    Line = 0,       // the straight line between the two points
+    Box = 1,        // the outline of the rectangle with the two points as corners
+    FilledBox = 2,  // every pixel of that rectangle
+};
+
+// drawLine styles.
+enum LineStyle : int {
+    Solid = 0,
+    Patterned = 1,  // the pattern word says which pixels are drawn
+};
+
+// The dotted line the program draws its grids and rules with: every other pixel.
+constexpr uint16_t kDotted = 0xAAAA;
+
+// drawCircle modes.
+enum CircleMode : int {
+    Outline = 0,  // the ellipse's outline
+    Filled = 1,   // the outline in the colour, the inside in the fill colour
+    Arc = 2,      // the outline from the start direction counter-clockwise to the end direction
+};
+
+// init flags.
+constexpr int kFarMemory = 0x01;     // the work block comes from far memory
+constexpr int kPaintWorkSize = 0x02;  // the second argument gives the paint work size
+
+// The paint work size when the caller gives none.
+constexpr long kDefaultPaintWork = 1024;
+// The platform routines' own share of the work block.
+constexpr long kPlatformWork = 5136;
+// The routines address the whole block through one segment register, so a
+// block larger than one 64 KB segment cannot be had.
+constexpr long kMaxWorkBlock = 65536;
+
+// Allocates the work block (the paint work area, paintWork bytes when flags has
+// kPaintWorkSize, else kDefaultPaintWork, plus kPlatformWork), starts the
+// routines, runs the colour test, selects the screen and loads palette table 0.
+// Returns 1 on success; 0 when the work block cannot be had (a negative size or
+// a block over kMaxWorkBlock), leaving the layer uninitialised and the surface
+// untouched. Calling it again while initialised starts over.
+int init(int flags, long paintWork = kDefaultPaintWork);
+// Ends the routines and frees the work block; the layer is uninitialised again.
+void end();
+// True between a successful init and end.
+bool initialised();
+
+// Selects the screen (mode, screen switch, active page, display page mask). The
+// program always passes 3, 0, 0, 1. There is one page; the values are kept only.
+void setScreen(int mode, int screenSwitch, int activePage, int displayPages);
+// Sets the default colours and the colour mode: paletteMode 2 the 16-colour
+// mode, 0 the 8-colour mode (other values leave the mode as it is).
+void setColours(int background, int border, int foreground, int paletteMode);
+// Sets palette entry 0-15 to a 0xGRB value; other entries are ignored.
+void setPaletteEntry(int entry, int grb);
+
+// Sets every pixel to colour 0.
+void clear();
+// Sets one pixel. Colours are stored as their low four bits (0-15).
+void plot(int x, int y, int colour);
+// The colour number (0-15) of one pixel; 0 outside the surface or while the
+// layer is uninitialised.
+int readPixel(int x, int y);
+
+// Draws a line, box or filled box (shape). Style Patterned draws pixel k of a
+// line, counted from (x1, y1), when bit 15 - (k mod 16) of pattern is set; a
+// box's sides each start the pattern again, the horizontal ones at x1 and the
+// vertical ones at y1. A filled box is solid in the colour with style Solid;
+// with style Patterned its border is in the colour and its inside in the low
+// byte of pattern. Unknown shapes draw nothing.
+void drawLine(int x1, int y1, int x2, int y2, int colour, int shape = Line, int style = Solid,
+              int pattern = 0);
+
+// Draws the ellipse centred on (cx, cy) with radii rx and ry (their magnitudes,
+// limited to 32767) in the given mode. Arc mode draws the outline from the
+// direction of (startX, startY) counter-clockwise, as seen on the screen, to
+// the direction of (endX, endY), both seen from the centre.
+void drawCircle(int cx, int cy, int rx, int ry, int colour, int mode = Outline, int startX = 0,
+                int startY = 0, int endX = 0, int endY = 0, int fillColour = 0);
+
+// Paints the region of pixels that are not of the border colour and are
+// connected to (x, y) through left, right, upper and lower neighbours with the
+// tile pattern: rows of three plane bytes (blue, red, green), bit 7 the leftmost
+// of 8 pixels, giving colours 0-7 in either colour mode. The tile is
+// anchored to the surface: pixel (x, y) takes row y mod rows and bit
+// 7 - (x mod 8). A start on the border colour, outside the surface, or a tile
+// shorter than one row paints nothing; bytes beyond the last whole row are unused.
+void tilePaint(int x, int y, int tileLength, const uint8_t* tile, int borderColour);
+
+}  // namespace GraphicsLayer

@@ -1,0 +1,8 @@
+#include "platform/Machine.h"
+#include "shell/Startup.h"
+
+int main(int argc, char** argv) {
+    const int code = ProgramEntry(argc, argv);
+    platform::closeDisplay();
+    return code;
+}

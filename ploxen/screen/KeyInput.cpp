@@ -1,0 +1,96 @@
+// The key reads of the text screen and the definitions of the eight editing keys.
+//
+// The Linux console defines no codes for the editing keys, so until
+// RedefineEditKeys gives them the codes of the key table (and after
+// RestoreEditKeys) they send nothing: the one-byte reads pass over them.
+// HOME/CLR, HELP and COPY have no definition either; only ReadKeyScan sees them.
+#include <cstring>
+
+#include "platform/Machine.h"
+#include "screen/TextScreen.h"
+
+namespace {
+
+constexpr uint8_t kEditKeyCodes[kEditKeyCount] = {
+    keycode::RollUp, keycode::RollDown, keycode::Ins,   keycode::Del,
+    keycode::Up,     keycode::Left,     keycode::Right, keycode::Down,
+};
+
+bool isEditKey(int keyNumber) {
+    return keyNumber >= kKeyRollUp && keyNumber < kKeyRollUp + kEditKeyCount;
+}
+
+int popPending() {
+    const int b = TextScreen.pendingKeyBytes[0];
+    --TextScreen.pendingKeyCount;
+    std::memmove(TextScreen.pendingKeyBytes, TextScreen.pendingKeyBytes + 1,
+                 TextScreen.pendingKeyCount);
+    return b;
+}
+
+// The first byte a key sends, the rest queued; -1 when it sends none.
+int firstByte(const platform::KeyEvent& ev) {
+    if (ev.scan >= keyscan::RollUp && ev.scan <= keyscan::Down) {
+        const uint8_t* def = TextScreen.keyDefs[ev.scan - keyscan::RollUp];
+        const int length = static_cast<int>(strnlen(reinterpret_cast<const char*>(def), kKeyDefBytes));
+        if (length == 0) return -1;
+        TextScreen.pendingKeyCount = length - 1;
+        std::memcpy(TextScreen.pendingKeyBytes, def + 1, length - 1);
+        return def[0];
+    }
+    if (ev.ch != 0 || ev.scan == platform::scan::None) return ev.ch;
+    return -1;
+}
+
+}  // namespace
+
+int ReadKeyByte() {
+    if (TextScreen.pendingKeyCount > 0) return popPending();
+    for (;;) {
+        const int b = firstByte(platform::readKey());
+        if (b >= 0) return b;
+    }
+}
+
+int PollKeyByte() {
+    if (TextScreen.pendingKeyCount > 0) return popPending();
+    platform::KeyEvent ev;
+    if (!platform::pollKey(ev)) return 0;
+    const int b = firstByte(ev);
+    return b < 0 ? 0 : b;
+}
+
+int ReadKeyScan() {
+    const platform::KeyEvent ev = platform::readKey();
+    return ev.scan << 8 | ev.ch;
+}
+
+void ReadKeyDefs(int keyNumber, char* buffer) {
+    std::memset(buffer, 0, kKeyDefBytes);
+    if (isEditKey(keyNumber))
+        std::memcpy(buffer, TextScreen.keyDefs[keyNumber - kKeyRollUp], kKeyDefBytes - 1);
+}
+
+void WriteKeyDefs(int keyNumber, const char* buffer) {
+    if (!isEditKey(keyNumber)) return;
+    uint8_t* def = TextScreen.keyDefs[keyNumber - kKeyRollUp];
+    std::memset(def, 0, kKeyDefBytes);
+    for (int i = 0; i < kKeyDefBytes - 1 && buffer[i]; ++i) def[i] = static_cast<uint8_t>(buffer[i]);
+}
+
+void RedefineEditKeys() {
+    for (int i = 0; i < kEditKeyCount; ++i) {
+        ReadKeyDefs(kKeyRollUp + i, reinterpret_cast<char*>(TextScreen.savedKeyDefs[i]));
+        const char code[2] = {static_cast<char>(kEditKeyCodes[i]), 0};
+        WriteKeyDefs(kKeyRollUp + i, code);
+    }
+    TextScreen.editKeysRedefined = true;
+}
+
+void RestoreEditKeys() {
+    for (int i = 0; i < kEditKeyCount; ++i)
+        WriteKeyDefs(kKeyRollUp + i, reinterpret_cast<const char*>(TextScreen.savedKeyDefs[i]));
+    TextScreen.editKeysRedefined = false;
+}
+
+bool EditKeysRedefined() { return TextScreen.editKeysRedefined; }

@@ -1,0 +1,188 @@
+// The character screen of ploxen: 80 columns by R rows of cells over the
+// graphics, Shift-JIS output, frames, windows, and the keys as one-byte codes
+// and scan codes. Positions are (column, row) counted from 1; texts are CP932.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+// Attribute codes (the argument of SetAttr and of every operation taking an attribute).
+namespace attr {
+constexpr int Black = 0;
+constexpr int Blue = 1;
+constexpr int Red = 2;
+constexpr int Magenta = 3;
+constexpr int Green = 4;
+constexpr int Cyan = 5;
+constexpr int Yellow = 6;
+constexpr int White = 7;
+constexpr int Blink = 0x10;
+constexpr int Reverse = 0x20;
+constexpr int Underline = 0x40;
+constexpr int VLine = 0x80;
+constexpr int MagentaReverse = 0x23;
+constexpr int YellowReverse = 0x26;
+}  // namespace attr
+
+// Line-drawing cell codes of the frames.
+namespace line {
+constexpr uint8_t Horizontal = 0x95;   // ─
+constexpr uint8_t Vertical = 0x96;     // │
+constexpr uint8_t Cross = 0x8F;        // ┼
+constexpr uint8_t TeeUp = 0x90;        // ┴
+constexpr uint8_t TeeDown = 0x91;      // ┬
+constexpr uint8_t TeeLeft = 0x92;      // ┤
+constexpr uint8_t TeeRight = 0x93;     // ├
+constexpr uint8_t TopLeft = 0x98;      // ┌
+constexpr uint8_t TopRight = 0x99;     // ┐
+constexpr uint8_t BottomLeft = 0x9A;   // └
+constexpr uint8_t BottomRight = 0x9B;  // ┘
+constexpr uint8_t RoundTopLeft = 0x9C;      // ╭
+constexpr uint8_t RoundTopRight = 0x9D;     // ╮
+constexpr uint8_t RoundBottomLeft = 0x9E;   // ╰
+constexpr uint8_t RoundBottomRight = 0x9F;  // ╯
+constexpr uint8_t DoubleHorizontal = 0xE0;  // ═
+constexpr uint8_t DoubleTeeRight = 0xE1;    // ╞
+constexpr uint8_t DoubleCross = 0xE2;       // ╪
+constexpr uint8_t DoubleTeeLeft = 0xE3;     // ╡
+}  // namespace line
+
+// One-byte key codes (ReadKeyByte, PollKeyByte; the editing keys while redefined).
+namespace keycode {
+constexpr int RollDown = 0x03;
+constexpr int Right = 0x04;  // also CTRL+D
+constexpr int Up = 0x05;
+constexpr int Del = 0x07;    // also CTRL+G
+constexpr int Bs = 0x08;
+constexpr int Tab = 0x09;
+constexpr int CtrlK = 0x0B;
+constexpr int CtrlL = 0x0C;
+constexpr int Return = 0x0D;
+constexpr int RollUp = 0x12;  // also CTRL+R
+constexpr int Left = 0x13;    // also CTRL+S
+constexpr int Ins = 0x16;     // also CTRL+V
+constexpr int Down = 0x18;
+constexpr int CtrlY = 0x19;
+constexpr int Esc = 0x1B;
+constexpr int Space = 0x20;
+}  // namespace keycode
+
+// Scan codes, the high byte of ReadKeyScan.
+namespace keyscan {
+constexpr int Esc = 0x00;
+constexpr int Bs = 0x0E;
+constexpr int Tab = 0x0F;
+constexpr int Return = 0x1C;
+constexpr int Space = 0x34;
+constexpr int RollUp = 0x36;
+constexpr int RollDown = 0x37;
+constexpr int Ins = 0x38;
+constexpr int Del = 0x39;
+constexpr int Up = 0x3A;
+constexpr int Left = 0x3B;
+constexpr int Right = 0x3C;
+constexpr int Down = 0x3D;
+constexpr int HomeClr = 0x3E;
+constexpr int Help = 0x3F;
+}  // namespace keyscan
+
+// Key numbers of the editing keys' definitions, and the size of one definition.
+constexpr int kKeyRollUp = 21;
+constexpr int kKeyDown = 28;
+constexpr int kEditKeyCount = 8;
+constexpr int kKeyDefBytes = 6;
+
+// OpenWindow flags.
+constexpr int kWindowRounded = 1;
+constexpr int kWindowNoLines = 2;
+constexpr int kWindowNoFrame = 4;
+constexpr int kWindowShadow = 8;
+
+// One open window. The saved cells hold a flag byte, then 4 bytes a cell (code,
+// half, attribute, spare): the saved rectangle row by row, then per row the two
+// columns left of it and the two right of it.
+struct TextWindow {
+    int left = 0, right = 0, top = 0, bottom = 0;  // outer rectangle, shadow included
+    int innerLeft = 0, innerRight = 0, innerTop = 0, innerBottom = 0;
+    int bodyAttr = 7;
+    std::vector<uint8_t> saved;  // empty: nothing held
+};
+
+// The program-wide state of the layer. Positions inside count from 0.
+struct TextScreenState {
+    int rows = 25;
+    int attrCode = 7;
+    int column = 0, row = 0;  // output cursor
+    bool wrapPending = false;
+    int leadByte = -1;  // a lead byte waiting for its trail byte, or -1
+    int tabWidth = 8;
+    int consoleColumn = 0, consoleRow = 0;
+    bool consoleWrapPending = false;
+    int consoleLead = -1;
+    int winLeft = 0, winTop = 0, winRight = 79, winBottom = 24;  // the text window
+    int cursorMode = 2;
+    bool keyLineShown = false;
+    bool editKeysRedefined = false;
+    uint8_t keyDefs[kEditKeyCount][kKeyDefBytes] = {};       // current definitions
+    uint8_t savedKeyDefs[kEditKeyCount][kKeyDefBytes] = {};  // put back by RestoreEditKeys
+    // Saved by InitScreen for TermScreen.
+    bool savedKeyLineShown = false;
+    int savedCursorMode = 2;
+    int savedAttrCode = 7;
+    // The rest of a multi-byte key definition still to be delivered.
+    uint8_t pendingKeyBytes[kKeyDefBytes] = {};
+    int pendingKeyCount = 0;
+};
+extern TextScreenState TextScreen;
+
+// Start and end.
+void InitScreen();
+void TermScreen();
+void SetKeyLine(int on);
+
+// Attributes and cursor.
+void SetAttr(int code);
+int GetAttr();
+void SetCursorMode(int mode);  // bit value 2 shown, bit value 1 steady
+int GetCursorMode();
+void Locate(int column, int row);  // clamped to the grid
+int CursorColumn();                // counted from 0
+int CursorRow();                   // counted from 0
+
+// Writing, in the current attribute.
+void PutChar(int b);
+void PutText(const char* text);
+int PrintAt(int column, int row, const char* format, ...) __attribute__((format(printf, 3, 4)));
+int PrintAtAttr(int column, int row, int attrCode, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+void PutReal(double value, int width, int decimals);
+void PutSpaces(int count);
+void ConsolePutText(const char* text);
+
+// Clearing and attributes of areas.
+void ClearDisplay(int mode);  // 1 text window, 2 graphics, 3 both
+void ClearToLineEnd(int column, int row);
+void ClearRect(int left, int top, int right, int bottom);
+void SetAttrRect(int left, int top, int right, int bottom, int attrCode);
+
+// Frames and windows.
+void DrawHLine(int row, int left, int right, int style);  // style 1 single, else double
+void DrawVLine(int column, int top, int bottom);
+int DrawFrame(int left, int top, int right, int bottom, int rounded);
+// attr1 is the frame attribute unless kWindowNoFrame is set; the shadow
+// attribute (kWindowShadow) comes after it, or in attr1 when there is no frame.
+// An attribute not given is the current one.
+int OpenWindow(TextWindow& window, int left, int top, int right, int bottom, int flags,
+               int bodyAttr, int attr1 = -1, int attr2 = -1);
+int CloseWindow(TextWindow& window);
+void WindowTitle(const TextWindow& window, int bottomLine, int alignment, int attrCode,
+                 const char* text);
+
+// Keys and key definitions.
+int ReadKeyByte();
+int PollKeyByte();
+int ReadKeyScan();  // scan << 8 | character
+void ReadKeyDefs(int keyNumber, char* buffer);         // buffer of kKeyDefBytes
+void WriteKeyDefs(int keyNumber, const char* buffer);  // up to kKeyDefBytes - 1 bytes
+void RedefineEditKeys();
+void RestoreEditKeys();
+bool EditKeysRedefined();

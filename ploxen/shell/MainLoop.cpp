@@ -1,0 +1,305 @@
+#include "shell/MainLoop.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "data/DataFile.h"
+#include "data/FileSet.h"
+#include "data/SettingsFile.h"
+#include "graph/TitlePicture.h"
+#include "platform/Cp932.h"
+#include "platform/Machine.h"
+#include "screen/TextScreen.h"
+#include "shell/Menu.h"
+#include "shell/Startup.h"
+
+namespace {
+
+// Until the graph screen publishes its hint, the shell draws the same one.
+void ShowCopyHint(bool on) {
+    if (!fileSet.HardCopyHint) return;
+    if (on) {
+        SetAttr(attr::MagentaReverse);
+        Locate(1, 24);
+        PutText("*");
+        SetAttr(attr::Magenta);
+        Locate(2, 24);
+        PutText("C)opy");
+    } else {
+        SetAttr(attr::White);
+        Locate(1, 24);
+        PutText("      ");
+    }
+}
+
+const char kWindowTitle[] = "ploxen";
+bool windowTitleChanged = false;
+
+struct HintPosition {
+    int column;
+    int row;
+};
+
+// Taken when a shell screen is entered, from the main file's plot origin.
+HintPosition HintOfMainFile() {
+    const GraphSettings& s = MainFileSlot(fileSet).settings;
+    return {s.sx / 8 + 2, s.sy / 16 + 3};
+}
+
+void ShowHintLine(const HintPosition& hint, const char* text) {
+    SetAttr(attr::Yellow);
+    ClearToLineEnd(hint.column, hint.row);
+    Locate(hint.column, hint.row);
+    PutText(text);
+}
+
+void ShowDisplayMode(int column, int row) {
+    Locate(column, row);
+    PutText(fileSet.DisplayMode == DisplayModeKind::Single ? "表示ﾓｰﾄﾞ：Ｓingle"
+                                                           : "表示ﾓｰﾄﾞ：ＡLL   ");
+}
+
+void ToggleDisplayMode() {
+    fileSet.DisplayMode = fileSet.DisplayMode == DisplayModeKind::Single ? DisplayModeKind::All
+                                                                         : DisplayModeKind::Single;
+}
+
+// The slots in use, fileCount kept within the table.
+int SlotCount() {
+    return fileSet.fileCount < 0 ? 0 : fileSet.fileCount > kSlotCapacity ? kSlotCapacity
+                                                                         : fileSet.fileCount;
+}
+
+int AttrOfSlot(int slot) { return slot == fileSet.MainSlot ? attr::Yellow : attr::Cyan; }
+
+// One row per slot from row 5: the name, and the note when the slot needs saving.
+bool StatusScreen(const char* title, const char* mainLine, const char* otherLine,
+                  const char* note, bool settings) {
+    ClearDisplay(3);
+    bool some = false;
+    SetAttr(attr::White);
+    Locate(10, 2);
+    PutText(title);
+    for (int i = 0; i < SlotCount(); ++i) {
+        const FileSlot& slot = fileSet.slots[i];
+        SetAttr(AttrOfSlot(i));
+        PrintAt(6, i + 5, "No.%1d", i);
+        PrintAt(14, i + 5, i == fileSet.MainSlot ? mainLine : otherLine,
+                settings ? slot.settingsFileName : slot.dataFileName);
+        if (settings ? slot.settingsModified : slot.dataModified) {
+            Locate(40, i + 5);
+            PutText(note);
+            some = true;
+        }
+    }
+    return some;
+}
+
+bool AskEnd(const char* question) {
+    Locate(18, 23);
+    PutText(question);
+    SetCursorMode(2);
+    const int key = ReadKeyByte();
+    SetCursorMode(1);
+    return key == 'y' || key == 'Y';
+}
+
+void DrawFileList() {
+    ClearDisplay(3);
+    SetAttr(attr::White);
+    Locate(10, 2);
+    PutText("☆ 主データファイルと参照データファイルの変更");
+    for (int i = 0; i < SlotCount(); ++i) {
+        SetAttr(AttrOfSlot(i));
+        PrintAt(12, 2 * i + 5, "No.%1d", i);
+        PrintAt(20, 2 * i + 5, i == fileSet.MainSlot ? "主ﾃﾞｰﾀﾌｧｲﾙ  -> %s\n" : "参照ﾃﾞｰﾀﾌｧｲﾙ-> %s\n",
+                fileSet.slots[i].dataFileName);
+    }
+}
+
+struct SaveScreenKind {
+    const MenuDef& menu;
+    void (*status)();
+    bool settings;
+};
+
+void SaveSlot(const SaveScreenKind& kind, int slot) {
+    FileSlot& s = fileSet.slots[slot];
+    if (kind.settings) {
+        SaveSettingsFile(s.settingsFileName, slot);
+    } else {
+        SaveDataFile(s.dataFileName, slot);
+    }
+}
+
+bool SlotModified(const SaveScreenKind& kind, int slot) {
+    const FileSlot& s = fileSet.slots[slot];
+    return (kind.settings ? s.settingsModified : s.dataModified) != 0;
+}
+
+void SaveScreen(const SaveScreenKind& kind) {
+    int16_t selection = 1;
+    const HintPosition hint = HintOfMainFile();
+    for (;;) {
+        ShowCopyHint(false);
+        ClearDisplay(3);
+        kind.status();
+        ShowCopyHint(true);
+        ShowHintLine(hint, " ＜保存選択:[ﾘﾀ-ﾝ] メニューに戻る:[ESC]＞ ");
+        ShowDisplayMode(57, 11);
+        const int code = RunMenu(kind.menu, selection, 55, 3);
+        if (code == kMenuEsc) return;
+        ShowCopyHint(false);
+        ClearDisplay(3);
+        const int slots = SlotCount();
+        if (code == kMenuRollUp) {
+            NextMainFile(fileSet);
+        } else if (code == kMenuRollDown) {
+            PreviousMainFile(fileSet);
+        } else if (code == kMenuSpace) {
+            ToggleDisplayMode();
+        } else if (selection == kSaveMainOnly) {
+            SaveSlot(kind, fileSet.MainSlot);
+        } else if (selection == kSaveModified) {
+            for (int i = 0; i < slots; ++i) {
+                if (SlotModified(kind, i)) SaveSlot(kind, i);
+            }
+        } else if (selection == kSaveAll) {
+            for (int i = 0; i < slots; ++i) SaveSlot(kind, i);
+        } else if (selection == kSaveNextMain) {
+            NextMainFile(fileSet);
+        } else if (selection == kSaveCancel) {
+            return;
+        }
+    }
+}
+
+// What is unsaved, for the window title when a close is refused.
+std::string UnsavedList() {
+    std::string data, settings;
+    for (int i = 0; i < SlotCount(); ++i) {
+        const FileSlot& s = fileSet.slots[i];
+        if (s.dataModified) data += std::string(" ") + s.dataFileName;
+        if (s.settingsModified) settings += std::string(" ") + s.settingsFileName;
+    }
+    std::string text;
+    if (!data.empty()) text += std::string("データ") + data + " → メインメニュー「データ 保存」";
+    if (!settings.empty()) {
+        if (!text.empty()) text += " / ";
+        text += std::string("設定") + settings + " → メインメニュー「設定 保存」";
+    }
+    return text;
+}
+
+// After a save the title that warned about unsaved changes goes back.
+void RestoreWindowTitle() {
+    if (windowTitleChanged && UnsavedList().empty()) {
+        platform::setWindowTitle(kWindowTitle);
+        windowTitleChanged = false;
+    }
+}
+
+}  // namespace
+
+void DataStatusScreen() {
+    fileSet.someDataModified = false;
+    fileSet.someDataModified = StatusScreen("☆ データファイルの編集状況", "主ﾃﾞｰﾀ  -> %s\n",
+                                            "参照ﾃﾞｰﾀ-> %s\n", "<-保存が必要", false);
+}
+
+void SettingsStatusScreen() {
+    fileSet.someSettingsModified = false;
+    fileSet.someSettingsModified = StatusScreen("☆ 設定ファイルの編集状況", "主設定  -> %s\n",
+                                                "参照設定-> %s\n", " <-保存が必要", true);
+}
+
+bool ConfirmExit() {
+    DataStatusScreen();
+    bool refused = false;
+    if (fileSet.someDataModified) {
+        refused = !AskEnd("修正ﾃﾞｰﾀが保存されていませんが終了しますか？ <y/n>");
+    }
+    SettingsStatusScreen();
+    if (!refused && fileSet.someSettingsModified) {
+        refused = !AskEnd("修正した設定が保存されていませんが終了しますか？ <y/n>");
+    }
+    return !refused;
+}
+
+void FileChangeScreen() {
+    int16_t selection = 1;
+    const HintPosition hint = HintOfMainFile();
+    for (;;) {
+        ShowCopyHint(false);
+        ClearDisplay(3);
+        DrawFileList();
+        ShowCopyHint(true);
+        ShowHintLine(hint, " ＜モード＆データ選択:[ﾘﾀ-ﾝ] メニューに戻る:[ESC]＞ ");
+        ShowDisplayMode(57, 8);
+        const int code = RunMenu(ModeDataMenu, selection, 55, 3);
+        if (code == kMenuEsc) return;
+        if (code == kMenuRollUp) {
+            NextMainFile(fileSet);
+        } else if (code == kMenuRollDown) {
+            PreviousMainFile(fileSet);
+        } else if (code == kMenuSpace) {
+            ToggleDisplayMode();
+        } else if (selection == kModeDataNextFile) {
+            NextMainFile(fileSet);
+        } else if (selection == kModeDataToggleMode) {
+            ToggleDisplayMode();
+        }
+    }
+}
+
+void SaveDataScreen() { SaveScreen({DataSaveMenu, DataStatusScreen, false}); }
+
+void SaveSettingsScreen() { SaveScreen({SettingsSaveMenu, SettingsStatusScreen, true}); }
+
+void InstallCloseHandler() {
+    platform::setCloseHandler([] {
+        const std::string unsaved = UnsavedList();
+        if (unsaved.empty()) std::exit(ShutdownSequence(0));
+        platform::beep();
+        const std::string title =
+            std::string("ploxen: 未保存の変更があるため閉じられません: ") + unsaved;
+        platform::setWindowTitle(platform::cp932ToUtf8(title));
+        windowTitleChanged = true;
+    });
+}
+
+int MainLoop(bool startInGraph) {
+    InstallCloseHandler();
+    int16_t mainSelection = 0;
+    ClearDisplay(3);
+    for (;;) {
+        int code = kMenuReturn;
+        if (startInGraph) {
+            startInGraph = false;
+            mainSelection = kMainGraph;
+        } else {
+            drawTitlePicture();
+            SetAttr(attr::White);
+            PrintAt(10, 2, "%s", " 実験データ グラフ化ツール『 ＰＬＯＸＥN ");
+            PrintAt(50, 2, "%s", "ver 2.30 ");
+            PrintAt(59, 2, "%s", "』\n");
+            do {
+                code = RunMenu(MainMenu, mainSelection, 16, 5);
+            } while (code != kMenuReturn && code != kMenuEsc);
+        }
+
+        const int16_t chosen = code == kMenuEsc ? kMainExit : mainSelection;
+        switch (chosen) {
+            case kMainDataSave: SaveDataScreen(); break;
+            case kMainSettingsSave: SaveSettingsScreen(); break;
+            case kMainFileChange: FileChangeScreen(); break;
+            case kMainExit:
+                if (ConfirmExit()) return ShutdownSequence(0);
+                mainSelection = 0;
+                break;
+            default: break;
+        }
+        RestoreWindowTitle();
+        ClearDisplay(3);
+    }
+}

@@ -1,0 +1,26 @@
+// The main loop (title screen and main menu) and the screens of the shell:
+// file change, the two save screens, the two status screens and the questions
+// asked before the program ends.
+#pragma once
+
+// Runs until the exit questions allow the end; returns through the shutdown
+// sequence with exit code 0. With startInGraph the first round opens the
+// graph screen without showing the title screen.
+int MainLoop(bool startInGraph);
+
+// Shows both status screens and asks about unsaved data and settings; true
+// when the program may end.
+bool ConfirmExit();
+
+// List every slot with the note of those that need saving; they recompute
+// someDataModified / someSettingsModified.
+void DataStatusScreen();
+void SettingsStatusScreen();
+
+void FileChangeScreen();
+void SaveDataScreen();
+void SaveSettingsScreen();
+
+// Lets closing the window end the program when nothing is unsaved; otherwise
+// the close is refused with the bell and the window title says what to save.
+void InstallCloseHandler();

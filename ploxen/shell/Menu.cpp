@@ -1,0 +1,124 @@
+#include "shell/Menu.h"
+
+#include <cstring>
+
+#include "screen/TextScreen.h"
+
+namespace {
+
+bool StopsBar(int code) {
+    switch (code) {
+        case kMenuReturn:
+        case kMenuEsc:
+        case kMenuSpace:
+        case kMenuRollDown:
+        case kMenuRollUp:
+        case kMenuRight:
+        case kMenuLeft:
+        case kMenuHelp:
+            return true;
+        default:
+            return false;
+    }
+}
+
+int ItemCount(const MenuDef& menu) {
+    if (menu.items == nullptr || menu.items[0].text == nullptr) return 0;
+    int n = 0;
+    while (menu.items[n + 1].text != nullptr) ++n;
+    return n;
+}
+
+}  // namespace
+
+int RunBar(int16_t& cursor, int n, int left, int right, int top, int step, int normal, int bar) {
+    const int savedAttr = GetAttr();
+    const int savedCursor = GetCursorMode();
+    const bool redefined = !EditKeysRedefined();
+    if (redefined) RedefineEditKeys();
+
+    if (cursor < 1 || cursor > n) cursor = 1;
+    SetCursorMode(1);
+
+    int code = 0;
+    for (;;) {
+        const int row = top + step * (cursor - 1);
+        SetAttrRect(left, row, right, row, bar);
+        const int key = ReadKeyScan();
+        SetAttrRect(left, row, right, row, normal);
+
+        const int scanCode = (key >> 8) & 0xFF;
+        const int ch = key & 0xFF;
+        switch (scanCode) {
+            case keyscan::Up:
+                code = 0;
+                cursor = cursor > 1 ? cursor - 1 : n;
+                break;
+            case keyscan::Down:
+                code = 0;
+                cursor = cursor < n ? cursor + 1 : 1;
+                break;
+            case keyscan::RollUp: code = kMenuRollUp; break;
+            case keyscan::RollDown: code = kMenuRollDown; break;
+            case keyscan::Left: code = kMenuLeft; break;
+            case keyscan::Right: code = kMenuRight; break;
+            case keyscan::HomeClr: code = kMenuSpace; break;
+            case keyscan::Help: code = kMenuHelp; break;
+            default:
+                code = ch;
+                if (ch >= '1' && ch <= n + '0') cursor = static_cast<int16_t>(ch - '0');
+                break;
+        }
+        if (StopsBar(code)) break;
+    }
+
+    if (redefined) RestoreEditKeys();
+    const int row = top + step * (cursor - 1);
+    SetAttrRect(left, row, right, row, bar);
+    SetAttr(savedAttr);
+    SetCursorMode(savedCursor);
+    return code;
+}
+
+int RunMenu(const MenuDef& menu, int16_t& selection, int x, int y) {
+    const int savedAttr = GetAttr();
+    const int savedCursor = GetCursorMode();
+
+    const int n = ItemCount(menu);
+    if (n < 1) return -1;
+    int w = 0;
+    for (int i = 0; i <= n; ++i) {
+        const int len = static_cast<int>(std::strlen(menu.items[i].text));
+        if (len > w) w = len;
+    }
+
+    int16_t cursor = 1;
+    for (int i = 1; i <= n; ++i) {
+        if (menu.items[i].identifier == selection) cursor = static_cast<int16_t>(i);
+    }
+
+    // Without memory for the saved cells the menu still runs; only what lay
+    // under it is not put back.
+    TextWindow window;
+    OpenWindow(window, x, y, x + w + 3, y + n + 1, kWindowRounded, kMenuBodyAttr, kMenuFrameAttr);
+    WindowTitle(window, 0, 0, kMenuBodyAttr, menu.items[0].text);
+    SetAttr(kMenuBodyAttr);
+    for (int i = 1; i <= n; ++i) PrintAt(x + 2, y + i, "%s", menu.items[i].text);
+
+    int code;
+    for (;;) {
+        code = RunBar(cursor, n, x + 1, x + w + 2, y + 1, 1, kMenuBodyAttr, kMenuBarAttr);
+        const MenuItem& item = menu.items[cursor];
+        if (code == kMenuReturn && item.submenu != nullptr) {
+            if (RunMenu(*item.submenu, selection, x + 3, y + 3) == kMenuEsc) continue;
+            break;
+        }
+        selection = item.identifier;
+        break;
+    }
+
+    CloseWindow(window);
+    SetAttr(savedAttr);
+    SetCursorMode(savedCursor);
+    return code;
+}

@@ -1,0 +1,267 @@
+#include "shell/Startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "data/DataFile.h"
+#include "data/FileSet.h"
+#include "data/SettingsFile.h"
+#include "graphics/GraphicsLayer.h"
+#include "platform/Cp932.h"
+#include "platform/Dos.h"
+#include "platform/Machine.h"
+#include "screen/FieldInput.h"
+#include "screen/TextScreen.h"
+#include "shell/MainLoop.h"
+
+namespace {
+
+constexpr long kGraphicsWork = 3000;
+constexpr int kLongestName = kNameSize - 1;
+constexpr int16_t kCreateCountLimit = kLoadedCountLimit;
+
+const char kUsageLine1[] = "ファイルを指定して下さい。\n";
+const char kUsagePrompt[] = " A>";
+const char kUsageProgram[] = "Ploxen";
+const char kUsageArguments[] = " <data_file> [参照ﾃﾞｰﾀ1]...[参照ﾃﾞｰﾀ8] [-J]\n";
+
+const char kHelpText[] =
+    "使い方: ploxen <data_file> [参照ﾃﾞｰﾀ1]...[参照ﾃﾞｰﾀ8] [-J]\n"
+    "\n"
+    "  実験データ グラフ化ツール『 ＰＬＯＸＥN 』\n"
+    "  最後の引数 (ファイルが二つ以上のとき) はオプションになります:\n"
+    "    -J        グラフ画面から始める\n"
+    "    -1        全ファイルに主データの設定ファイルを使う\n"
+    "    -J1, -1J  その両方\n"
+    "\n"
+    "  PLOXEN_DISPLAY=window|terminal|headless  表示の選択\n";
+const char kVersionText[] = "ploxen ver 2.30\n";
+
+bool HasPrefix(const char* text, const char* prefix) {
+    for (; *prefix != '\0'; ++text, ++prefix) {
+        if (*text == '\0') return false;
+        const char a = (*text >= 'A' && *text <= 'Z') ? static_cast<char>(*text + 0x20) : *text;
+        if (a != *prefix) return false;
+    }
+    return true;
+}
+
+void PrintUtf8(std::FILE* stream, const char* cp932) {
+    const std::string utf8 = platform::cp932ToUtf8(cp932);
+    std::fputs(utf8.c_str(), stream);
+    std::fflush(stream);
+}
+
+// The bell and the usage text written at the top left, as the console showed
+// it; once the screen is given back it goes to standard error as well.
+int UsageMessage() {
+    platform::beep();
+    SetAttr(attr::Red);
+    ConsolePutText(kUsageLine1);
+    SetAttr(attr::Yellow);
+    ConsolePutText(kUsagePrompt);
+    ConsolePutText(kUsageProgram);
+    ConsolePutText(kUsageArguments);
+    TermScreen();
+    GraphicsLayer::end();
+    platform::closeDisplay();
+    const std::string text =
+        std::string(kUsageLine1) + kUsagePrompt + kUsageProgram + kUsageArguments;
+    PrintUtf8(stderr, text.c_str());
+    return 1;
+}
+
+bool FileOpensForReading(const char* name) {
+    std::FILE* f = std::fopen(name, "r");
+    if (f == nullptr) return false;
+    std::fclose(f);
+    return true;
+}
+
+// The "file missing" question; true when the user accepts the creation.
+bool AskCreation(const char* missingText, const char* fileName, const char* question) {
+    SetAttr(attr::Red);
+    Locate(5, 2);
+    PutText(missingText);
+    SetAttr(attr::Yellow);
+    PrintAt(10, 4, "filename -> %s\n", fileName);
+    SetCursorMode(2);
+    Locate(5, 6);
+    PutText(question);
+    const int key = ReadKeyByte();
+    return key == 'y' || key == 'Y' || key == keycode::Return;
+}
+
+// The table holds 100 pairs and a load keeps 24, so a count beyond 0 .. 24 is
+// refused with the bell and asked for again.
+void AskCreatedCount(DataTable& table) {
+    table.count = 0;
+    for (;;) {
+        SetAttr(attr::Yellow);
+        PrintAt(20, 10, "【ﾃﾞｰﾀ数[0～24]:%3d】", table.count);
+        SetAttr(attr::White);
+        EditInteger(table.count, 3, 36, 10, 0);
+        SetAttr(attr::Yellow);
+        PrintAt(20, 10, "【ﾃﾞｰﾀ数[0～24]:%3d】", table.count);
+        if (table.count >= 0 && table.count <= kCreateCountLimit) return;
+        platform::beep();
+        table.count = 0;
+    }
+}
+
+void CreateMainData(FileSlot& slot, int slotIndex) {
+    SetAttr(attr::Yellow);
+    AskCreatedCount(slot.table);
+    for (int i = 0; i < kPairCapacity; ++i) slot.table.x[i] = slot.table.y[i] = 0.0;
+    for (int i = 0; i < slot.table.count; ++i) {
+        slot.table.x[i] = slot.table.y[i] = i + 1;
+        fileSet.NewDataCreated = true;
+    }
+    CreateDataFile(slot.dataFileName, slotIndex);
+    SetCursorMode(1);
+}
+
+void BringUpGraphics() {
+    if (GraphicsLayer::init(GraphicsLayer::kFarMemory | GraphicsLayer::kPaintWorkSize,
+                            kGraphicsWork) == 0) {
+        return;
+    }
+    GraphicsLayer::setColours(0, 0, 7, 2);
+    GraphicsLayer::setScreen(3, 0, 0, 1);
+    ClearDisplay(3);
+    GraphicsLayer::setColours(0, 0, 7, 0);
+    GraphicsLayer::setScreen(3, 0, 0, 1);
+}
+
+}  // namespace
+
+bool RecogniseOption(const char* argument, StartOption& option) {
+    option = StartOption{};
+    if (HasPrefix(argument, "-j1") || HasPrefix(argument, "-1j")) {
+        option.startInGraph = option.oneSettingsFile = true;
+    } else if (HasPrefix(argument, "-j")) {
+        option.startInGraph = true;
+    } else if (HasPrefix(argument, "-1")) {
+        option.oneSettingsFile = true;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+int CountFileArguments(int count, const char* const* arguments, StartOption& option) {
+    option = StartOption{};
+    if (count < 1) return -1;
+    int files = count;
+    if (count >= 2 && RecogniseOption(arguments[count - 1], option)) files = count - 1;
+    if (files > kSlotCapacity) return -1;
+    char settingsName[kNameSize];
+    for (int i = 0; i < files; ++i) {
+        if (std::strlen(arguments[i]) > static_cast<std::size_t>(kLongestName)) return -1;
+        if (!FormSettingsFileName(arguments[i], settingsName, sizeof settingsName)) return -1;
+    }
+    return files;
+}
+
+bool FormSettingsFileName(const char* dataFileName, char* out, std::size_t capacity) {
+    static const char kExtension[] = ".cfg";
+    const std::string name(dataFileName);
+    const std::size_t nameStart = platform::pathNameStart(name);
+    const std::size_t dot = name.rfind('.');
+    const std::size_t baseEnd = (dot != std::string::npos && dot >= nameStart) ? dot : name.size();
+    const std::string settings = name.substr(0, baseEnd) + kExtension;
+    if (capacity == 0) return false;
+    if (settings.size() + 1 > capacity) {
+        out[0] = '\0';
+        return false;
+    }
+    std::memcpy(out, settings.c_str(), settings.size() + 1);
+    return true;
+}
+
+int ShutdownSequence(int exitCode) {
+    SetAttr(attr::White);
+    ClearDisplay(3);
+    SetCursorMode(2);
+    SetKeyLine(1);
+    GraphicsLayer::end();
+    TermScreen();
+    return exitCode;
+}
+
+int ProgramEntry(int argc, char** argv) {
+    const int count = argc - 1;
+    const char* const* arguments = argv + 1;
+    if (count == 1 && std::strcmp(arguments[0], "--help") == 0) {
+        PrintUtf8(stdout, kHelpText);
+        return 0;
+    }
+    if (count == 1 && std::strcmp(arguments[0], "--version") == 0) {
+        PrintUtf8(stdout, kVersionText);
+        return 0;
+    }
+
+    platform::openDisplay("PLOXEN", true);
+    // Until the main loop takes over nothing can be lost: closing the window
+    // here ends the program as a refused creation does.
+    platform::setCloseHandler([] { std::exit(ShutdownSequence(1)); });
+    BringUpGraphics();
+    InitScreen();
+
+    StartOption option;
+    const int files = CountFileArguments(count, arguments, option);
+    if (files < 0) return UsageMessage();
+
+    fileSet.fileCount = static_cast<int16_t>(files);
+    fileSet.MainSlot = 0;
+    fileSet.DisplayMode = DisplayModeKind::Single;
+    fileSet.HardCopyHint = false;
+    fileSet.NewDataCreated = false;
+    fileSet.OneSettingsFile = option.oneSettingsFile;
+    SetCursorMode(1);
+    SetKeyLine(0);
+
+    for (int i = 0; i < files; ++i) {
+        FileSlot& slot = fileSet.slots[i];
+        slot.dataModified = 0;
+        slot.settingsModified = 0;
+        std::memset(slot.dataFileName, 0, sizeof slot.dataFileName);
+        std::memcpy(slot.dataFileName, arguments[i], std::strlen(arguments[i]));
+    }
+    for (int i = 0; i < files; ++i) {
+        FileSlot& slot = fileSet.slots[i];
+        std::memset(slot.settingsFileName, 0, sizeof slot.settingsFileName);
+        FormSettingsFileName(slot.dataFileName, slot.settingsFileName,
+                             sizeof slot.settingsFileName);
+    }
+
+    const int mainIndex = fileSet.MainSlot;
+    FileSlot& mainSlot = fileSet.slots[mainIndex];
+    if (!FileOpensForReading(mainSlot.dataFileName)) {
+        if (!AskCreation("データファイルが存在しません。\n", mainSlot.dataFileName,
+                         "データファイルを新規に作成しますか？ [Y/N] ")) {
+            return ShutdownSequence(1);
+        }
+        CreateMainData(mainSlot, mainIndex);
+    }
+    if (!fileSet.OneSettingsFile && !FileOpensForReading(mainSlot.settingsFileName)) {
+        if (!AskCreation("グラフ設定ファイルが存在しません。\n", mainSlot.settingsFileName,
+                         "グラフ設定ファイルを新規に作成しますか？ [Y/N] ")) {
+            return ShutdownSequence(1);
+        }
+        CreateSettingsFile(mainSlot.settingsFileName, mainIndex);
+        SetCursorMode(1);
+    }
+
+    for (int i = 0; i < files; ++i) {
+        FileSlot& slot = fileSet.slots[i];
+        LoadDataFile(slot.dataFileName, i);
+        const char* settingsName =
+            fileSet.OneSettingsFile ? fileSet.slots[0].settingsFileName : slot.settingsFileName;
+        LoadSettingsFile(settingsName, i);
+    }
+
+    return MainLoop(option.startInGraph);
+}

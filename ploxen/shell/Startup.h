@@ -1,0 +1,32 @@
+// The program entry: the command line, the start-up dialogues, loading every
+// slot, and the shutdown sequence that every orderly end runs.
+#pragma once
+#include <cstddef>
+
+// What the option (the last of at least two arguments) asks for.
+struct StartOption {
+    bool startInGraph = false;     // go straight to the graph screen
+    bool oneSettingsFile = false;  // every slot takes slot 0's settings file
+};
+
+// Whether the argument is an option ("-j", "-j1", "-1", "-1j" as prefixes, any
+// case), and which flags it sets. Anything else is a file name.
+bool RecogniseOption(const char* argument, StartOption& option);
+
+// The number of file arguments among the arguments after the program name, and
+// the option. No option is recognised with a single argument. -1 when the
+// arguments cannot be taken: none, more files than the slots hold, or a name
+// (or the settings name formed from it) longer than a name field.
+int CountFileArguments(int count, const char* const* arguments, StartOption& option);
+
+// The settings file name of a data file: the same directory and base name with
+// ".cfg" in place of the extension (what follows the last "." of the file's own
+// name; appended when there is none). False, and out empty, when it does not
+// fit in capacity bytes with its terminator.
+bool FormSettingsFileName(const char* dataFileName, char* out, std::size_t capacity);
+
+// argv as main() gets it; returns the process exit code.
+int ProgramEntry(int argc, char** argv);
+
+// Puts the screen back and gives the display up; returns exitCode.
+int ShutdownSequence(int exitCode);
