@@ -1,0 +1,485 @@
+// The terminal display: the text screen through ncursesw, graphics as braille.
+#include "platform/TerminalDisplay.h"
+
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#define NCURSES_NOMACROS 1
+#include <fcntl.h>
+#include <langinfo.h>
+#include <ncursesw/curses.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cerrno>
+#include <deque>
+
+#include "platform/Cp932.h"
+#include "platform/TerminalCells.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kEscDelayMs = 25;
+
+// ncurses key codes and the PC-98 keys they stand for.
+struct KeyMapping {
+    int key;
+    KeyEvent event;
+};
+const KeyMapping kKeyMap[] = {
+    {KEY_NPAGE, {scan::RollUp, 0}},
+    {KEY_PPAGE, {scan::RollDown, 0}},
+    {KEY_IC, {scan::Ins, 0}},
+    {KEY_DC, {scan::Del, 0}},
+    {KEY_UP, {scan::Up, 0}},
+    {KEY_LEFT, {scan::Left, 0}},
+    {KEY_RIGHT, {scan::Right, 0}},
+    {KEY_DOWN, {scan::Down, 0}},
+    {KEY_HOME, {scan::HomeClr, 0}},
+    {KEY_END, {scan::Help, 0}},
+    {KEY_F(1), {scan::Help, 0}},
+    {KEY_F(12), {scan::Copy, 0}},
+    {KEY_PRINT, {scan::Copy, 0}},
+    {KEY_ENTER, {scan::Return, 0x0D}},
+    {KEY_BACKSPACE, {scan::Backspace, 0x08}},
+};
+
+bool ctypeIsUtf8() {
+    const char* set = nl_langinfo(CODESET);
+    return set != nullptr && (std::strcmp(set, "UTF-8") == 0 || std::strcmp(set, "utf8") == 0);
+}
+
+// ncurses needs a UTF-8 character type to read and write UTF-8. Only LC_CTYPE
+// is touched: the programs' number formatting must keep the C locale.
+bool useUtf8Locale() {
+    if (std::setlocale(LC_CTYPE, "") != nullptr && ctypeIsUtf8()) return true;
+    return std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr && ctypeIsUtf8();
+}
+
+class TerminalDisplay final : public Display {
+public:
+    TerminalDisplay(int inFd, int outFd, const char* termName)
+        : inFd_(inFd), outFd_(outFd), termName_(termName != nullptr ? termName : "") {}
+    ~TerminalDisplay() override { close(); }
+
+    bool open(std::string& error) override;
+    void close() override;
+    void present(const Machine& m) override;
+    KeyEvent waitKey(const Machine& m) override;
+    bool pollKey(const Machine& m, KeyEvent& out, int timeoutMs) override;
+    void flushKeys() override;
+    void beep() override;
+    void suspend() override;
+    void resume() override;
+    void emergencyRestore() override;
+
+private:
+    bool tooSmall() const { return LINES < kRows || COLS < kColumns; }
+    void showTooSmall();
+    void drawCells();
+    void writeCell(int row, int column, const TermCell& c);
+    void setCursorMode(CursorMode mode);
+    void buildResetSequence();
+    void appendReset(const char* capability);
+    bool readOnce(int timeoutMs);
+    void decodeKey(int key);
+    void decodeChar(wint_t ch);
+    bool inputGone() const;
+    [[noreturn]] void terminalLost();
+    void push(uint8_t scanCode, uint8_t ch) { pending_.push_back(KeyEvent{scanCode, ch}); }
+
+    int inFd_, outFd_;
+    std::string termName_;
+    FILE* in_ = nullptr;
+    FILE* out_ = nullptr;
+    int termFd_ = -1;  // the output copy: ncurses sets the terminal modes on it
+    SCREEN* screen_ = nullptr;
+    bool open_ = false;
+    bool suspended_ = false;
+    volatile sig_atomic_t active_ = 0;  // the terminal is in our modes
+    struct termios saved_ {};
+    bool savedValid_ = false;
+    char reset_[256] = {};
+    size_t resetLen_ = 0;
+
+    TermScreen want_{};
+    TermScreen shown_{};
+    bool shownValid_ = false;
+    bool messageShown_ = false;
+    int cursorSent_ = -1;  // last curs_set value, -1 unknown
+    CursorMode cursorMode_ = CursorMode::Blinking;
+    bool colours_ = false;
+    std::deque<KeyEvent> pending_;
+};
+
+bool TerminalDisplay::open(std::string& error) {
+    if (open_) return true;
+    if (!useUtf8Locale()) {
+        error = "no UTF-8 locale available (C.UTF-8 is missing)";
+        return false;
+    }
+    const char* term = termName_.empty() ? std::getenv("TERM") : termName_.c_str();
+    if (term == nullptr || *term == '\0') {
+        error = "TERM is not set";
+        return false;
+    }
+    termFd_ = dup(outFd_);
+    const int inCopy = dup(inFd_);
+    if (termFd_ >= 0) fcntl(termFd_, F_SETFD, FD_CLOEXEC);
+    if (inCopy >= 0) fcntl(inCopy, F_SETFD, FD_CLOEXEC);
+    out_ = termFd_ >= 0 ? fdopen(termFd_, "w") : nullptr;
+    in_ = inCopy >= 0 ? fdopen(inCopy, "r") : nullptr;
+    if (out_ == nullptr || in_ == nullptr) {
+        error = "cannot use the terminal: " + std::string(std::strerror(errno));
+        if (out_ != nullptr) std::fclose(out_); else if (termFd_ >= 0) ::close(termFd_);
+        if (in_ != nullptr) std::fclose(in_); else if (inCopy >= 0) ::close(inCopy);
+        out_ = in_ = nullptr;
+        termFd_ = -1;
+        return false;
+    }
+    savedValid_ = isatty(termFd_) && tcgetattr(termFd_, &saved_) == 0;
+    screen_ = newterm(term, out_, in_);
+    if (screen_ == nullptr) {
+        error = "unknown terminal type \"" + std::string(term) + "\"";
+        std::fclose(out_);
+        std::fclose(in_);
+        out_ = in_ = nullptr;
+        termFd_ = -1;
+        return false;
+    }
+    set_term(screen_);
+    if (std::getenv("ESCDELAY") == nullptr) set_escdelay(kEscDelayMs);
+    raw();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    meta(stdscr, TRUE);
+    colours_ = has_colors() && start_color() == OK && COLORS >= 8 && COLOR_PAIRS > 8;
+    if (colours_) {
+        // Text sits on black, as on the PC-98, whatever the terminal's own
+        // background; the bright set, where there is one, is closer to the
+        // PC-98's full-level digital colours.
+        const bool bright = COLORS >= 16;
+        for (short c = 0; c < 8; ++c) {
+            init_pair(static_cast<short>(c + 1), static_cast<short>(bright && c != 0 ? c + 8 : c),
+                      COLOR_BLACK);
+        }
+    }
+    buildResetSequence();
+    open_ = true;
+    suspended_ = false;
+    active_ = 1;
+    shownValid_ = false;
+    messageShown_ = false;
+    cursorSent_ = -1;
+    werase(stdscr);
+    return true;
+}
+
+void TerminalDisplay::close() {
+    if (!open_) return;
+    set_term(screen_);
+    active_ = 0;
+    if (!suspended_) endwin();
+    delscreen(screen_);
+    screen_ = nullptr;
+    if (savedValid_) tcsetattr(termFd_, TCSADRAIN, &saved_);
+    std::fclose(out_);
+    std::fclose(in_);
+    out_ = in_ = nullptr;
+    termFd_ = -1;
+    open_ = false;
+    suspended_ = false;
+    pending_.clear();
+}
+
+void TerminalDisplay::appendReset(const char* capability) {
+    const char* s = tigetstr(capability);
+    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return;
+    for (; *s != '\0'; ++s) {
+        // Padding ("$<5>") is for ncurses' own output routine, not for the terminal.
+        if (s[0] == '$' && s[1] == '<') {
+            const char* end = std::strchr(s, '>');
+            if (end != nullptr) {
+                s = end;
+                continue;
+            }
+        }
+        if (resetLen_ + 1 >= sizeof reset_) return;
+        reset_[resetLen_++] = *s;
+    }
+}
+
+// Prepared here because the crash and signal path may not call ncurses.
+void TerminalDisplay::buildResetSequence() {
+    resetLen_ = 0;
+    appendReset("sgr0");
+    appendReset("cnorm");
+    appendReset("rmkx");
+    const size_t before = resetLen_;
+    appendReset("rmcup");
+    if (resetLen_ == before && resetLen_ + 2 < sizeof reset_) {
+        reset_[resetLen_++] = '\r';
+        reset_[resetLen_++] = '\n';
+    }
+}
+
+void TerminalDisplay::emergencyRestore() {
+    if (!active_) return;
+    active_ = 0;
+    if (resetLen_ > 0) {
+        const ssize_t written = write(termFd_, reset_, resetLen_);
+        (void)written;
+    }
+    if (savedValid_) tcsetattr(termFd_, TCSANOW, &saved_);
+}
+
+void TerminalDisplay::showTooSmall() {
+    if (!messageShown_) {
+        werase(stdscr);
+        char text[96];
+        std::snprintf(text, sizeof text, "terminal too small: need %d x %d, have %d x %d", kColumns,
+                      kRows, COLS, LINES);
+        mvwaddnstr(stdscr, 0, 0, text, COLS);
+        messageShown_ = true;
+        shownValid_ = false;
+    }
+    setCursorMode(CursorMode::Hidden);
+    wnoutrefresh(stdscr);
+    doupdate();
+}
+
+void TerminalDisplay::writeCell(int row, int column, const TermCell& c) {
+    const wchar_t text[2] = {static_cast<wchar_t>(c.ch), L'\0'};
+    attr_t attrs = A_NORMAL;
+    if (c.style & kTermReverse) attrs |= A_REVERSE;
+    if (c.style & kTermUnderline) attrs |= A_UNDERLINE;
+    if (c.style & kTermBlink) attrs |= A_BLINK;
+    const short pair = colours_ ? static_cast<short>(c.colour + 1) : 0;
+    cchar_t cc;
+    setcchar(&cc, text, attrs, pair, nullptr);
+    mvwadd_wch(stdscr, row, column, &cc);
+}
+
+// Only the cells that differ from what the terminal shows go to ncurses, which
+// then writes the least it can for them.
+void TerminalDisplay::drawCells() {
+    for (int row = 0; row < kRows; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+            const TermCell& w = want_[row][column];
+            if (w.width == 0) continue;  // written with the column before it
+            const bool changed =
+                !shownValid_ || w != shown_[row][column] ||
+                (w.width == 2 && want_[row][column + 1] != shown_[row][column + 1]);
+            if (changed) writeCell(row, column, w);
+        }
+    }
+    shown_ = want_;
+    shownValid_ = true;
+}
+
+void TerminalDisplay::setCursorMode(CursorMode mode) {
+    // terminfo's "very visible" cursor is the blinking one (xterm: cvvis
+    // sets blinking on, cnorm sets it off).
+    const int wanted = mode == CursorMode::Hidden ? 0 : mode == CursorMode::Blinking ? 2 : 1;
+    if (wanted == cursorSent_) return;
+    if (curs_set(wanted) == ERR && wanted == 2) curs_set(1);
+    cursorSent_ = wanted;
+}
+
+void TerminalDisplay::present(const Machine& m) {
+    if (!open_ || suspended_) return;
+    set_term(screen_);
+    if (tooSmall()) {
+        showTooSmall();
+        return;
+    }
+    if (messageShown_) {
+        werase(stdscr);
+        messageShown_ = false;
+        shownValid_ = false;
+    }
+    composeTerminalScreen(m, want_);
+    drawCells();
+    int row = m.cursor.row;
+    if (row < 0) row = 0;
+    if (row >= kRows) row = kRows - 1;
+    wmove(stdscr, row, terminalCursorColumn(m.text, row, m.cursor.column));
+    cursorMode_ = m.cursor.mode;
+    if (cursorMode_ == CursorMode::Hidden) setCursorMode(cursorMode_);
+    wnoutrefresh(stdscr);
+    doupdate();
+    setCursorMode(cursorMode_);
+}
+
+bool TerminalDisplay::inputGone() const {
+    pollfd p{fileno(in_), POLLIN, 0};
+    if (poll(&p, 1, 0) < 0) return false;
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return true;
+    // Readable but nothing to read: the end of the input.
+    int waiting = 0;
+    return (p.revents & POLLIN) && ioctl(p.fd, FIONREAD, &waiting) == 0 && waiting == 0;
+}
+
+void TerminalDisplay::terminalLost() {
+    close();
+    static const char kMessage[] = "terminal lost\n";
+    const ssize_t written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    (void)written;
+    std::exit(1);
+}
+
+// One read; false when the time ran out (timeoutMs < 0 waits for input).
+bool TerminalDisplay::readOnce(int timeoutMs) {
+    wtimeout(stdscr, timeoutMs);
+    wint_t ch = 0;
+    const int kind = wget_wch(stdscr, &ch);
+    if (kind == ERR) {
+        // Waiting without a time limit ends only with input or a signal; at the
+        // end of the input there is no key ever to come and no screen to show.
+        if (inputGone()) terminalLost();
+        return timeoutMs < 0;
+    }
+    if (kind == KEY_CODE_YES) {
+        decodeKey(static_cast<int>(ch));
+    } else {
+        decodeChar(ch);
+    }
+    return true;
+}
+
+void TerminalDisplay::decodeKey(int key) {
+    if (key == KEY_RESIZE) {
+        // The terminal may have moved or dropped what it showed: paint it all again.
+        werase(stdscr);
+        clearok(curscr, TRUE);
+        shownValid_ = false;
+        messageShown_ = false;
+        return;
+    }
+    for (const KeyMapping& k : kKeyMap) {
+        if (k.key == key) {
+            pending_.push_back(k.event);
+            return;
+        }
+    }
+}
+
+void TerminalDisplay::decodeChar(wint_t ch) {
+    switch (ch) {
+        case 0x1B: return push(scan::Esc, 0x1B);
+        case '\r':
+        case '\n': return push(scan::Return, 0x0D);
+        case '\t': return push(scan::Tab, 0x09);
+        case 0x08:
+        case 0x7F: return push(scan::Backspace, 0x08);
+        case ' ': return push(scan::Space, 0x20);
+        default: break;
+    }
+    if (ch < 0x7F) return push(scan::None, static_cast<uint8_t>(ch));
+    std::string utf8;
+    appendUtf8(utf8, static_cast<char32_t>(ch));
+    bool ok = true;
+    const std::string bytes = utf8ToCp932(utf8, &ok);
+    if (!ok || bytes.empty()) {
+        ::beep();
+        return;
+    }
+    for (char b : bytes) push(scan::None, static_cast<uint8_t>(b));
+}
+
+KeyEvent TerminalDisplay::waitKey(const Machine& m) {
+    // A closed display has no keys to give: ESC lets every screen back out.
+    if (!open_) return KeyEvent{scan::Esc, 0x1B};
+    set_term(screen_);
+    while (pending_.empty()) {
+        present(m);
+        readOnce(-1);
+    }
+    const KeyEvent k = pending_.front();
+    pending_.pop_front();
+    return k;
+}
+
+bool TerminalDisplay::pollKey(const Machine& m, KeyEvent& out, int timeoutMs) {
+    if (!open_) return false;
+    set_term(screen_);
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0);
+    while (pending_.empty()) {
+        present(m);
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const int wait = left > 0 ? static_cast<int>(left) : 0;
+        if (!readOnce(wait)) return false;
+        if (pending_.empty() && wait == 0) {
+            present(m);
+            return false;
+        }
+    }
+    out = pending_.front();
+    pending_.pop_front();
+    return true;
+}
+
+void TerminalDisplay::flushKeys() {
+    pending_.clear();
+    if (!open_) return;
+    set_term(screen_);
+    flushinp();
+}
+
+void TerminalDisplay::beep() {
+    if (open_ && !suspended_) {
+        set_term(screen_);
+        ::beep();
+        return;
+    }
+    const ssize_t written = write(outFd_, "\a", 1);
+    (void)written;
+}
+
+void TerminalDisplay::suspend() {
+    if (!open_ || suspended_) return;
+    set_term(screen_);
+    def_prog_mode();
+    endwin();
+    active_ = 0;
+    suspended_ = true;
+}
+
+void TerminalDisplay::resume() {
+    if (!open_ || !suspended_) return;
+    set_term(screen_);
+    suspended_ = false;
+    active_ = 1;
+    // The child may have left anything on the screen and the cursor in any shape.
+    clearok(curscr, TRUE);
+    cursorSent_ = -1;
+    wnoutrefresh(stdscr);
+    doupdate();
+    setCursorMode(cursorMode_);
+}
+
+}  // namespace
+
+std::unique_ptr<Display> makeTerminalDisplayOn(int inFd, int outFd, const char* termName) {
+    return std::make_unique<TerminalDisplay>(inFd, outFd, termName);
+}
+
+std::unique_ptr<Display> makeTerminalDisplay() {
+    return makeTerminalDisplayOn(STDIN_FILENO, STDOUT_FILENO, nullptr);
+}
+
+}  // namespace platform

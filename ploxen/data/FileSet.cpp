@@ -1,0 +1,75 @@
+#include "data/FileSet.h"
+
+#include "platform/Cp932.h"
+
+FileSet fileSet;
+
+void MarkLineChanged(LineMark& mark) {
+    if (mark < 0) {
+        mark = static_cast<LineMark>(-mark);
+    } else if (mark == 0) {
+        mark = kChangedWithoutLine;
+    }
+}
+
+int PairsInUse(const DataTable& table) {
+    if (table.count < 0) return 0;
+    return table.count > kPairCapacity ? kPairCapacity : table.count;
+}
+
+SettingsKeyKind KindOfSettingsKey(int key) {
+    switch (key) {
+        case KeyGxmax:
+        case KeyGymax:
+        case KeyDFormat:
+            return SettingsKeyKind::Real;
+        case KeyGxrem:
+        case KeyGyrem:
+        case KeyGtitle:
+            return SettingsKeyKind::Text;
+        default:
+            return SettingsKeyKind::Integer;
+    }
+}
+
+int SlotsInUse(const FileSet& set) {
+    if (set.fileCount < 0) return 0;
+    return set.fileCount > kSlotCapacity ? kSlotCapacity : set.fileCount;
+}
+
+namespace {
+
+int LimitedMainSlot(const FileSet& set) {
+    const int last = SlotsInUse(set) - 1;
+    if (set.MainSlot < 0 || last < 0) return 0;
+    return set.MainSlot > last ? last : set.MainSlot;
+}
+
+}  // namespace
+
+FileSlot& MainFileSlot(FileSet& set) { return set.slots[LimitedMainSlot(set)]; }
+
+void NextMainFile(FileSet& set) {
+    const int next = LimitedMainSlot(set) + 1;
+    set.MainSlot = static_cast<int16_t>(next >= SlotsInUse(set) ? 0 : next);
+}
+
+void PreviousMainFile(FileSet& set) {
+    const int previous = LimitedMainSlot(set) - 1;
+    const int last = SlotsInUse(set) - 1;
+    set.MainSlot = static_cast<int16_t>(previous < 0 ? (last < 0 ? 0 : last) : previous);
+}
+
+void StoreText(char* field, std::size_t capacity, const char* text, std::size_t length) {
+    if (capacity == 0) return;
+    std::size_t kept = 0;
+    while (kept < length && kept + 1 < capacity) {
+        const auto b = static_cast<uint8_t>(text[kept]);
+        if (b == 0) break;
+        const bool pair = platform::isLeadByte(b) && kept + 1 < length && text[kept + 1] != '\0';
+        const std::size_t width = pair ? 2 : 1;
+        if (kept + width + 1 > capacity) break;
+        kept += width;
+    }
+    for (std::size_t i = 0; i < capacity; ++i) field[i] = i < kept ? text[i] : '\0';
+}
