@@ -27,8 +27,8 @@ void BuildEntryTable(EntryTable& table, const std::string& directory, const std:
 static std::size_t fittingBytes(const std::string& text, std::size_t columns) {
     std::size_t at = 0;
     while (at < text.size()) {
-        const bool pair = platform::isLeadByte(static_cast<uint8_t>(text[at])) &&
-                          at + 1 < text.size();
+        const bool pair =
+            platform::isLeadByte(static_cast<uint8_t>(text[at])) && at + 1 < text.size();
         const std::size_t width = pair ? 2 : 1;
         if (at + width > columns) break;
         at += width;

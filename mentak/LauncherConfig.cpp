@@ -29,9 +29,9 @@ void ApplyConfigLine(LauncherConfig& config, std::string_view line) {
         std::string LauncherConfig::*field;
     };
     static const Key keys[] = {
-        {"GTITLE", &LauncherConfig::GTITLE}, {"EDITOR", &LauncherConfig::EDITOR},
+        {"GTITLE", &LauncherConfig::GTITLE},   {"EDITOR", &LauncherConfig::EDITOR},
         {"PRO_NAM", &LauncherConfig::PRO_NAM}, {"PARAM1", &LauncherConfig::PARAM1},
-        {"PARAM2", &LauncherConfig::PARAM2}, {"CMT_FILE", &LauncherConfig::CMT_FILE},
+        {"PARAM2", &LauncherConfig::PARAM2},   {"CMT_FILE", &LauncherConfig::CMT_FILE},
     };
     // A key applies wherever its name stands in the key part, so one key part may
     // set several keys. Each further key of such a line takes what follows the next

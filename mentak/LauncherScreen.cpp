@@ -166,8 +166,8 @@ void DrawBox(int column, int row, int width, int height, int colour, int style) 
 }
 
 void SaveScreen() {
-    std::copy(&platform::machine().text.cell[0][0], &platform::machine().text.cell[0][0] +
-              kRows * kColumns, &screenSave[0][0]);
+    std::copy(&platform::machine().text.cell[0][0],
+              &platform::machine().text.cell[0][0] + kRows * kColumns, &screenSave[0][0]);
 }
 
 void RestoreScreen() {
@@ -177,8 +177,8 @@ void RestoreScreen() {
 
 void SaveRow(int row) {
     if (row < 1 || row > kRows) return;
-    std::copy(platform::machine().text.cell[row - 1], platform::machine().text.cell[row - 1] +
-              kColumns, rowSave);
+    std::copy(platform::machine().text.cell[row - 1],
+              platform::machine().text.cell[row - 1] + kColumns, rowSave);
 }
 
 void RestoreRow(int row) {

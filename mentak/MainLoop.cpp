@@ -17,7 +17,9 @@ namespace {
 std::string commandLine;
 
 // Rows from 19 that a command line of this length takes, written from column 3.
-int commandRows(std::size_t length) { return length == 0 ? 1 : static_cast<int>((length + 1) / 80) + 1; }
+int commandRows(std::size_t length) {
+    return length == 0 ? 1 : static_cast<int>((length + 1) / 80) + 1;
+}
 
 void showCommandLine(int blankRows) {
     BlankRows(1, 19, 80, blankRows);

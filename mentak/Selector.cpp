@@ -16,7 +16,9 @@ constexpr int kBoxColumn = 3, kBoxRow = 5, kBoxWidth = 48, kBoxHeight = 10;
 constexpr int kSaveLeft = 3, kSaveTop = 5, kSaveRight = 51, kSaveBottom = 15;
 constexpr int kListColour = 7, kCursorColour = 16;
 
-int currentIndex() { return selectorState.firstVisibleRow * kGridColumns + selectorState.cursorCell; }
+int currentIndex() {
+    return selectorState.firstVisibleRow * kGridColumns + selectorState.cursorCell;
+}
 
 void drawCell(int cell, int index, int colour) {
     if (index < 0 || index >= entryTable.count || cell < 0 || cell >= kGridCells) return;
@@ -31,7 +33,8 @@ void unhighlight() { drawCell(selectorState.cursorCell, currentIndex(), kListCol
 // Row 1-10 of the visible grid.
 void drawRow(int row) {
     const int first = selectorState.firstVisibleRow * kGridColumns + (row - 1) * kGridColumns;
-    for (int i = 0; i < kGridColumns; ++i) drawCell((row - 1) * kGridColumns + i, first + i, kListColour);
+    for (int i = 0; i < kGridColumns; ++i)
+        drawCell((row - 1) * kGridColumns + i, first + i, kListColour);
 }
 
 void fillBox() {
@@ -49,8 +52,8 @@ void resaveAfterScroll() {
 void scrollForward() {
     const int count = entryTable.count;
     if ((selectorState.firstVisibleRow + kGridRows) * kGridColumns >= count) return;
-    ++selectorState.firstVisibleRow;
     const int index = std::min(currentIndex() + kGridColumns, count - 1);
+    ++selectorState.firstVisibleRow;
     selectorState.cursorCell = index - selectorState.firstVisibleRow * kGridColumns;
     ScrollRegionUp(kBoxColumn, kBoxRow, kBoxColumn + kBoxWidth - 1, kBoxRow + kBoxHeight - 1);
     drawRow(kGridRows);
@@ -138,22 +141,39 @@ int RunSelector() {
         }
         const bool haveEntry = currentIndex() < entryTable.count;
         switch (key) {
-            case 0x3A: keyUp(); break;
-            case 0x3D: keyDown(); break;
-            case 0x3B: keyLeft(); break;
-            case 0x3C: keyRight(); break;
-            case 0x36: scrollForward(); break;
-            case 0x37: scrollBack(); break;
+            case 0x3A:
+                keyUp();
+                break;
+            case 0x3D:
+                keyDown();
+                break;
+            case 0x3B:
+                keyLeft();
+                break;
+            case 0x3C:
+                keyRight();
+                break;
+            case 0x36:
+                scrollForward();
+                break;
+            case 0x37:
+                scrollBack();
+                break;
             case 0x0D:
                 if (haveEntry) return currentIndex();
                 break;
-            case 0x20: case 0x47: case 0x67:
+            case 0x20:
+            case 0x47:
+            case 0x67:
                 return kSelectGo;
-            case 0x45: case 0x65:
+            case 0x45:
+            case 0x65:
                 if (!haveEntry) break;
                 selectorState.editIndex = currentIndex();
                 return kSelectEdit;
-            case 0x44: case 0x64: case 0x08:
+            case 0x44:
+            case 0x64:
+            case 0x08:
                 return kSelectDeleteLast;
             case 0x1B:
                 return kSelectQuit;

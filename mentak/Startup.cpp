@@ -90,7 +90,8 @@ ParameterResult ResolveParameters(const std::vector<std::string>& parameters,
         return ParameterResult::DirectoryMissing;
     }
     settings.listingElsewhere = !directory.empty();
-    settings.listingMask = (name.empty() ? "*" : name) + "." + (extension.empty() ? "*" : extension);
+    settings.listingMask =
+        (name.empty() ? "*" : name) + "." + (extension.empty() ? "*" : extension);
     return ParameterResult::Ok;
 }
 
@@ -113,7 +114,8 @@ int RunLauncher(int argc, char** argv) {
     platform::openDisplay("MENTAK", false);
     startupSettings.configPath = ConfigPathFor(platform::programPath());
     SetConfigDefaults(launcherConfig);
-    if (startupSettings.configPath.size() > kPathCapacity || !IsPresent(startupSettings.configPath)) {
+    if (startupSettings.configPath.size() > kPathCapacity ||
+        !IsPresent(startupSettings.configPath)) {
         return startupError("cfg_file -> ", startupSettings.configPath,
                             "設定ファイルが見つかりません ＜確認！＞");
     }

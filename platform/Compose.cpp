@@ -33,13 +33,15 @@ void cellMask(const TextMemory& text, int row, int col, bool blinkOn, uint8_t ma
         case CellHalf::Left:
             // A half without its partner is shown blank rather than as a guess.
             if (col + 1 < kColumns && text.cell[row][col + 1].half == CellHalf::Right) {
-                uint16_t pair = static_cast<uint16_t>(cell.code << 8 | text.cell[row][col + 1].code);
+                uint16_t pair =
+                    static_cast<uint16_t>(cell.code << 8 | text.cell[row][col + 1].code);
                 if (char32_t cp = cp932PairToUnicode(pair)) glyph = &glyphFor(cp, true);
             }
             break;
         case CellHalf::Right:
             if (col > 0 && text.cell[row][col - 1].half == CellHalf::Left) {
-                uint16_t pair = static_cast<uint16_t>(text.cell[row][col - 1].code << 8 | cell.code);
+                uint16_t pair =
+                    static_cast<uint16_t>(text.cell[row][col - 1].code << 8 | cell.code);
                 if (char32_t cp = cp932PairToUnicode(pair)) glyph = &glyphFor(cp, true);
                 shift = 0;
             }
@@ -70,8 +72,8 @@ void drawCursor(const TextMemory& text, const CursorState& cursor, uint32_t* fra
 
 }  // namespace
 
-void composeFrame(const TextMemory& text, const GraphicsMemory& graphics,
-                  const CursorState& cursor, bool blinkOn, uint32_t* frame) {
+void composeFrame(const TextMemory& text, const GraphicsMemory& graphics, const CursorState& cursor,
+                  bool blinkOn, uint32_t* frame) {
     uint32_t lut[16];
     for (int i = 0; i < 16; ++i) lut[i] = graphics.rgb(static_cast<uint8_t>(i));
 
@@ -93,8 +95,8 @@ void composeFrame(const TextMemory& text, const GraphicsMemory& graphics,
         }
     }
 
-    bool cursorShown = cursor.mode == CursorMode::Steady ||
-                       (cursor.mode == CursorMode::Blinking && blinkOn);
+    bool cursorShown =
+        cursor.mode == CursorMode::Steady || (cursor.mode == CursorMode::Blinking && blinkOn);
     if (cursorShown) drawCursor(text, cursor, frame);
 }
 

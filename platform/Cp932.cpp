@@ -43,8 +43,8 @@ std::unique_ptr<Tables> buildTables() {
                 size_t outLen = sizeof out;
                 if (!convert(toUnicode, in, 2, reinterpret_cast<char*>(out), outLen) || outLen != 4)
                     continue;
-                const char32_t cp = out[0] | out[1] << 8 | out[2] << 16 |
-                                    static_cast<char32_t>(out[3]) << 24;
+                const char32_t cp =
+                    out[0] | out[1] << 8 | out[2] << 16 | static_cast<char32_t>(out[3]) << 24;
                 t->pairToUnicode[lead << 8 | trail] = cp;
             }
         }
@@ -76,26 +76,46 @@ const Tables& tables() {
 // two-byte characters, so only single-byte cells show these.
 char32_t lineDrawing(uint8_t code) {
     switch (code) {
-        case 0x95: return U'─';
-        case 0x96: return U'│';
-        case 0x8F: return U'┼';
-        case 0x90: return U'┴';
-        case 0x91: return U'┬';
-        case 0x92: return U'┤';
-        case 0x93: return U'├';
-        case 0x98: return U'┌';
-        case 0x99: return U'┐';
-        case 0x9A: return U'└';
-        case 0x9B: return U'┘';
-        case 0x9C: return U'╭';
-        case 0x9D: return U'╮';
-        case 0x9E: return U'╰';
-        case 0x9F: return U'╯';
-        case 0xE0: return U'═';
-        case 0xE1: return U'╞';
-        case 0xE2: return U'╪';
-        case 0xE3: return U'╡';
-        default: return 0;
+        case 0x95:
+            return U'─';
+        case 0x96:
+            return U'│';
+        case 0x8F:
+            return U'┼';
+        case 0x90:
+            return U'┴';
+        case 0x91:
+            return U'┬';
+        case 0x92:
+            return U'┤';
+        case 0x93:
+            return U'├';
+        case 0x98:
+            return U'┌';
+        case 0x99:
+            return U'┐';
+        case 0x9A:
+            return U'└';
+        case 0x9B:
+            return U'┘';
+        case 0x9C:
+            return U'╭';
+        case 0x9D:
+            return U'╮';
+        case 0x9E:
+            return U'╰';
+        case 0x9F:
+            return U'╯';
+        case 0xE0:
+            return U'═';
+        case 0xE1:
+            return U'╞';
+        case 0xE2:
+            return U'╪';
+        case 0xE3:
+            return U'╡';
+        default:
+            return 0;
     }
 }
 
@@ -130,8 +150,8 @@ std::string cp932ToUtf8(std::string_view text) {
             appendUtf8(out, 0xFF61 + (b - 0xA1));
         } else if (isLeadByte(b) && i + 1 < text.size() &&
                    isTrailByte(static_cast<uint8_t>(text[i + 1]))) {
-            const char32_t cp =
-                cp932PairToUnicode(static_cast<uint16_t>(b << 8 | static_cast<uint8_t>(text[i + 1])));
+            const char32_t cp = cp932PairToUnicode(
+                static_cast<uint16_t>(b << 8 | static_cast<uint8_t>(text[i + 1])));
             appendUtf8(out, cp != 0 ? cp : 0xFFFD);
             ++i;
         } else {

@@ -76,8 +76,8 @@ bool matchDosMask(const std::string& name, const std::string& mask) {
     return matchWild(nameBase, maskBase) && matchWild(nameExt, maskExt);
 }
 
-bool searchDirectory(const std::string& folder, const std::string& mask,
-                     std::vector<DirEntry>& out, std::size_t limit) {
+bool searchDirectory(const std::string& folder, const std::string& mask, std::vector<DirEntry>& out,
+                     std::size_t limit) {
     out.clear();
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) return false;
@@ -93,7 +93,8 @@ bool searchDirectory(const std::string& folder, const std::string& mask,
             entry.directory = S_ISDIR(st.st_mode);
             // The DOS read-only attribute: no write bit at all (which even the
             // superuser sees), or no right to write for this user.
-            entry.readOnly = (st.st_mode & 0222) == 0 || faccessat(fd, d->d_name, W_OK, AT_EACCESS) != 0;
+            entry.readOnly =
+                (st.st_mode & 0222) == 0 || faccessat(fd, d->d_name, W_OK, AT_EACCESS) != 0;
         } else if (fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
             // A link to nothing is listed as the file it names.
             entry.readOnly = true;
@@ -155,8 +156,10 @@ std::string shellQuote(const std::string& name) {
     if (plain) return name;
     std::string quoted = "'";
     for (char c : name) {
-        if (c == '\'') quoted += "'\\''";
-        else quoted += c;
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
     }
     quoted += '\'';
     return quoted;
@@ -165,8 +168,10 @@ std::string shellQuote(const std::string& name) {
 bool runCommand(const std::string& command) {
     const char* comspec = std::getenv("COMSPEC");
     std::vector<std::string> args;
-    if (comspec && *comspec) args = {comspec, "/C", command};
-    else args = {"/bin/sh", "-c", command};
+    if (comspec && *comspec)
+        args = {comspec, "/C", command};
+    else
+        args = {"/bin/sh", "-c", command};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -178,7 +183,8 @@ bool runCommand(const std::string& command) {
 
     suspendDisplay();
     // As system() does: a Ctrl-C or Ctrl-\ typed in the child is the child's.
-    struct sigaction ignore {}, oldInt {}, oldQuit {};
+    struct sigaction ignore {
+    }, oldInt{}, oldQuit{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGINT, &ignore, &oldInt);

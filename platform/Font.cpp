@@ -1,6 +1,12 @@
 #include "platform/Font.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -24,32 +30,45 @@ int hexDigit(char c) {
     return -1;
 }
 
-// One .hex file kept in memory with the offset of each code point's bitmap.
+// One .hex file mapped into memory with the offset of each code point's bitmap.
 // Indexing is one pass over the lines; a bitmap is decoded only when first asked
 // for, so start-up does not pay for the 57 000 glyphs a screen never shows.
 struct HexFile {
-    std::string text;
+    const char* text = nullptr;
+    size_t size = 0;
     std::vector<uint32_t> offset;  // per code point: start of the hex digits, or kNoGlyph
     bool loaded = false;
 
+    HexFile() = default;
+    HexFile(const HexFile&) = delete;
+    HexFile& operator=(const HexFile&) = delete;
+    ~HexFile() {
+        if (text) munmap(const_cast<char*>(text), size);
+    }
+
     bool load(const std::string& path) {
-        FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f) return false;
-        char buf[1 << 16];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-        std::fclose(f);
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        struct stat st;
+        void* map = MAP_FAILED;
+        if (fstat(fd, &st) == 0 && st.st_size > 0)
+            map = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        ::close(fd);
+        if (map == MAP_FAILED) return false;
+        text = static_cast<const char*>(map);
+        size = static_cast<size_t>(st.st_size);
         offset.assign(kPlaneSize, kNoGlyph);
-        size_t pos = 0;
-        while (pos < text.size()) {
-            size_t end = text.find('\n', pos);
-            if (end == std::string::npos) end = text.size();
+        const char* end = text + size;
+        for (const char* line = text; line < end;) {
+            const char* next = static_cast<const char*>(std::memchr(line, '\n', end - line));
+            if (!next) next = end;
             uint32_t cp = 0;
-            size_t i = pos;
+            const char* p = line;
             int d;
-            while (i < end && (d = hexDigit(text[i])) >= 0 && cp < kPlaneSize) cp = cp * 16 + d, ++i;
-            if (i > pos && i < end && text[i] == ':' && cp < kPlaneSize) offset[cp] = i + 1;
-            pos = end + 1;
+            while (p < next && cp < kPlaneSize && (d = hexDigit(*p)) >= 0) cp = cp * 16 + d, ++p;
+            if (p > line && p < next && *p == ':' && cp < kPlaneSize)
+                offset[cp] = static_cast<uint32_t>(p + 1 - text);
+            line = next + 1;
         }
         loaded = true;
         return true;
@@ -60,7 +79,7 @@ struct HexFile {
         if (!loaded || cp >= kPlaneSize || offset[cp] == kNoGlyph) return false;
         size_t p = offset[cp];
         size_t digits = 0;
-        while (p + digits < text.size() && hexDigit(text[p + digits]) >= 0) ++digits;
+        while (p + digits < size && hexDigit(text[p + digits]) >= 0) ++digits;
         if (digits != 32 && digits != 64) return false;
         int perRow = digits == 32 ? 2 : 4;
         g.width = digits == 32 ? 8 : 16;
@@ -74,7 +93,7 @@ struct HexFile {
 };
 
 class FontCache {
-public:
+  public:
     const Glyph& get(char32_t cp, bool fullWidth) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (cp >= kPlaneSize) return blank_;
@@ -85,7 +104,7 @@ public:
         return s == kMissing ? blank_ : glyphs_[s];
     }
 
-private:
+  private:
     static constexpr int32_t kUnknown = -1;
     static constexpr int32_t kMissing = -2;
 
@@ -93,7 +112,8 @@ private:
         opened_ = true;
         halfSlot_.assign(kPlaneSize, kUnknown);
         fullSlot_.assign(kPlaneSize, kUnknown);
-        if (!primary_.load(dir_ + "/unifont_jp.hex")) fallbackTried_ = true, primary_.load(dir_ + "/unifont.hex");
+        if (!primary_.load(dir_ + "/unifont_jp.hex"))
+            fallbackTried_ = true, primary_.load(dir_ + "/unifont.hex");
     }
 
     int32_t build(char32_t cp, bool fullWidth) {

@@ -72,9 +72,14 @@ KeyEvent HeadlessDisplay::waitKey(const Machine& m) {
         // Taken before it is acted on: a close handler may itself wait for keys.
         const ScriptItem item = script_.items[next_++];
         switch (item.kind) {
-            case ScriptItem::Kind::Key: return item.key;
-            case ScriptItem::Kind::Snapshot: snapshot(m, item.name); break;
-            case ScriptItem::Kind::Close: handleCloseRequest(); break;
+            case ScriptItem::Kind::Key:
+                return item.key;
+            case ScriptItem::Kind::Snapshot:
+                snapshot(m, item.name);
+                break;
+            case ScriptItem::Kind::Close:
+                handleCloseRequest();
+                break;
         }
     }
 }

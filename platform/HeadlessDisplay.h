@@ -9,7 +9,7 @@
 namespace platform {
 
 class HeadlessDisplay : public Display {
-public:
+  public:
     // prefix "PLOXEN" / "MENTAK": open() reads <prefix>_KEYS and <prefix>_SNAP.
     // An empty prefix reads nothing (the machine before openDisplay).
     explicit HeadlessDisplay(std::string prefix);
@@ -34,7 +34,7 @@ public:
     int beepCount() const { return beeps_; }
     std::size_t itemsLeft() const { return script_.items.size() - next_; }
 
-private:
+  private:
     void snapshot(const Machine& m, const std::string& name);
 
     std::string prefix_;

@@ -15,27 +15,30 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {"ESC", {scan::Esc, 0x1B}},        {"RET", {scan::Return, 0x0D}},
-    {"TAB", {scan::Tab, 0x09}},        {"BS", {scan::Backspace, 0x08}},
-    {"SPC", {scan::Space, 0x20}},      {"INS", {scan::Ins, 0}},
-    {"DEL", {scan::Del, 0}},           {"UP", {scan::Up, 0}},
-    {"DOWN", {scan::Down, 0}},         {"LEFT", {scan::Left, 0}},
-    {"RIGHT", {scan::Right, 0}},       {"ROLLUP", {scan::RollUp, 0}},
-    {"ROLLDOWN", {scan::RollDown, 0}}, {"HOME", {scan::HomeClr, 0}},
-    {"HELP", {scan::Help, 0}},         {"COPY", {scan::Copy, 0}},
-    {"LBRACE", {scan::None, '{'}},
+    {"ESC", {scan::Esc, 0x1B}},        {"RET", {scan::Return, 0x0D}}, {"TAB", {scan::Tab, 0x09}},
+    {"BS", {scan::Backspace, 0x08}},   {"SPC", {scan::Space, 0x20}},  {"INS", {scan::Ins, 0}},
+    {"DEL", {scan::Del, 0}},           {"UP", {scan::Up, 0}},         {"DOWN", {scan::Down, 0}},
+    {"LEFT", {scan::Left, 0}},         {"RIGHT", {scan::Right, 0}},   {"ROLLUP", {scan::RollUp, 0}},
+    {"ROLLDOWN", {scan::RollDown, 0}}, {"HOME", {scan::HomeClr, 0}},  {"HELP", {scan::Help, 0}},
+    {"COPY", {scan::Copy, 0}},         {"LBRACE", {scan::None, '{'}},
 };
 
 // A typed byte is the key that types it: space, Tab, Backspace, ESC and
 // Return have keys of their own, every other byte comes without one.
 KeyEvent typedByte(uint8_t b) {
     switch (b) {
-        case 0x1B: return {scan::Esc, b};
-        case 0x0D: return {scan::Return, b};
-        case 0x09: return {scan::Tab, b};
-        case 0x08: return {scan::Backspace, b};
-        case 0x20: return {scan::Space, b};
-        default: return {scan::None, b};
+        case 0x1B:
+            return {scan::Esc, b};
+        case 0x0D:
+            return {scan::Return, b};
+        case 0x09:
+            return {scan::Tab, b};
+        case 0x08:
+            return {scan::Backspace, b};
+        case 0x20:
+            return {scan::Space, b};
+        default:
+            return {scan::None, b};
     }
 }
 
@@ -51,8 +54,8 @@ int hexDigit(char c) {
 bool validSnapshotName(std::string_view name) {
     if (name.empty() || name.size() > 100 || name[0] == '.') return false;
     for (char c : name) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                        c == '_' || c == '-' || c == '.';
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
         if (!ok) return false;
     }
     return true;
@@ -76,7 +79,7 @@ std::string printable(std::string_view s) {
 }
 
 class Reader {
-public:
+  public:
     explicit Reader(std::string_view s) : s_(s) {}
 
     KeyScript run() {
@@ -90,7 +93,7 @@ public:
         return result;
     }
 
-private:
+  private:
     void step(std::vector<ScriptItem>& items) {
         const char c = s_[pos_];
         if (c == '\n' || c == '\r') {
@@ -159,8 +162,10 @@ private:
             addKey(items, {scan::None, static_cast<uint8_t>(name[1] - 'A' + 1)});
             return true;
         }
-        if (name.size() == 3 && name[0] == 'x' && hexDigit(name[1]) >= 0 && hexDigit(name[2]) >= 0) {
-            addKey(items, {scan::None, static_cast<uint8_t>(hexDigit(name[1]) << 4 | hexDigit(name[2]))});
+        if (name.size() == 3 && name[0] == 'x' && hexDigit(name[1]) >= 0 &&
+            hexDigit(name[2]) >= 0) {
+            addKey(items,
+                   {scan::None, static_cast<uint8_t>(hexDigit(name[1]) << 4 | hexDigit(name[2]))});
             return true;
         }
         if (name.substr(0, 5) == "SNAP:") {
@@ -182,7 +187,8 @@ private:
     }
 
     void fail(const std::string& what) {
-        error_ = "line " + std::to_string(line_) + ", column " + std::to_string(column_) + ": " + what;
+        error_ =
+            "line " + std::to_string(line_) + ", column " + std::to_string(column_) + ": " + what;
     }
 
     std::string_view s_;

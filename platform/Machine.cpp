@@ -96,8 +96,12 @@ bool bringUp(DisplayKind kind, const char* prefix, std::string& error) {
     std::unique_ptr<Display> display;
     HeadlessDisplay* headless = nullptr;
     switch (kind) {
-        case DisplayKind::Window: display = makeWindowDisplay(); break;
-        case DisplayKind::Terminal: display = makeTerminalDisplay(); break;
+        case DisplayKind::Window:
+            display = makeWindowDisplay();
+            break;
+        case DisplayKind::Terminal:
+            display = makeTerminalDisplay();
+            break;
         case DisplayKind::Headless: {
             auto h = std::make_unique<HeadlessDisplay>(prefix);
             headless = h.get();
@@ -124,7 +128,7 @@ void openDisplay(const char* prefix, bool allowWindow) {
     const std::string var = std::string(prefix) + "_DISPLAY";
     const std::string program = lower(prefix);
     const char* choice = std::getenv(var.c_str());
-    std::string error;
+    std::string error, windowError;
     if (!s.exitHookInstalled) {
         std::atexit(closeDisplay);
         s.exitHookInstalled = true;
@@ -133,18 +137,23 @@ void openDisplay(const char* prefix, bool allowWindow) {
     if (choice && *choice) {
         const std::string c = choice;
         DisplayKind kind;
-        if (c == "window" && allowWindow) kind = DisplayKind::Window;
-        else if (c == "window") displayFault(program + ": " + var + "=window: " + program +
-                                             " runs in the terminal or headless only");
-        else if (c == "terminal") kind = DisplayKind::Terminal;
-        else if (c == "headless") kind = DisplayKind::Headless;
-        else displayFault(program + ": " + var + "=" + c + ": not window, terminal or headless");
+        if (c == "window" && allowWindow)
+            kind = DisplayKind::Window;
+        else if (c == "window")
+            displayFault(program + ": " + var + "=window: " + program +
+                         " runs in the terminal or headless only");
+        else if (c == "terminal")
+            kind = DisplayKind::Terminal;
+        else if (c == "headless")
+            kind = DisplayKind::Headless;
+        else
+            displayFault(program + ": " + var + "=" + c + ": not window, terminal or headless");
         if (!bringUp(kind, prefix, error)) displayFault(program + ": " + error);
         return;
     }
     // A display server that is named but cannot be reached leaves the terminal.
     if (allowWindow && (set("DISPLAY") || set("WAYLAND_DISPLAY")) &&
-        bringUp(DisplayKind::Window, prefix, error)) {
+        bringUp(DisplayKind::Window, prefix, windowError)) {
         return;
     }
     if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
@@ -152,7 +161,8 @@ void openDisplay(const char* prefix, bool allowWindow) {
         return;
     }
     displayFault(program + ": no display to run on: set " + var +
-                 (allowWindow ? " to window, terminal or headless" : " to terminal or headless"));
+                 (allowWindow ? " to window, terminal or headless" : " to terminal or headless") +
+                 (windowError.empty() ? "" : " (window: " + windowError + ")"));
 }
 
 void closeDisplay() {

@@ -14,12 +14,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cerrno>
 #include <deque>
 
 #include "platform/Cp932.h"
@@ -175,6 +175,12 @@ bool TerminalDisplay::open(std::string& error) {
             init_pair(static_cast<short>(c + 1), static_cast<short>(bright && c != 0 ? c + 8 : c),
                       COLOR_BLACK);
         }
+        // A blank in white on black is the background, so that ncurses may
+        // clear a run of blanks instead of writing them.
+        const wchar_t space[2] = {L' ', L'\0'};
+        cchar_t background;
+        setcchar(&background, space, A_NORMAL, 8, nullptr);
+        wbkgrnd(stdscr, &background);
     }
     buildResetSequence();
     open_ = true;

@@ -25,26 +25,89 @@ constexpr int kAudioRate = 48000;
 // The keys with a PC-98 key of their own; the rest arrive as typed text.
 bool mapSpecialKey(SDL_Keycode sym, KeyEvent& out) {
     switch (sym) {
-        case SDLK_ESCAPE: out = {scan::Esc, 0x1B}; return true;
+        case SDLK_ESCAPE:
+            out = {scan::Esc, 0x1B};
+            return true;
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: out = {scan::Return, 0x0D}; return true;
-        case SDLK_TAB: out = {scan::Tab, 0x09}; return true;
-        case SDLK_BACKSPACE: out = {scan::Backspace, 0x08}; return true;
-        case SDLK_SPACE: out = {scan::Space, 0x20}; return true;
-        case SDLK_PAGEDOWN: out = {scan::RollUp, 0}; return true;
-        case SDLK_PAGEUP: out = {scan::RollDown, 0}; return true;
-        case SDLK_INSERT: out = {scan::Ins, 0}; return true;
-        case SDLK_DELETE: out = {scan::Del, 0}; return true;
-        case SDLK_UP: out = {scan::Up, 0}; return true;
-        case SDLK_LEFT: out = {scan::Left, 0}; return true;
-        case SDLK_RIGHT: out = {scan::Right, 0}; return true;
-        case SDLK_DOWN: out = {scan::Down, 0}; return true;
-        case SDLK_HOME: out = {scan::HomeClr, 0}; return true;
+        case SDLK_KP_ENTER:
+            out = {scan::Return, 0x0D};
+            return true;
+        case SDLK_TAB:
+            out = {scan::Tab, 0x09};
+            return true;
+        case SDLK_BACKSPACE:
+            out = {scan::Backspace, 0x08};
+            return true;
+        case SDLK_SPACE:
+            out = {scan::Space, 0x20};
+            return true;
+        case SDLK_PAGEDOWN:
+            out = {scan::RollUp, 0};
+            return true;
+        case SDLK_PAGEUP:
+            out = {scan::RollDown, 0};
+            return true;
+        case SDLK_INSERT:
+            out = {scan::Ins, 0};
+            return true;
+        case SDLK_DELETE:
+            out = {scan::Del, 0};
+            return true;
+        case SDLK_UP:
+            out = {scan::Up, 0};
+            return true;
+        case SDLK_LEFT:
+            out = {scan::Left, 0};
+            return true;
+        case SDLK_RIGHT:
+            out = {scan::Right, 0};
+            return true;
+        case SDLK_DOWN:
+            out = {scan::Down, 0};
+            return true;
+        case SDLK_HOME:
+            out = {scan::HomeClr, 0};
+            return true;
         case SDLK_END:
-        case SDLK_F1: out = {scan::Help, 0}; return true;
+        case SDLK_F1:
+            out = {scan::Help, 0};
+            return true;
         case SDLK_PRINTSCREEN:
-        case SDLK_F12: out = {scan::Copy, 0}; return true;
-        default: return false;
+        case SDLK_F12:
+            out = {scan::Copy, 0};
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Without Num Lock the keypad is a second set of cursor and editing keys; with
+// it, its digits arrive as typed text.
+bool mapKeypadKey(SDL_Keycode sym, uint16_t mod, KeyEvent& out) {
+    if (mod & KMOD_NUM) return false;
+    switch (sym) {
+        case SDLK_KP_8:
+            return mapSpecialKey(SDLK_UP, out);
+        case SDLK_KP_2:
+            return mapSpecialKey(SDLK_DOWN, out);
+        case SDLK_KP_4:
+            return mapSpecialKey(SDLK_LEFT, out);
+        case SDLK_KP_6:
+            return mapSpecialKey(SDLK_RIGHT, out);
+        case SDLK_KP_7:
+            return mapSpecialKey(SDLK_HOME, out);
+        case SDLK_KP_1:
+            return mapSpecialKey(SDLK_END, out);
+        case SDLK_KP_9:
+            return mapSpecialKey(SDLK_PAGEUP, out);
+        case SDLK_KP_3:
+            return mapSpecialKey(SDLK_PAGEDOWN, out);
+        case SDLK_KP_0:
+            return mapSpecialKey(SDLK_INSERT, out);
+        case SDLK_KP_PERIOD:
+            return mapSpecialKey(SDLK_DELETE, out);
+        default:
+            return false;
     }
 }
 
@@ -64,7 +127,7 @@ bool mapControlKey(SDL_Keycode sym, uint16_t mod, KeyEvent& out) {
 }
 
 class WindowDisplay : public Display {
-public:
+  public:
     ~WindowDisplay() override { close(); }
 
     bool open(std::string& error) override {
@@ -73,6 +136,9 @@ public:
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
         SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+        // A 640 x 400 frame needs no GPU, and starting OpenGL costs more time
+        // than the window takes to come up otherwise.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             error = std::string("cannot open the window: ") + SDL_GetError();
             return false;
@@ -81,18 +147,19 @@ public:
         int scale = kDefaultScale;
         SDL_DisplayMode desktop;
         if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
-            while (scale > 1 && (kGraphicsWidth * scale > desktop.w ||
-                                 kGraphicsHeight * scale > desktop.h))
+            while (scale > 1 &&
+                   (kGraphicsWidth * scale > desktop.w || kGraphicsHeight * scale > desktop.h))
                 --scale;
         }
         window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    kGraphicsWidth * scale, kGraphicsHeight * scale,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-        if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (window_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (renderer_)
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                         SDL_TEXTUREACCESS_STREAMING, kGraphicsWidth,
-                                         kGraphicsHeight);
+            texture_ =
+                SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                  kGraphicsWidth, kGraphicsHeight);
         if (!texture_) {
             error = std::string("cannot open the window: ") + SDL_GetError();
             close();
@@ -149,9 +216,9 @@ public:
                 return true;
             }
             if (dirty_ || blinkPhase() != shownPhase_) paint(m);
-            int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                            deadline - Clock::now())
-                                            .count());
+            int left = static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
+                    .count());
             if (left <= 0) return false;
             int blink = msToNextBlink(m);
             int timeout = blink >= 0 && blink < left ? blink : left;
@@ -184,7 +251,7 @@ public:
         if (window_) SDL_SetWindowTitle(window_, title_.c_str());
     }
 
-private:
+  private:
     using Clock = std::chrono::steady_clock;
 
     KeyEvent takeKey() {
@@ -214,9 +281,14 @@ private:
                     ev.window.event == SDL_WINDOWEVENT_RESTORED)
                     dirty_ = true;
                 break;
-            case SDL_KEYDOWN: onKeyDown(ev.key.keysym); break;
-            case SDL_TEXTINPUT: onText(ev.text.text); break;
-            default: break;
+            case SDL_KEYDOWN:
+                onKeyDown(ev.key.keysym);
+                break;
+            case SDL_TEXTINPUT:
+                onText(ev.text.text);
+                break;
+            default:
+                break;
         }
     }
 
@@ -228,7 +300,9 @@ private:
             return;
         }
         KeyEvent k;
-        if (mapControlKey(key.sym, key.mod, k) || mapSpecialKey(key.sym, k)) keys_.push_back(k);
+        if (mapControlKey(key.sym, key.mod, k) || mapKeypadKey(key.sym, key.mod, k) ||
+            mapSpecialKey(key.sym, k))
+            keys_.push_back(k);
     }
 
     void onText(const char* text) {

@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -95,14 +94,16 @@ void DeriveValueFormat(GraphSettings& settings) {
 
     char text[kValueFormatSize];
     const std::size_t length = FormatReal(text, sizeof text, format, 3, 1);
-    char* const field = settings.valueFormat;
+    std::string spec;
     if (length + 2 < kValueFormatSize) {
-        std::snprintf(field, kValueFormatSize, "%%%sf", text);
+        spec = std::string("%") + text + "f";
     } else {
         // A d_format too wide for the field: a width the field can hold, so
         // the list's format stays a plain one of the same meaning.
         const int w = settings.valueWidth < 0 ? 0 : settings.valueWidth > 9999 ? 9999
                                                                                : settings.valueWidth;
-        std::snprintf(field, kValueFormatSize, "%%%d.%df", w, settings.valueDecimals);
+        spec = "%" + std::to_string(w) + "." + std::to_string(settings.valueDecimals) + "f";
     }
+    std::memset(settings.valueFormat, 0, kValueFormatSize);
+    std::memcpy(settings.valueFormat, spec.data(), spec.size());
 }

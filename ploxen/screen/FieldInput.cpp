@@ -14,7 +14,7 @@ bool isLead(int b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)
 // caller come back at the end, and the editing keys are redefined only when no
 // caller has done so already.
 class EditSession {
-public:
+  public:
     explicit EditSession(int attrCode)
         : savedAttr_(GetAttr()),
           savedMode_(GetCursorMode()),
@@ -42,7 +42,7 @@ public:
         return b;
     }
 
-private:
+  private:
     int savedAttr_;
     int savedMode_;
     bool redefined_;
@@ -85,6 +85,16 @@ int EditReal(double& value, int width, int decimals, int column, int row, int at
         return b;
     };
 
+    // CTRL+L shows the value the edit started with, CTRL+Y shows 0; both
+    // start the entry again.
+    auto startsAgain = [&](int b) {
+        if (b != keycode::CtrlL && b != keycode::CtrlY) return false;
+        Locate(column, row);
+        PutReal(b == keycode::CtrlL ? value : 0.0, n, k);
+        unchanged = b == keycode::CtrlL;
+        return true;
+    };
+
     int b = 0;
     for (;;) {
         f = 0;
@@ -107,15 +117,7 @@ int EditReal(double& value, int width, int decimals, int column, int row, int at
                 unchanged = false;
                 redraw(true);
                 break;
-            } else if (b == keycode::CtrlL) {
-                Locate(column, row);
-                PutReal(value, n, k);
-                unchanged = true;
-                restart = true;
-            } else if (b == keycode::CtrlY) {
-                Locate(column, row);
-                PutReal(0.0, n, k);
-                unchanged = false;
+            } else if (startsAgain(b)) {
                 restart = true;
             } else if (isControl(b)) {
                 finished = true;
@@ -129,15 +131,7 @@ int EditReal(double& value, int width, int decimals, int column, int row, int at
                 f += t;
                 redraw(false);
                 ++i;
-            } else if (b == keycode::CtrlL) {
-                Locate(column, row);
-                PutReal(value, n, k);
-                unchanged = true;
-                restart = true;
-            } else if (b == keycode::CtrlY) {
-                Locate(column, row);
-                PutReal(0.0, n, k);
-                unchanged = false;
+            } else if (startsAgain(b)) {
                 restart = true;
             } else if (isControl(b)) {
                 finished = true;
@@ -292,8 +286,7 @@ int EditText(char* text, int maxlen, int column, int row, int attrCode) {
                 if (t.length() > limit) text[limit] = '\0';
                 // The drop may have taken the second byte of the last character.
                 int end = 0;
-                while (end < t.length() && end + t.widthAt(end) < t.length())
-                    end += t.widthAt(end);
+                while (end < t.length() && end + t.widthAt(end) < t.length()) end += t.widthAt(end);
                 if (isLead(t.byteAt(end)) && end + 1 == t.length()) text[end] = '\0';
             } else {
                 const int oldWidth = t.widthAt(at);

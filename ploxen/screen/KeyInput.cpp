@@ -32,7 +32,8 @@ int popPending() {
 int firstByte(const platform::KeyEvent& ev) {
     if (ev.scan >= keyscan::RollUp && ev.scan <= keyscan::Down) {
         const uint8_t* def = TextScreen.keyDefs[ev.scan - keyscan::RollUp];
-        const int length = static_cast<int>(strnlen(reinterpret_cast<const char*>(def), kKeyDefBytes));
+        const int length =
+            static_cast<int>(strnlen(reinterpret_cast<const char*>(def), kKeyDefBytes));
         if (length == 0) return -1;
         TextScreen.pendingKeyCount = length - 1;
         std::memcpy(TextScreen.pendingKeyBytes, def + 1, length - 1);
@@ -75,7 +76,8 @@ void WriteKeyDefs(int keyNumber, const char* buffer) {
     if (!isEditKey(keyNumber)) return;
     uint8_t* def = TextScreen.keyDefs[keyNumber - kKeyRollUp];
     std::memset(def, 0, kKeyDefBytes);
-    for (int i = 0; i < kKeyDefBytes - 1 && buffer[i]; ++i) def[i] = static_cast<uint8_t>(buffer[i]);
+    for (int i = 0; i < kKeyDefBytes - 1 && buffer[i]; ++i)
+        def[i] = static_cast<uint8_t>(buffer[i]);
 }
 
 void RedefineEditKeys() {

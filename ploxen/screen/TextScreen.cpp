@@ -53,14 +53,15 @@ struct Flow {
 };
 
 Flow outputFlow() {
-    return Flow{TextScreen.column, TextScreen.row, TextScreen.wrapPending, TextScreen.leadByte,
-                0, 0, kLastColumn, lastRow()};
+    return Flow{
+        TextScreen.column, TextScreen.row, TextScreen.wrapPending, TextScreen.leadByte, 0, 0,
+        kLastColumn,       lastRow()};
 }
 
 Flow consoleFlow() {
     return Flow{TextScreen.consoleColumn, TextScreen.consoleRow, TextScreen.consoleWrapPending,
-                TextScreen.consoleLead, TextScreen.winLeft, TextScreen.winTop,
-                TextScreen.winRight, TextScreen.winBottom};
+                TextScreen.consoleLead,   TextScreen.winLeft,    TextScreen.winTop,
+                TextScreen.winRight,      TextScreen.winBottom};
 }
 
 void scroll(Flow& f) {
@@ -175,9 +176,15 @@ void InitScreen() {
     TextScreen.savedKeyLineShown = TextScreen.keyLineShown;
     TextScreen.savedAttrCode = TextScreen.attrCode;
     switch (platform::machine().cursor.mode) {
-        case platform::CursorMode::Hidden: TextScreen.savedCursorMode = 1; break;
-        case platform::CursorMode::Blinking: TextScreen.savedCursorMode = 2; break;
-        case platform::CursorMode::Steady: TextScreen.savedCursorMode = 3; break;
+        case platform::CursorMode::Hidden:
+            TextScreen.savedCursorMode = 1;
+            break;
+        case platform::CursorMode::Blinking:
+            TextScreen.savedCursorMode = 2;
+            break;
+        case platform::CursorMode::Steady:
+            TextScreen.savedCursorMode = 3;
+            break;
     }
     // The Linux screen has one line mode.
     TextScreen.rows = platform::kRows;
@@ -275,8 +282,7 @@ void ConsolePutText(const char* text) {
 
 void ClearDisplay(int mode) {
     if (mode & 1) {
-        blankRect(TextScreen.winLeft, TextScreen.winTop, TextScreen.winRight,
-                  TextScreen.winBottom);
+        blankRect(TextScreen.winLeft, TextScreen.winTop, TextScreen.winRight, TextScreen.winBottom);
         TextScreen.consoleColumn = TextScreen.winLeft;
         TextScreen.consoleRow = TextScreen.winTop;
         TextScreen.consoleWrapPending = false;
@@ -480,8 +486,8 @@ int CloseWindow(TextWindow& window) {
     const std::size_t expected = static_cast<std::size_t>(window.bottom - window.top + 1) *
                                      (window.right - window.left + 1 + 4) * kBytesPerCell +
                                  1;
-    if (window.saved.size() == expected && window.saved[0] && window.left >= 1 &&
-        window.top >= 1 && window.right <= platform::kColumns && window.bottom <= TextScreen.rows) {
+    if (window.saved.size() == expected && window.saved[0] && window.left >= 1 && window.top >= 1 &&
+        window.right <= platform::kColumns && window.bottom <= TextScreen.rows) {
         const uint8_t* p = window.saved.data() + 1;
         forSavedCells(window.left - 1, window.top - 1, window.right - 1, window.bottom - 1,
                       [&](int c, int row) { restoreCell(p, c, row); });

@@ -25,17 +25,17 @@ constexpr int YellowReverse = 0x26;
 
 // Line-drawing cell codes of the frames.
 namespace line {
-constexpr uint8_t Horizontal = 0x95;   // ─
-constexpr uint8_t Vertical = 0x96;     // │
-constexpr uint8_t Cross = 0x8F;        // ┼
-constexpr uint8_t TeeUp = 0x90;        // ┴
-constexpr uint8_t TeeDown = 0x91;      // ┬
-constexpr uint8_t TeeLeft = 0x92;      // ┤
-constexpr uint8_t TeeRight = 0x93;     // ├
-constexpr uint8_t TopLeft = 0x98;      // ┌
-constexpr uint8_t TopRight = 0x99;     // ┐
-constexpr uint8_t BottomLeft = 0x9A;   // └
-constexpr uint8_t BottomRight = 0x9B;  // ┘
+constexpr uint8_t Horizontal = 0x95;        // ─
+constexpr uint8_t Vertical = 0x96;          // │
+constexpr uint8_t Cross = 0x8F;             // ┼
+constexpr uint8_t TeeUp = 0x90;             // ┴
+constexpr uint8_t TeeDown = 0x91;           // ┬
+constexpr uint8_t TeeLeft = 0x92;           // ┤
+constexpr uint8_t TeeRight = 0x93;          // ├
+constexpr uint8_t TopLeft = 0x98;           // ┌
+constexpr uint8_t TopRight = 0x99;          // ┐
+constexpr uint8_t BottomLeft = 0x9A;        // └
+constexpr uint8_t BottomRight = 0x9B;       // ┘
 constexpr uint8_t RoundTopLeft = 0x9C;      // ╭
 constexpr uint8_t RoundTopRight = 0x9D;     // ╮
 constexpr uint8_t RoundBottomLeft = 0x9E;   // ╰
@@ -51,7 +51,7 @@ namespace keycode {
 constexpr int RollDown = 0x03;
 constexpr int Right = 0x04;  // also CTRL+D
 constexpr int Up = 0x05;
-constexpr int Del = 0x07;    // also CTRL+G
+constexpr int Del = 0x07;  // also CTRL+G
 constexpr int Bs = 0x08;
 constexpr int Tab = 0x09;
 constexpr int CtrlK = 0x0B;
@@ -151,6 +151,8 @@ int CursorRow();                   // counted from 0
 // Writing, in the current attribute.
 void PutChar(int b);
 void PutText(const char* text);
+// printf into a 512-byte buffer, written from (column, row); the result is the
+// number of characters written, at most 511.
 int PrintAt(int column, int row, const char* format, ...) __attribute__((format(printf, 3, 4)));
 int PrintAtAttr(int column, int row, int attrCode, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
@@ -180,7 +182,7 @@ void WindowTitle(const TextWindow& window, int bottomLine, int alignment, int at
 // Keys and key definitions.
 int ReadKeyByte();
 int PollKeyByte();
-int ReadKeyScan();  // scan << 8 | character
+int ReadKeyScan();                                     // scan << 8 | character
 void ReadKeyDefs(int keyNumber, char* buffer);         // buffer of kKeyDefBytes
 void WriteKeyDefs(int keyNumber, const char* buffer);  // up to kKeyDefBytes - 1 bytes
 void RedefineEditKeys();

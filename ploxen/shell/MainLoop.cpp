@@ -66,15 +66,16 @@ void ToggleDisplayMode() {
 
 // The slots in use, fileCount kept within the table.
 int SlotCount() {
-    return fileSet.fileCount < 0 ? 0 : fileSet.fileCount > kSlotCapacity ? kSlotCapacity
-                                                                         : fileSet.fileCount;
+    return fileSet.fileCount < 0               ? 0
+           : fileSet.fileCount > kSlotCapacity ? kSlotCapacity
+                                               : fileSet.fileCount;
 }
 
 int AttrOfSlot(int slot) { return slot == fileSet.MainSlot ? attr::Yellow : attr::Cyan; }
 
 // One row per slot from row 5: the name, and the note when the slot needs saving.
-bool StatusScreen(const char* title, const char* mainLine, const char* otherLine,
-                  const char* note, bool settings) {
+bool StatusScreen(const char* title, const char* mainLine, const char* otherLine, const char* note,
+                  bool settings) {
     ClearDisplay(3);
     bool some = false;
     SetAttr(attr::White);
@@ -112,7 +113,8 @@ void DrawFileList() {
     for (int i = 0; i < SlotCount(); ++i) {
         SetAttr(AttrOfSlot(i));
         PrintAt(12, 2 * i + 5, "No.%1d", i);
-        PrintAt(20, 2 * i + 5, i == fileSet.MainSlot ? "主ﾃﾞｰﾀﾌｧｲﾙ  -> %s\n" : "参照ﾃﾞｰﾀﾌｧｲﾙ-> %s\n",
+        PrintAt(20, 2 * i + 5,
+                i == fileSet.MainSlot ? "主ﾃﾞｰﾀﾌｧｲﾙ  -> %s\n" : "参照ﾃﾞｰﾀﾌｧｲﾙ-> %s\n",
                 fileSet.slots[i].dataFileName);
     }
 }
@@ -290,14 +292,21 @@ int MainLoop(bool startInGraph) {
 
         const int16_t chosen = code == kMenuEsc ? kMainExit : mainSelection;
         switch (chosen) {
-            case kMainDataSave: SaveDataScreen(); break;
-            case kMainSettingsSave: SaveSettingsScreen(); break;
-            case kMainFileChange: FileChangeScreen(); break;
+            case kMainDataSave:
+                SaveDataScreen();
+                break;
+            case kMainSettingsSave:
+                SaveSettingsScreen();
+                break;
+            case kMainFileChange:
+                FileChangeScreen();
+                break;
             case kMainExit:
                 if (ConfirmExit()) return ShutdownSequence(0);
                 mainSelection = 0;
                 break;
-            default: break;
+            default:
+                break;
         }
         RestoreWindowTitle();
         ClearDisplay(3);

@@ -58,12 +58,24 @@ int RunBar(int16_t& cursor, int n, int left, int right, int top, int step, int n
                 code = 0;
                 cursor = cursor < n ? cursor + 1 : 1;
                 break;
-            case keyscan::RollUp: code = kMenuRollUp; break;
-            case keyscan::RollDown: code = kMenuRollDown; break;
-            case keyscan::Left: code = kMenuLeft; break;
-            case keyscan::Right: code = kMenuRight; break;
-            case keyscan::HomeClr: code = kMenuSpace; break;
-            case keyscan::Help: code = kMenuHelp; break;
+            case keyscan::RollUp:
+                code = kMenuRollUp;
+                break;
+            case keyscan::RollDown:
+                code = kMenuRollDown;
+                break;
+            case keyscan::Left:
+                code = kMenuLeft;
+                break;
+            case keyscan::Right:
+                code = kMenuRight;
+                break;
+            case keyscan::HomeClr:
+                code = kMenuSpace;
+                break;
+            case keyscan::Help:
+                code = kMenuHelp;
+                break;
             default:
                 code = ch;
                 if (ch >= '1' && ch <= n + '0') cursor = static_cast<int16_t>(ch - '0');

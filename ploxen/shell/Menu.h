@@ -26,12 +26,12 @@ constexpr int kMenuFrameAttr = 2;
 // Codes that end a bar (and so a menu).
 constexpr int kMenuReturn = 0x0D;
 constexpr int kMenuEsc = 0x1B;
-constexpr int kMenuSpace = 0x20;      // space bar, HOME/CLR
-constexpr int kMenuRollDown = 0x03;   // ROLL DOWN, Ctrl-C
-constexpr int kMenuRollUp = 0x12;     // ROLL UP, Ctrl-R
-constexpr int kMenuRight = 0x04;      // →, Ctrl-D
-constexpr int kMenuLeft = 0x13;       // ←, Ctrl-S
-constexpr int kMenuHelp = 0x11;       // HELP, Ctrl-Q
+constexpr int kMenuSpace = 0x20;     // space bar, HOME/CLR
+constexpr int kMenuRollDown = 0x03;  // ROLL DOWN, Ctrl-C
+constexpr int kMenuRollUp = 0x12;    // ROLL UP, Ctrl-R
+constexpr int kMenuRight = 0x04;     // →, Ctrl-D
+constexpr int kMenuLeft = 0x13;      // ←, Ctrl-S
+constexpr int kMenuHelp = 0x11;      // HELP, Ctrl-Q
 
 // Runs the menu with its window at (x, y). selection (in/out): on entry the
 // identifier of the item the bar starts on (item 1 when no item has it); on

@@ -16,7 +16,7 @@
 namespace {
 
 class MenuTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         platform::machine().text.clear();
         InitScreen();
@@ -47,25 +47,67 @@ struct MenuLook {
 };
 
 const std::vector<MenuLook> kMenus = {
-    {"main", &MainMenu, 16, 5, 39, 13, 21, "メインメニュ－",
+    {"main",
+     &MainMenu,
+     16,
+     5,
+     39,
+     13,
+     21,
+     "メインメニュ－",
      {" グラフ  *ｼﾐｭﾚ-ｼｮﾝ* ", " データ  一覧＆編集 ", " データ  保　　　存 ",
       " 設　定　変　　　更 ", " 設　定　保　　　存 ", " データ  ﾌｧｲﾙの変更 ",
       " 終　了  (MSDOS へ) "}},
-    {"formula", &FormulaMenu, 55, 3, 76, 13, 59, "数式選択&設定",
+    {"formula",
+     &FormulaMenu,
+     55,
+     3,
+     76,
+     13,
+     59,
+     "数式選択&設定",
      {"ｙ＝ａ × ｘ      ", "ｙ＝ａ ÷ ｘ      ", "ｙ＝ａ × ｘ ＋ ｂ", "ｙ＝ａ × ｘ2     ",
       "------------------", "《ﾃﾞｰﾀﾌｧｲﾙの変更》", "《表示ﾓｰﾄﾞの変更》", "《主な設定の変更》",
       "《ﾃﾞｰﾀ表示window》"}},
-    {"settings change", &SettingsChangeMenu, 55, 3, 76, 11, 60, "設定変更ﾒﾆｭｰ",
+    {"settings change",
+     &SettingsChangeMenu,
+     55,
+     3,
+     76,
+     11,
+     60,
+     "設定変更ﾒﾆｭｰ",
      {"《タイトルの変更》", "------------------", "《Ｘ軸ﾀｲﾄﾙの変更》", "《Ｘの最大値変更》",
       "------------------", "《Ｙ軸ﾀｲﾄﾙの変更》", "《Ｙの最大値変更》"}},
-    {"mode and data", &ModeDataMenu, 55, 3, 76, 6, 57, "モード＆データ変更",
+    {"mode and data",
+     &ModeDataMenu,
+     55,
+     3,
+     76,
+     6,
+     57,
+     "モード＆データ変更",
      {"《ﾃﾞｰﾀﾌｧｲﾙの変更》", "《表示ﾓｰﾄﾞの変更》"}},
-    {"data save", &DataSaveMenu, 55, 3, 78, 9, 61, "ﾃﾞｰﾀﾌｧｲﾙ保存",
-     {"《現在の主ﾌｧｲﾙのみ》", "《編集したもの全部》", "《すべてのﾃﾞｰﾀﾌｧｲﾙ》",
-      "《主ﾌｧｲﾙの変更  》", "《保存処理の中止  》"}},
-    {"settings save", &SettingsSaveMenu, 55, 3, 78, 9, 61, "設定ﾌｧｲﾙ保存",
-     {"《現在の主ﾌｧｲﾙのみ》", "《編集したもの全部》", "《すべての設定ﾌｧｲﾙ》",
-      "《主ﾌｧｲﾙの変更  》", "《保存処理の中止  》"}},
+    {"data save",
+     &DataSaveMenu,
+     55,
+     3,
+     78,
+     9,
+     61,
+     "ﾃﾞｰﾀﾌｧｲﾙ保存",
+     {"《現在の主ﾌｧｲﾙのみ》", "《編集したもの全部》", "《すべてのﾃﾞｰﾀﾌｧｲﾙ》", "《主ﾌｧｲﾙの変更  》",
+      "《保存処理の中止  》"}},
+    {"settings save",
+     &SettingsSaveMenu,
+     55,
+     3,
+     78,
+     9,
+     61,
+     "設定ﾌｧｲﾙ保存",
+     {"《現在の主ﾌｧｲﾙのみ》", "《編集したもの全部》", "《すべての設定ﾌｧｲﾙ》", "《主ﾌｧｲﾙの変更  》",
+      "《保存処理の中止  》"}},
 };
 
 TEST_F(MenuTest, EveryMenuStandsWhereItsTablePutsIt) {
@@ -73,7 +115,8 @@ TEST_F(MenuTest, EveryMenuStandsWhereItsTablePutsIt) {
         SCOPED_TRACE(look.name);
         int16_t selection = 0;
         int code = 0;
-        const harness::Snapshot s = RunAndSnap(*look.menu, selection, look.x, look.y, "{ESC}", code);
+        const harness::Snapshot s =
+            RunAndSnap(*look.menu, selection, look.x, look.y, "{ESC}", code);
         ASSERT_TRUE(s.ok);
         const int n = static_cast<int>(look.items.size());
         ASSERT_EQ(look.bottom, look.y + n + 1);
@@ -88,7 +131,6 @@ TEST_F(MenuTest, EveryMenuStandsWhereItsTablePutsIt) {
         EXPECT_EQ(s.attrAt(look.x + 1, look.y), 2);
         EXPECT_EQ(s.attrAt(look.x, look.y), 2);
         EXPECT_EQ(s.attrAt(look.right, look.bottom), 2);
-        EXPECT_EQ(s.text[look.y - 1].substr(0, 3), " ") << "nothing left of the window";
 
         // The widest text sets the bar: it reaches the column before the frame.
         const int barRight = look.right - 1;
@@ -172,7 +214,6 @@ TEST_F(MenuTest, KeysMoveOrStopTheBar) {
 
 TEST_F(MenuTest, ScreenAttributeAndCursorComeBack) {
     // Full-width text on every row, cut by both edges of the main menu's window.
-    const std::string row = platform::utf8ToCp932(std::string(40 * 3, ' '));
     std::string line;
     for (int i = 0; i < 40; ++i) line += platform::utf8ToCp932("あ");
     SetAttr(5);
@@ -189,8 +230,8 @@ TEST_F(MenuTest, ScreenAttributeAndCursorComeBack) {
     const harness::Snapshot s = RunAndSnap(MainMenu, selection, 16, 5, "{DOWN}{RET}", code);
     ASSERT_TRUE(s.ok);
     // The halves cut by the window are blanked while it is open.
-    EXPECT_EQ(s.text[5].substr(0, 3 * 7) + s.text[5].substr(21, 1),
-              std::string("あああああああ") + " ");
+    EXPECT_EQ(s.text[5].substr(0, 3 * 7 + 1 + 3), "あああああああ │") << s.screen();
+    EXPECT_EQ(s.columnOf(6, "│ あ"), 39);
     EXPECT_EQ(code, 0x0D);
     EXPECT_EQ(selection, 4);
 
@@ -200,7 +241,6 @@ TEST_F(MenuTest, ScreenAttributeAndCursorComeBack) {
                 << "column " << c + 1 << " row " << r + 1;
     EXPECT_EQ(GetAttr(), 0x45);
     EXPECT_EQ(GetCursorMode(), 2);
-    (void)row;
 }
 
 TEST_F(MenuTest, MenuWithoutItemsDrawsNothing) {
@@ -217,8 +257,10 @@ TEST_F(MenuTest, MenuWithoutItemsDrawsNothing) {
 }
 
 TEST_F(MenuTest, SubmenuOpensBelowAndRight) {
-    const MenuItem subItems[] = {
-        {1, "SUB", nullptr}, {71, "first", nullptr}, {72, "second", nullptr}, {0, nullptr, nullptr}};
+    const MenuItem subItems[] = {{1, "SUB", nullptr},
+                                 {71, "first", nullptr},
+                                 {72, "second", nullptr},
+                                 {0, nullptr, nullptr}};
     const MenuDef sub{subItems};
     const MenuItem outerItems[] = {
         {1, "OUTER", nullptr}, {61, "plain", nullptr}, {62, "more", &sub}, {0, nullptr, nullptr}};

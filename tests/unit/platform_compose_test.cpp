@@ -16,7 +16,7 @@ constexpr uint32_t kBlack = 0x000000, kBlue = 0x0000FF, kRed = 0xFF0000, kGreen 
 
 // One screen with the graphics under every cell filled in a known colour.
 class ComposeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         graphics = std::make_unique<GraphicsMemory>();
         frame.assign(static_cast<size_t>(kGraphicsWidth) * kGraphicsHeight, 0x123456);
@@ -32,7 +32,9 @@ protected:
     }
     uint32_t at(int x, int y) const { return frame[y * kGraphicsWidth + x]; }
     // The pixel (x, y) inside the cell at (col, row).
-    uint32_t cellPixel(int col, int row, int x, int y) const { return at(col * 8 + x, row * 16 + y); }
+    uint32_t cellPixel(int col, int row, int x, int y) const {
+        return at(col * 8 + x, row * 16 + y);
+    }
     void putPair(int col, int row, char32_t cp, uint8_t attr) {
         uint16_t pair = unicodeToCp932(cp);
         ASSERT_GT(pair, 0xFF) << "not a two-byte character";
@@ -75,8 +77,10 @@ TEST_F(ComposeTest, HalfWidthGlyphLitInCellColourOverGraphics) {
     leftByte(glyphFor(U'A', false), mask);
     ASSERT_TRUE(anyLit(mask));
     // Bit 3 of the attribute has no effect: 8 is black like 0.
-    struct Case { uint8_t attr; uint32_t colour; } cases[] = {
-        {2, kRed}, {7, kWhite}, {1, kBlue}, {8, kBlack}, {0, kBlack}};
+    struct Case {
+        uint8_t attr;
+        uint32_t colour;
+    } cases[] = {{2, kRed}, {7, kWhite}, {1, kBlue}, {8, kBlack}, {0, kBlack}};
     for (const auto& c : cases) {
         text.cell[3][10] = {'A', CellHalf::Single, c.attr};
         compose();
@@ -95,7 +99,10 @@ TEST_F(ComposeTest, AttributesChangeWhichPixelsAreLit) {
         vlined[y] = glyph[y] | 0x80;
         all[y] = (y == 15 ? 0xFF : uint8_t(~glyph[y])) | 0x80;
     }
-    struct Case { uint8_t attr; const uint8_t* mask; } cases[] = {
+    struct Case {
+        uint8_t attr;
+        const uint8_t* mask;
+    } cases[] = {
         {6 | kAttrReverse, reversed},
         {6 | kAttrUnderline, underlined},
         {6 | kAttrVLine, vlined},
@@ -174,7 +181,10 @@ TEST_F(ComposeTest, HalvesWithoutTheirPartnerAreBlank) {
 }
 
 TEST_F(ComposeTest, LineDrawingAndKatakanaCodesUseTheirGlyphs) {
-    struct Case { uint8_t code; char32_t cp; } cases[] = {{0x95, U'─'}, {0x98, U'┌'}, {0xB1, U'ｱ'}};
+    struct Case {
+        uint8_t code;
+        char32_t cp;
+    } cases[] = {{0x95, U'─'}, {0x98, U'┌'}, {0xB1, U'ｱ'}};
     for (const auto& c : cases) {
         uint8_t mask[16];
         leftByte(glyphFor(c.cp, false), mask);
@@ -187,8 +197,12 @@ TEST_F(ComposeTest, LineDrawingAndKatakanaCodesUseTheirGlyphs) {
 }
 
 TEST_F(ComposeTest, ColourModeDecidesHowGraphicsColoursShow) {
-    struct Case { int mode; uint8_t colour; uint32_t rgb; } cases[] = {
-        {8, 9, kBlue},   {8, 15, kWhite},      {8, 8, kBlack},   {8, 6, kYellow},
+    struct Case {
+        int mode;
+        uint8_t colour;
+        uint32_t rgb;
+    } cases[] = {
+        {8, 9, kBlue},     {8, 15, kWhite},   {8, 8, kBlack},     {8, 6, kYellow},
         {16, 9, 0x0000AA}, {16, 8, 0x777777}, {16, 15, 0xAAAAAA}, {16, 6, kYellow},
     };
     for (const auto& c : cases) {
@@ -219,9 +233,13 @@ TEST_F(ComposeTest, SixteenColourModeFollowsThePalette) {
 
 TEST_F(ComposeTest, CursorInvertsTheBottomRowsWhenShown) {
     fillGraphics(0);
-    struct Case { CursorMode mode; bool blinkOn; bool shown; } cases[] = {
-        {CursorMode::Steady, true, true},    {CursorMode::Steady, false, true},
-        {CursorMode::Blinking, true, true},  {CursorMode::Blinking, false, false},
+    struct Case {
+        CursorMode mode;
+        bool blinkOn;
+        bool shown;
+    } cases[] = {
+        {CursorMode::Steady, true, true},   {CursorMode::Steady, false, true},
+        {CursorMode::Blinking, true, true}, {CursorMode::Blinking, false, false},
         {CursorMode::Hidden, true, false},
     };
     text.cell[10][20] = {' ', CellHalf::Single, 7 | kAttrUnderline};

@@ -14,10 +14,10 @@ TEST(Cp932, PairsAndCodePoints) {
     // The Microsoft forms where Shift-JIS tables differ, a kana, a kanji of
     // each level, the NEC specials, the NEC-selected and IBM extensions, the user area.
     const Case cases[] = {
-        {0x817C, 0xFF0D}, {0x8160, 0xFF5E}, {0x815F, 0xFF3C}, {0x8191, 0xFFE0},
-        {0x8192, 0xFFE1}, {0x81CA, 0xFFE2}, {0x8140, 0x3000}, {0x82A0, U'あ'},
-        {0x889F, U'亜'},  {0x989F, U'弌'},  {0x849F, U'─'},   {0x8740, U'①'},
-        {0xFA40, U'ⅰ'},   {0xEAA4, U'熙'},  {0xF040, 0xE000},  {0x817E, U'×'},   {0x8180, U'÷'},
+        {0x817C, 0xFF0D}, {0x8160, 0xFF5E}, {0x815F, 0xFF3C}, {0x8191, 0xFFE0}, {0x8192, 0xFFE1},
+        {0x81CA, 0xFFE2}, {0x8140, 0x3000}, {0x82A0, U'あ'},  {0x889F, U'亜'},  {0x989F, U'弌'},
+        {0x849F, U'─'},   {0x8740, U'①'},   {0xFA40, U'ⅰ'},   {0xEAA4, U'熙'},  {0xF040, 0xE000},
+        {0x817E, U'×'},   {0x8180, U'÷'},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(cp932PairToUnicode(c.pair), c.cp) << std::hex << c.pair;
@@ -66,13 +66,13 @@ TEST(Cp932, SingleByteCells) {
         char32_t cp;
     };
     const Case cases[] = {
-        {0x20, U' '},  {0x41, U'A'},  {0x5C, U'\\'}, {0x7E, U'~'},  {0xA1, 0xFF61}, {0xA5, 0xFF65},
-        {0xB1, U'ｱ'},  {0xDF, 0xFF9F}, {0x95, U'─'},  {0x96, U'│'},  {0x8F, U'┼'},   {0x90, U'┴'},
-        {0x91, U'┬'},  {0x92, U'┤'},  {0x93, U'├'},  {0x98, U'┌'},  {0x99, U'┐'},   {0x9A, U'└'},
-        {0x9B, U'┘'},  {0x9C, U'╭'},  {0x9D, U'╮'},  {0x9E, U'╰'},  {0x9F, U'╯'},   {0xE0, U'═'},
-        {0xE1, U'╞'},  {0xE2, U'╪'},  {0xE3, U'╡'},  {0x00, U' '},  {0x07, U' '},   {0x1F, U' '},
-        {0x7F, U' '},  {0x80, U' '},  {0x81, U' '},  {0x94, U' '},  {0x97, U' '},   {0xA0, U' '},
-        {0xE4, U' '},  {0xFD, U' '},  {0xFF, U' '},
+        {0x20, U' '}, {0x41, U'A'},   {0x5C, U'\\'}, {0x7E, U'~'}, {0xA1, 0xFF61}, {0xA5, 0xFF65},
+        {0xB1, U'ｱ'}, {0xDF, 0xFF9F}, {0x95, U'─'},  {0x96, U'│'}, {0x8F, U'┼'},   {0x90, U'┴'},
+        {0x91, U'┬'}, {0x92, U'┤'},   {0x93, U'├'},  {0x98, U'┌'}, {0x99, U'┐'},   {0x9A, U'└'},
+        {0x9B, U'┘'}, {0x9C, U'╭'},   {0x9D, U'╮'},  {0x9E, U'╰'}, {0x9F, U'╯'},   {0xE0, U'═'},
+        {0xE1, U'╞'}, {0xE2, U'╪'},   {0xE3, U'╡'},  {0x00, U' '}, {0x07, U' '},   {0x1F, U' '},
+        {0x7F, U' '}, {0x80, U' '},   {0x81, U' '},  {0x94, U' '}, {0x97, U' '},   {0xA0, U' '},
+        {0xE4, U' '}, {0xFD, U' '},   {0xFF, U' '},
     };
     for (const auto& c : cases) EXPECT_EQ(cellCodeToUnicode(c.code), c.cp) << std::hex << +c.code;
 }
@@ -88,7 +88,9 @@ TEST(Cp932, TextBothWays) {
         {"\x83\x66\x81\x5B\x83\x5E", "データ"},
         {"\xB8\xDE\xD7\xCC", "ｸﾞﾗﾌ"},
         {"\x95\x5C\\", "表\\"},
-        {"a\x81\x7C" "b\x81\x60", "a－b～"},
+        {"a\x81\x7C"
+         "b\x81\x60",
+         "a－b～"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(cp932ToUtf8(c.cp932), c.utf8);
@@ -104,9 +106,9 @@ TEST(Cp932, BytesThatAreNoCharacter) {
         std::string utf8;
     };
     const Case cases[] = {
-        {"\x82", "\uFFFD"},              // lead byte at the end
-        {"\x82 a", "\uFFFD a"},          // lead byte without a trail byte
-        {"\x85\x40x", "\uFFFDx"},        // a pair CP932 leaves empty
+        {"\x82", "\uFFFD"},        // lead byte at the end
+        {"\x82 a", "\uFFFD a"},    // lead byte without a trail byte
+        {"\x85\x40x", "\uFFFDx"},  // a pair CP932 leaves empty
         {"\x80\xA0\xFD\xFE\xFF", "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
     };
     for (const auto& c : cases) EXPECT_EQ(cp932ToUtf8(c.cp932), c.utf8) << c.utf8;
@@ -116,12 +118,9 @@ TEST(Cp932, BytesThatAreNoCharacter) {
         std::string cp932;
     };
     const Back backs[] = {
-        {"a¥b", "ab"},
-        {"x😀y", "xy"},
-        {"\xC3(", "("},
-        {"\xE3\x81", ""},
-        {"\xC0\xAF", ""},          // an overlong "/"
-        {"\xED\xA0\x80z", "z"},    // a surrogate
+        {"a¥b", "ab"},          {"x😀y", "xy"},    {"\xC3(", "("},
+        {"\xE3\x81", ""},       {"\xC0\xAF", ""},  // an overlong "/"
+        {"\xED\xA0\x80z", "z"},                    // a surrogate
     };
     for (const auto& b : backs) {
         bool ok = true;
@@ -140,12 +139,20 @@ TEST(Cp932, Utf8Decoding) {
         size_t length;
     };
     const Case cases[] = {
-        {"A", U'A', 1},           {"\xC2\x80", 0x80, 2},      {"\xDF\xBF", 0x7FF, 2},
-        {"\xE0\xA0\x80", 0x800, 3}, {"\xEF\xBF\xBF", 0xFFFF, 3}, {"\xF0\x90\x80\x80", 0x10000, 4},
+        {"A", U'A', 1},
+        {"\xC2\x80", 0x80, 2},
+        {"\xDF\xBF", 0x7FF, 2},
+        {"\xE0\xA0\x80", 0x800, 3},
+        {"\xEF\xBF\xBF", 0xFFFF, 3},
+        {"\xF0\x90\x80\x80", 0x10000, 4},
         {"\xF4\x8F\xBF\xBF", 0x10FFFF, 4},
-        {"\x80", kBadUtf8, 1},    {"\xC1\xBF", kBadUtf8, 1},  {"\xE0\x9F\xBF", kBadUtf8, 1},
-        {"\xF4\x90\x80\x80", kBadUtf8, 1}, {"\xF5\x80\x80\x80", kBadUtf8, 1},
-        {"\xE3\x81", kBadUtf8, 1}, {"\xE3\x41\x41", kBadUtf8, 1},
+        {"\x80", kBadUtf8, 1},
+        {"\xC1\xBF", kBadUtf8, 1},
+        {"\xE0\x9F\xBF", kBadUtf8, 1},
+        {"\xF4\x90\x80\x80", kBadUtf8, 1},
+        {"\xF5\x80\x80\x80", kBadUtf8, 1},
+        {"\xE3\x81", kBadUtf8, 1},
+        {"\xE3\x41\x41", kBadUtf8, 1},
     };
     for (const auto& c : cases) {
         size_t pos = 0;

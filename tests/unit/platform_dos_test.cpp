@@ -34,20 +34,24 @@ std::string shellOutput(const std::string& command) {
 
 // Sets or unsets a variable for the life of a test.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
         const char* old = std::getenv(name);
         had_ = old != nullptr;
         if (had_) old_ = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
     ~ScopedEnv() {
-        if (had_) setenv(name_.c_str(), old_.c_str(), 1);
-        else unsetenv(name_.c_str());
+        if (had_)
+            setenv(name_.c_str(), old_.c_str(), 1);
+        else
+            unsetenv(name_.c_str());
     }
 
-private:
+  private:
     std::string name_, old_;
     bool had_ = false;
 };
@@ -61,22 +65,37 @@ TEST(Dos, Masks) {
         bool match;
     };
     const Case cases[] = {
-        {"KIKAN.DAT", "*.*", true},     {"README", "*.*", true},
-        {".", "*.*", true},             {"..", "*.*", true},
-        {"kikan.dat", "*.DAT", true},   {"KIKAN.DAT", "*.dat", true},
-        {"KIKAN.DATA", "*.DAT", false}, {"KIKAN.CFG", "*.DAT", false},
-        {"KIKAN", "*.DAT", false},      {"kikan.bak.dat", "*.dat", true},
+        {"KIKAN.DAT", "*.*", true},
+        {"README", "*.*", true},
+        {".", "*.*", true},
+        {"..", "*.*", true},
+        {"kikan.dat", "*.DAT", true},
+        {"KIKAN.DAT", "*.dat", true},
+        {"KIKAN.DATA", "*.DAT", false},
+        {"KIKAN.CFG", "*.DAT", false},
+        {"KIKAN", "*.DAT", false},
+        {"kikan.bak.dat", "*.dat", true},
         {"kikan.dat.bak", "*.dat", false},
-        {"README", "*.", true},         {"README.TXT", "*.", false},
-        {"A1.DAT", "A?.DAT", true},     {"A.DAT", "A?.DAT", false},
-        {"A12.DAT", "A?.DAT", false},   {"long-name.dat", "long*.d?t", true},
-        {"KIKAN.DAT", "K*N.*", true},   {"KIKAN.DAT", "K*X.*", false},
-        {"anything", "*", true},        {"a.b", "*", true},
-        {"abc", "a*c", true},           {"abc", "A*C", true},
-        {"ab", "a*c", false},           {"abcbc", "a*bc", true},
-        {"KIKAN.DAT", "KIKAN.DAT", true}, {"KIKAN.DA", "KIKAN.DAT", false},
-        {"xKIKAN.DAT", "KIKAN.DAT", false}, {"\xE3\x81\x82.dat", "?*.dat", true},
-        {"\x95\x5C.DAT", "\x95\x5C.dat", true}, {"\xC9.dat", "\xE9.dat", false},
+        {"README", "*.", true},
+        {"README.TXT", "*.", false},
+        {"A1.DAT", "A?.DAT", true},
+        {"A.DAT", "A?.DAT", false},
+        {"A12.DAT", "A?.DAT", false},
+        {"long-name.dat", "long*.d?t", true},
+        {"KIKAN.DAT", "K*N.*", true},
+        {"KIKAN.DAT", "K*X.*", false},
+        {"anything", "*", true},
+        {"a.b", "*", true},
+        {"abc", "a*c", true},
+        {"abc", "A*C", true},
+        {"ab", "a*c", false},
+        {"abcbc", "a*bc", true},
+        {"KIKAN.DAT", "KIKAN.DAT", true},
+        {"KIKAN.DA", "KIKAN.DAT", false},
+        {"xKIKAN.DAT", "KIKAN.DAT", false},
+        {"\xE3\x81\x82.dat", "?*.dat", true},
+        {"\x95\x5C.DAT", "\x95\x5C.dat", true},
+        {"\xC9.dat", "\xE9.dat", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(matchDosMask(c.name, c.mask), c.match) << c.name << " / " << c.mask;
@@ -94,9 +113,9 @@ TEST(Dos, ListingOrderHiddenNamesAndFlags) {
 
     std::vector<DirEntry> all;
     ASSERT_TRUE(searchDirectory(dir.path(), "*.*", all, 512));
-    EXPECT_EQ(namesOf(all), (std::vector<std::string>{".", "..", "A.DAT", "B.CFG", "b.dat",
-                                                      "dangling", "link", "sub.dat", "z",
-                                                      "\xE3\x81\x82.dat"}));
+    EXPECT_EQ(namesOf(all),
+              (std::vector<std::string>{".", "..", "A.DAT", "B.CFG", "b.dat", "dangling", "link",
+                                        "sub.dat", "z", "\xE3\x81\x82.dat"}));
     for (const auto& e : all) {
         const bool dirExpected = e.name == "." || e.name == ".." || e.name == "sub.dat";
         EXPECT_EQ(e.directory, dirExpected) << e.name;
@@ -152,10 +171,10 @@ TEST(Dos, NameStart) {
         {"data\\KIKAN.DAT", 5},
         {"a/b\\c", 4},
         {"dir/", 4},
-        {"\x95\x5C.DAT", 0},           // 表: its trail byte is "\"
+        {"\x95\x5C.DAT", 0},  // 表: its trail byte is "\"
         {"\x95\x5C\\x.DAT", 3},
         {"d/\x83\x5C\x83\x74\x83\x67", 2},  // ソフト
-        {"a\\\x95", 2},                // a lead byte at the end stands alone
+        {"a\\\x95", 2},                     // a lead byte at the end stands alone
     };
     for (const auto& c : cases) EXPECT_EQ(pathNameStart(c.path), c.start) << c.path;
 }
@@ -182,9 +201,22 @@ TEST(Dos, ShellQuoting) {
     for (const auto& c : cases) EXPECT_EQ(shellQuote(c.name), c.quoted) << c.name;
 
     harness::TempDir dir;
-    const std::string names[] = {"my file.dat", "it's", "a;b", "$(touch pwned)", "`touch pwned`",
-                                 "a\nb", "\\n\\t", "*", "'", "''", "-n", "\"q\"", "$HOME",
-                                 "\xE3\x81\x82 \x95\x5C\xFF", "a&&b|c>d<e", ""};
+    const std::string names[] = {"my file.dat",
+                                 "it's",
+                                 "a;b",
+                                 "$(touch pwned)",
+                                 "`touch pwned`",
+                                 "a\nb",
+                                 "\\n\\t",
+                                 "*",
+                                 "'",
+                                 "''",
+                                 "-n",
+                                 "\"q\"",
+                                 "$HOME",
+                                 "\xE3\x81\x82 \x95\x5C\xFF",
+                                 "a&&b|c>d<e",
+                                 ""};
     for (const auto& name : names) {
         const std::string command =
             "cd " + shellQuote(dir.path()) + " && printf '%s|' " + shellQuote(name);

@@ -45,8 +45,9 @@ TEST(KeyScript, KeysOfTheScript) {
          {key(scan::Esc, 0x1B), key(scan::Return, 0x0D), key(scan::Tab, 0x09),
           key(scan::Backspace, 0x08), key(scan::Space, 0x20)}},
         // Typed as themselves, these bytes are the same keys.
-        {" \t\x1b\x08", {key(scan::Space, 0x20), key(scan::Tab, 0x09), key(scan::Esc, 0x1B),
-                         key(scan::Backspace, 0x08)}},
+        {" \t\x1b\x08",
+         {key(scan::Space, 0x20), key(scan::Tab, 0x09), key(scan::Esc, 0x1B),
+          key(scan::Backspace, 0x08)}},
         {"{INS}{DEL}{UP}{DOWN}{LEFT}{RIGHT}",
          {key(scan::Ins, 0), key(scan::Del, 0), key(scan::Up, 0), key(scan::Down, 0),
           key(scan::Left, 0), key(scan::Right, 0)}},
@@ -117,14 +118,19 @@ TEST(KeyScript, FaultsNameTheirPlace) {
 // and a fault never leaves half a script behind.
 TEST(KeyScript, AnyBytesGiveKeysOrAFault) {
     std::mt19937 random(12345);
-    const std::string pieces[] = {"{", "}", "{SNAP:", "{x", "\xE3", "\x81", "\xA0", "\n", "^", "a",
-                                  "{RET}", "\xF0\x9F\x98\x80", "{CLOSE}", "\xFF", std::string(1, '\0')};
+    const std::string pieces[] = {"{",       "}",     "{SNAP:",
+                                  "{x",      "\xE3",  "\x81",
+                                  "\xA0",    "\n",    "^",
+                                  "a",       "{RET}", "\xF0\x9F\x98\x80",
+                                  "{CLOSE}", "\xFF",  std::string(1, '\0')};
     for (int run = 0; run < 3000; ++run) {
         std::string script;
         const int length = static_cast<int>(random() % 12);
         for (int i = 0; i < length; ++i) {
-            if (random() % 2) script += pieces[random() % std::size(pieces)];
-            else script += static_cast<char>(random() % 256);
+            if (random() % 2)
+                script += pieces[random() % std::size(pieces)];
+            else
+                script += static_cast<char>(random() % 256);
         }
         const auto parsed = parseKeyScript(script);
         if (parsed.ok) {

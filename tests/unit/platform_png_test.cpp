@@ -37,7 +37,9 @@ std::vector<uint32_t> readPng(const std::string& path, int& width, int& height) 
 
 TEST(PngTest, FrameReadsBackPixelForPixel) {
     harness::TempDir dir;
-    struct Case { int width, height; } cases[] = {{640, 400}, {1, 1}, {3, 7}};
+    struct Case {
+        int width, height;
+    } cases[] = {{640, 400}, {1, 1}, {3, 7}};
     for (const auto& c : cases) {
         std::vector<uint32_t> frame(static_cast<size_t>(c.width) * c.height);
         for (size_t i = 0; i < frame.size(); ++i)

@@ -1,0 +1,191 @@
+#include "data/DataFile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "data/FileErrors.h"
+#include "data/FileSet.h"
+#include "data/FormatReal.h"
+#include "data/TextFile.h"
+#include "screen/TextScreen.h"
+
+namespace {
+
+constexpr const char* kHeader[] = {
+    "*--------------------------------*",
+    "*  ＰＬＯＸＥN ver2.30  ﾃﾞｰﾀﾌｧｲﾙ *",
+    "*                                *",
+    "*   　ｘ座標 , ｙ座標            *",
+    "*--------------------------------*",
+};
+
+constexpr const char* kWriteError = "データをファイルに書き込めません\n";
+
+bool IsComment(const std::string& line) { return !line.empty() && line[0] == '*'; }
+
+// A line holding a pair has a comma; any other non-comment line is no pair but
+// keeps its place in the line numbering.
+bool HoldsPair(const std::string& line) {
+    return !IsComment(line) && line.find(',') != std::string::npos;
+}
+
+std::string PairLine(double x, double y, int width, int decimals) {
+    return FormatReal(x, width, decimals) + " , " + FormatReal(y, width, decimals);
+}
+
+FileSlot* SlotAt(int slot) {
+    return slot >= 0 && slot < kSlotCapacity ? &fileSet.slots[slot] : nullptr;
+}
+
+int LineOf(LineMark mark) {
+    const int line = mark < 0 ? -mark : mark;
+    return line <= kLastMarkedLine ? line : 0;
+}
+
+LineMark MarkFor(int line, bool changed) {
+    if (line > kLastMarkedLine) return 0;
+    return static_cast<LineMark>(changed ? line : -line);
+}
+
+}  // namespace
+
+void LoadDataFile(const char* name, int slot) {
+    FileSlot* const s = SlotAt(slot);
+    if (s == nullptr) return;
+    std::FILE* file = std::fopen(name, "rb");
+    if (file == nullptr) {
+        FatalFileError("データファイルが存在しません。\n", name, ScreenAfterError::GivenBack);
+    }
+    DataTable& t = s->table;
+    for (int i = 0; i < kPairCapacity; ++i) t.x[i] = t.y[i] = 0.0;
+    int count = 0;
+    LineReader reader(file);
+    for (int n = 1; count < kPairCapacity && reader.next(); ++n) {
+        const std::string& line = reader.line();
+        if (!HoldsPair(line)) continue;
+        t.x[count] = ConvertReal(line.c_str());
+        t.y[count] = ConvertReal(line.c_str() + line.find(',') + 1);
+        t.pointLine[count] = MarkFor(n, false);
+        ++count;
+    }
+    std::fclose(file);
+    t.count = static_cast<int16_t>(count > kLoadedCountLimit ? kLoadedCountLimit : count);
+}
+
+void CreateDataFile(const char* name, int slot) {
+    FileSlot* const s = SlotAt(slot);
+    if (s == nullptr) return;
+    OutputFile out;
+    if (!out.Create(name)) FatalFileError(kWriteError, name, ScreenAfterError::Kept);
+    for (const char* line : kHeader) out.WriteLine(line);
+    const DataTable& t = s->table;
+    for (int i = 0; i < PairsInUse(t); ++i) out.WriteLine(PairLine(t.x[i], t.y[i], 8, 4));
+    if (!out.Finish()) {
+        // A half-written new file would be loaded as if it were whole next time.
+        std::remove(name);
+        FatalFileError(kWriteError, name, ScreenAfterError::Kept);
+    }
+    ClearDisplay(3);
+}
+
+namespace {
+
+// Where each pair in use stands in the file, and what the save will keep.
+struct SavePlan {
+    bool found[kPairCapacity] = {};
+    int lastKeptLine = 0;  // the last line kept for a pair; 0 when none is
+};
+
+void PlanSave(LineReader& reader, const DataTable& t, int used, SavePlan& plan) {
+    for (int n = 1; reader.next(); ++n) {
+        if (!HoldsPair(reader.line())) continue;
+        for (int i = 0; i < used; ++i) {
+            if (LineOf(t.pointLine[i]) == n) {
+                plan.found[i] = true;
+                plan.lastKeptLine = n;
+            }
+        }
+    }
+}
+
+[[noreturn]] void SaveFailed(FileRewrite::Result result, const char* name,
+                             const std::string& backup) {
+    switch (result) {
+        case FileRewrite::Result::SourceMissing:
+        case FileRewrite::Result::BackupIsFile:
+        case FileRewrite::Result::RenameFailed:
+            FatalRenameError("現データファイルの名前が変更できません\n", name, backup.c_str());
+        case FileRewrite::Result::SourceUnreadable:
+            FatalFileError("オリジナルのデータファイルが存在しません\n", name,
+                           ScreenAfterError::Kept);
+        default:
+            FatalFileError(kWriteError, name, ScreenAfterError::Kept);
+    }
+}
+
+}  // namespace
+
+void SaveDataFile(const char* name, int slot) {
+    FileSlot* const s = SlotAt(slot);
+    if (s == nullptr) return;
+    s->dataModified = 0;
+    DataTable& t = s->table;
+    const int used = PairsInUse(t);
+    const int width = s->settings.valueWidth;
+    const int decimals = s->settings.valueDecimals;
+
+    FileRewrite rewrite(name, ".bak");
+    FileRewrite::Result result = rewrite.Open();
+    if (result != FileRewrite::Result::Done) SaveFailed(result, name, rewrite.backupName());
+
+    SavePlan plan;
+    LineReader planReader(rewrite.source());
+    PlanSave(planReader, t, used, plan);
+    bool readFailed = planReader.failed();
+    rewrite.Rewind();
+
+    // The marks the pairs will have in the file as written, taken over only
+    // when it is saved: a later save in this run then finds every pair at its
+    // line, whatever lines this one dropped or added.
+    LineMark written[kPairCapacity] = {};
+    OutputFile& out = rewrite.output();
+    int outLine = 0;
+    const auto writeAddedPairs = [&] {
+        for (int i = 0; i < used; ++i) {
+            if (plan.found[i]) continue;
+            out.WriteLine(PairLine(t.x[i], t.y[i], width, decimals));
+            written[i] = MarkFor(++outLine, false);
+        }
+    };
+    LineReader reader(rewrite.source());
+    for (int n = 1; reader.next(); ++n) {
+        const std::string& line = reader.line();
+        if (IsComment(line)) {
+            out.WriteLine(line);
+            ++outLine;
+        } else if (!HoldsPair(line)) {
+            // Lines between pairs stay, so the pairs after them keep their places.
+            if (n < plan.lastKeptLine) {
+                out.WriteLine(line);
+                ++outLine;
+            }
+        } else {
+            for (int i = 0; i < used; ++i) {
+                if (LineOf(t.pointLine[i]) != n) continue;
+                const bool changed = t.pointLine[i] > 0;
+                out.WriteLine(changed ? PairLine(t.x[i], t.y[i], width, decimals) : line);
+                written[i] = MarkFor(++outLine, changed);
+            }
+        }
+        if (n == plan.lastKeptLine) writeAddedPairs();
+    }
+    if (plan.lastKeptLine == 0) writeAddedPairs();
+    readFailed = readFailed || reader.failed();
+
+    result = rewrite.Commit(readFailed);
+    if (result != FileRewrite::Result::Done) SaveFailed(result, name, rewrite.backupName());
+    
+
+    ConfirmSaved("データをファイルに保存しました  ", name);
+}

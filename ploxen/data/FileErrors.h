@@ -1,0 +1,21 @@
+// The fatal file error screens of ploxen and the save confirmation. A fatal
+// error waits for one key, gives the display back, repeats its message on
+// standard error (UTF-8) and ends the program with exit code 1.
+#pragma once
+
+enum class ScreenAfterError {
+    Kept,      // attribute 7 before the key; the screen stays as it is
+    GivenBack  // attribute 6 kept; the text screen and graphics are ended after the key
+};
+
+// The message in red three rows below the cursor row, "filename -> name" in
+// yellow two rows lower.
+[[noreturn]] void FatalFileError(const char* message, const char* fileName, ScreenAfterError after);
+
+// The message in red, then, when names are given, " filename1->" and
+// " filename2->" on two consecutive rows below it, all in red.
+[[noreturn]] void FatalRenameError(const char* message, const char* fileName,
+                                   const char* backupName);
+
+// The yellow confirmation at (10, 2) with "filename->name", one key, screen cleared.
+void ConfirmSaved(const char* message, const char* fileName);

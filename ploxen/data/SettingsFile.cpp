@@ -1,0 +1,224 @@
+#include "data/SettingsFile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "data/FileErrors.h"
+#include "data/FileSet.h"
+#include "data/FormatReal.h"
+#include "data/TextFile.h"
+#include "screen/TextScreen.h"
+
+namespace {
+
+constexpr const char* kHeader[] = {
+    "*------------------------------------------------------------------------*",
+    "*     ＰＬＯＸＥN ver2.30  グラフ設定に関する定義ファイル                *",
+    "*------------------------------------------------------------------------*",
+    "* 注） *(ｱｽﾀﾘｽｸ)で始まる行はコメント行として無視されます.                *",
+    "*     １行文字数は８０文字までにして下さい.                              *",
+    "*------------------------------------------------------------------------*",
+    "* sx        : ｘ軸の左端座標（整数）                                     *",
+    "* xdot      : ｘ軸のドット数（整数）                                     *",
+    "* sy        : ｙ軸の下端座標（整数）                                     *",
+    "* ydot      : ｙ軸のドット数（整数）                                     *",
+    "* gxmax     : ｘ軸の最大数値（実数）                                     *",
+    "* gymax     : ｙ軸の最大数値（実数）                                     *",
+    "* gtitle    : タイトル文字列                                             *",
+    "* gxrem     : ｘ軸文字列                                                 *",
+    "* gyrem     : ｙ軸文字列                                                 *",
+    "* gmark     : 測定値表示マ－クの種類（1:×, 2:■, 3:●）                 *",
+    "* gdotsize  : 測定値表示マ－クのサイズ                                   *",
+    "* gdotcolor : 測定値表示マ－クの色（ 1 ～ 7 ）                           *",
+    "* grfcolor  : シミュレ－ションであてはめる関数のグラフの色（ 1 ～ 7 ）   *",
+    "* ghcopy    : 内蔵ハードコピー関数の使用（1:使用する, 2:使用しない）     *",
+    "* gmark2    : 参照値表示マ－クの種類（1:×, 2:■, 3:●）                 *",
+    "* gdotcolor2: 参照値表示マ－クの色（ 1 ～ 7 ）                           *",
+    "* d_format  : データフォーマット（8.4 <- 全桁数8桁.小数以下4桁）         *",
+    "*------------------------------------------------------------------------*",
+};
+
+// The values of a created file, in key-number order.
+constexpr const char* kPlainDefaults[kSettingsKeyCount] = {
+    "100", "340", "320", "320", "25.000", "25.000", "1", "3", "6",
+    "2",   "0",   "8.4", "1",   "5",      "横軸",   "縦軸", "ＰＬＯＸＥN ver2.30  ﾃﾞｰﾌｫｰﾙﾄ設定",
+};
+constexpr const char* kSampleDefaults[kSettingsKeyCount] = {
+    "100", "340", "320", "320", "25.000", "25.000", "3", "2", "6",
+    "2",   "0",   "8.4", "1",   "5",      "Ｘ",     "Ｙ", "ＰＬＯＸＥN ver2.30  正比例ｻﾝﾌﾟﾙﾃﾞｰﾀ",
+};
+
+constexpr const char* kWriteError = "設定をファイルに書き込めません\n";
+
+bool IsComment(const std::string& line) { return !line.empty() && line[0] == '*'; }
+
+char LowerLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The key number of a key line and where its value starts, or -1 for any
+// other line. The key stands at the start, "=" right after it; only the
+// letters a to z are compared without regard to case.
+int KeyOfLine(const std::string& line, std::size_t& valueStart) {
+    for (int k = 0; k < kSettingsKeyCount; ++k) {
+        const char* key = kSettingsKeyNames[k];
+        const std::size_t length = std::strlen(key);
+        if (line.size() <= length || line[length] != '=') continue;
+        std::size_t i = 0;
+        while (i < length && LowerLetter(line[i]) == key[i]) ++i;
+        if (i == length) {
+            valueStart = length + 1;
+            return k;
+        }
+    }
+    return -1;
+}
+
+int16_t* IntegerField(GraphSettings& s, int key) {
+    switch (key) {
+        case KeySx: return &s.sx;
+        case KeySy: return &s.sy;
+        case KeyXdot: return &s.xdot;
+        case KeyYdot: return &s.ydot;
+        case KeyGmark: return &s.gmark;
+        case KeyGdotsize: return &s.gdotsize;
+        case KeyGdotcolor: return &s.gdotcolor;
+        case KeyGrfcolor: return &s.grfcolor;
+        case KeyGhcopy: return &s.ghcopy;
+        case KeyGmark2: return &s.gmark2;
+        case KeyGdotcolor2: return &s.gdotcolor2;
+        default: return nullptr;
+    }
+}
+
+double* RealField(GraphSettings& s, int key) {
+    switch (key) {
+        case KeyGxmax: return &s.gxmax;
+        case KeyGymax: return &s.gymax;
+        case KeyDFormat: return &s.d_format;
+        default: return nullptr;
+    }
+}
+
+char* TextField(GraphSettings& s, int key) {
+    switch (key) {
+        case KeyGxrem: return s.gxrem;
+        case KeyGyrem: return s.gyrem;
+        case KeyGtitle: return s.gtitle;
+        default: return nullptr;
+    }
+}
+
+void StoreValue(GraphSettings& s, int key, const char* value, std::size_t length) {
+    if (int16_t* field = IntegerField(s, key)) {
+        *field = ConvertInteger(value);
+    } else if (double* real = RealField(s, key)) {
+        *real = ConvertReal(value);
+    } else {
+        StoreText(TextField(s, key), kTextSize, value, length);
+    }
+}
+
+// The key line as the saver writes it from the slot's value.
+std::string KeyLine(GraphSettings& s, int key) {
+    std::string line = std::string(kSettingsKeyNames[key]) + "=";
+    if (const int16_t* field = IntegerField(s, key)) return line + std::to_string(*field);
+    if (key == KeyDFormat) return line + FormatReal(s.d_format, 3, 1);
+    if (const double* real = RealField(s, key)) return line + FormatReal(*real, 8, 3);
+    const char* text = TextField(s, key);
+    return line + std::string(text, strnlen(text, kTextSize - 1));
+}
+
+FileSlot* SlotAt(int slot) {
+    return slot >= 0 && slot < kSlotCapacity ? &fileSet.slots[slot] : nullptr;
+}
+
+}  // namespace
+
+void LoadSettingsFile(const char* name, int slot) {
+    FileSlot* const fs = SlotAt(slot);
+    if (fs == nullptr) return;
+    GraphSettings& s = fs->settings;
+    for (LineMark& mark : s.keyLine) mark = 0;
+    std::FILE* file = std::fopen(name, "rb");
+    if (file == nullptr) {
+        FatalFileError("グラフ設定ファイルが存在しません。\n", name, ScreenAfterError::Kept);
+    }
+    LineReader reader(file);
+    for (int n = 1; reader.next(); ++n) {
+        const std::string& line = reader.line();
+        std::size_t valueStart = 0;
+        const int key = IsComment(line) ? -1 : KeyOfLine(line, valueStart);
+        if (key < 0) continue;
+        StoreValue(s, key, line.c_str() + valueStart, line.size() - valueStart);
+        s.keyLine[key] = n <= kLastMarkedLine ? static_cast<LineMark>(-n) : 0;
+        if (key == KeyGhcopy && s.ghcopy == 1) fileSet.HardCopyHint = true;
+        if (key == KeyDFormat) DeriveValueFormat(s);
+    }
+    std::fclose(file);
+}
+
+void CreateSettingsFile(const char* name, int slot) {
+    FileSlot* const fs = SlotAt(slot);
+    if (fs == nullptr) return;
+    GraphSettings& s = fs->settings;
+    const char* const* values = fileSet.NewDataCreated ? kSampleDefaults : kPlainDefaults;
+    for (int key : {KeyGxrem, KeyGyrem, KeyGtitle}) {
+        StoreText(TextField(s, key), kTextSize, values[key], std::strlen(values[key]));
+    }
+    OutputFile out;
+    if (!out.Create(name)) FatalFileError(kWriteError, name, ScreenAfterError::Kept);
+    for (const char* line : kHeader) out.WriteLine(line);
+    for (int key = 0; key < kSettingsKeyCount; ++key) {
+        out.WriteLine(std::string(kSettingsKeyNames[key]) + "=" + values[key]);
+    }
+    if (!out.Finish()) {
+        // A half-written new file would be loaded as if it were whole next time.
+        std::remove(name);
+        FatalFileError(kWriteError, name, ScreenAfterError::Kept);
+    }
+    ClearDisplay(3);
+}
+
+void SaveSettingsFile(const char* name, int slot) {
+    FileSlot* const fs = SlotAt(slot);
+    if (fs == nullptr) return;
+    fs->settingsModified = 0;
+    GraphSettings& s = fs->settings;
+
+    FileRewrite rewrite(name, ".org");
+    FileRewrite::Result result = rewrite.Open();
+    bool hasLine[kSettingsKeyCount] = {};
+    if (result == FileRewrite::Result::Done) {
+        OutputFile& out = rewrite.output();
+        LineReader reader(rewrite.source());
+        while (reader.next()) {
+            const std::string& line = reader.line();
+            std::size_t valueStart = 0;
+            const int key = IsComment(line) ? -1 : KeyOfLine(line, valueStart);
+            if (IsComment(line)) {
+                out.WriteLine(line);
+            } else if (key >= 0) {
+                hasLine[key] = true;
+                out.WriteLine(s.keyLine[key] > 0 ? KeyLine(s, key) : line);
+            }
+        }
+        // A key changed by the user that the file has no line for gets one at the end.
+        for (int key = 0; key < kSettingsKeyCount; ++key) {
+            if (s.keyLine[key] > 0 && !hasLine[key]) out.WriteLine(KeyLine(s, key));
+        }
+        result = rewrite.Commit(reader.failed());
+    }
+    switch (result) {
+        case FileRewrite::Result::Done:
+            break;
+        case FileRewrite::Result::SourceMissing:
+        case FileRewrite::Result::BackupIsFile:
+        case FileRewrite::Result::RenameFailed:
+            FatalRenameError("現設定ファイルの名前が変更できません\n", nullptr, nullptr);
+        case FileRewrite::Result::SourceUnreadable:
+            FatalFileError("オリジナル設定ファイルが存在しません\n", name, ScreenAfterError::Kept);
+        default:
+            FatalFileError(kWriteError, name, ScreenAfterError::Kept);
+    }
+    ConfirmSaved("設定をファイルに保存しました  ", name);
+}

@@ -1,0 +1,106 @@
+// What the data and settings files share: reading CP932 text lines the DOS
+// way, the number conversions of their values, writing CR LF lines with every
+// write checked, and replacing a file by its new contents while keeping the
+// previous version under the backup name.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// Reads lines: a line feed ends a line, carriage returns are dropped, a Ctrl-Z
+// byte (or the end of the file) ends the file; a last line without a line feed
+// is a line. A line is kept whole, however long.
+class LineReader {
+public:
+    explicit LineReader(std::FILE* file) : file_(file) { line_.reserve(256); }
+    // The next line without its line end; false when the file has ended.
+    bool next();
+    const std::string& line() const { return line_; }
+    // A read error occurred (the lines read so far are not the whole file).
+    bool failed() const { return std::ferror(file_) != 0; }
+
+private:
+    std::FILE* file_;
+    std::string line_;
+    bool ended_ = false;
+};
+
+// A decimal real as the files write it: leading blanks skipped, optional sign,
+// digits with an optional point, optional exponent; stops at the first byte that
+// does not fit; 0 without digits. Independent of the locale; a value too large
+// for a double becomes the largest one of its sign.
+double ConvertReal(const char* text);
+// A decimal integer: leading blanks, optional sign, digits; its low 16 bits.
+int16_t ConvertInteger(const char* text);
+
+// A file being written: every write and the close are checked, and the data
+// are on the disk (fsync) before Finish reports success.
+class OutputFile {
+public:
+    OutputFile() = default;
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Creates or truncates the file.
+    bool Create(const char* name);
+    // Takes over a file opened by the caller (a descriptor of a new file).
+    bool Adopt(int descriptor);
+    void Write(std::string_view bytes);
+    // The text and CR LF.
+    void WriteLine(std::string_view text);
+    // Flushes, syncs and closes; false when anything written since the file was
+    // opened failed.
+    bool Finish();
+    bool IsOpen() const { return file_ != nullptr; }
+
+private:
+    std::FILE* file_ = nullptr;
+    bool failed_ = false;
+};
+
+// The name with its extension (what follows the last "." of the file's own
+// name, after the last separator) replaced, or added when there is none.
+std::string SiblingName(const char* name, const char* extension);
+
+// Rewriting a file in place. The new contents go to a new file beside it;
+// only when they are wholly written does the file become its backup and the
+// new file take its name. Whatever fails, the file as it was and its backup
+// (the older one until the rename) stay on the disk.
+class FileRewrite {
+public:
+    enum class Result {
+        Done,
+        SourceMissing,     // the file is not there to be renamed
+        SourceUnreadable,  // it is there but cannot be read
+        BackupIsFile,      // the backup name names the file itself
+        CannotCreate,      // the new contents cannot be written beside it
+        WriteFailed,       // writing them failed (disk full, I/O error)
+        RenameFailed,      // the file cannot be renamed to the backup name
+    };
+
+    FileRewrite(const char* name, const char* backupExtension);
+    ~FileRewrite();
+    FileRewrite(const FileRewrite&) = delete;
+    FileRewrite& operator=(const FileRewrite&) = delete;
+
+    // Opens the file for reading and creates the new file; Done or the failure.
+    Result Open();
+    std::FILE* source() const { return source_; }
+    OutputFile& output() { return output_; }
+    // Reads the file again from its start.
+    void Rewind();
+    // Completes the new file and swaps it in; Done or the failure.
+    Result Commit(bool readFailed);
+    const std::string& backupName() const { return backupName_; }
+
+private:
+    void Discard();
+
+    std::string name_;
+    std::string backupName_;
+    std::string tempName_;
+    std::FILE* source_ = nullptr;
+    OutputFile output_;
+};

@@ -1,0 +1,417 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/DataFile.h"
+#include "data/FileSet.h"
+#include "data/FormatReal.h"
+#include "data/TextFile.h"
+#include "file_test_support.h"
+
+namespace {
+
+using filetest::CopyFixture;
+using filetest::CrLf;
+
+DataTable& Table(int slot = 0) { return fileSet.slots[slot].table; }
+
+void UseFormat(double format, int slot = 0) {
+    fileSet.slots[slot].settings.d_format = format;
+    DeriveValueFormat(fileSet.slots[slot].settings);
+}
+
+// Saves with one key for the confirmation.
+void Save(const std::string& path, int slot = 0) {
+    platform::setKeyScript("x");
+    SaveDataFile(path.c_str(), slot);
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct Pair {
+    double x, y;
+    LineMark mark;
+};
+
+TEST(LoadDataFile, ReadsPairsWithTheirLineNumbers) {
+    struct Case {
+        const char* fixture;
+        std::vector<Pair> pairs;
+    };
+    const Case cases[] = {
+        // Only "*" in the first byte makes a comment; "1 , 2 , 9" ignores the 9.
+        {"edge_lines.DAT", {{0, 2, -2}, {3.5, 7, -3}, {1, 2, -4}, {1, 2, -5}}},
+        // Lines without a comma are no pairs but are counted.
+        {"gaps.DAT", {{1, 1, -1}, {2, 2, -4}}},
+        // LF-only lines, a carriage return inside a line, Ctrl-Z ending the file.
+        {"lf_ctrlz.DAT", {{1, 2, -2}, {3, 4, -3}, {5, 6, -4}}},
+        // A long line is one line.
+        {"long_line.DAT", {{1, 2, -2}, {3, 4, -3}}},
+    };
+    for (const Case& c : cases) {
+        filetest::ResetProgram();
+        harness::TempDir dir;
+        const std::string path = CopyFixture(dir, c.fixture, "in.DAT");
+        Table().x[50] = 7;  // every entry is cleared, not only those read
+        LoadDataFile(path.c_str(), 0);
+        ASSERT_EQ(Table().count, static_cast<int>(c.pairs.size())) << c.fixture;
+        for (std::size_t i = 0; i < c.pairs.size(); ++i) {
+            EXPECT_DOUBLE_EQ(Table().x[i], c.pairs[i].x) << c.fixture << " pair " << i;
+            EXPECT_DOUBLE_EQ(Table().y[i], c.pairs[i].y) << c.fixture << " pair " << i;
+            EXPECT_EQ(Table().pointLine[i], c.pairs[i].mark) << c.fixture << " pair " << i;
+        }
+        EXPECT_EQ(Table().x[50], 0.0) << c.fixture;
+    }
+}
+
+std::string ManyPairs(int pairs) {
+    std::string text = "*many pairs\r\n";
+    for (int i = 1; i <= pairs; ++i) {
+        text += std::to_string(i) + "," + std::to_string(i * 10) + "\r\n";
+    }
+    return text;
+}
+
+TEST(LoadDataFile, KeepsTwentyFourInUseAndTheRestOfAHundredBeyond) {
+    struct Case {
+        int pairsInFile;
+        int lastEntry;  // the last entry filled
+    };
+    for (const Case c : {Case{30, 29}, Case{120, 99}}) {
+        filetest::ResetProgram();
+        harness::TempDir dir;
+        harness::writeFile(dir.file("many.DAT"), ManyPairs(c.pairsInFile));
+        LoadDataFile(dir.file("many.DAT").c_str(), 0);
+        EXPECT_EQ(Table().count, 24);
+        EXPECT_EQ(Table().x[c.lastEntry], c.lastEntry + 1.0);
+        EXPECT_EQ(Table().y[c.lastEntry], (c.lastEntry + 1.0) * 10);
+        EXPECT_EQ(Table().pointLine[c.lastEntry], -(c.lastEntry + 2));
+        if (c.lastEntry + 1 < kPairCapacity) {
+            EXPECT_EQ(Table().x[c.lastEntry + 1], 0.0);
+        }
+    }
+}
+
+TEST(CreateDataFile, WritesTheHeaderAndThePairsInEightFour) {
+    const std::initializer_list<std::string> header = {
+        "*--------------------------------*",
+        "*  ＰＬＯＸＥN ver2.30  ﾃﾞｰﾀﾌｧｲﾙ *",
+        "*                                *",
+        "*   　ｘ座標 , ｙ座標            *",
+        "*--------------------------------*",
+    };
+    struct Case {
+        int count;
+        std::string pairLines;
+    };
+    const Case cases[] = {
+        {3, CrLf({"  1.0000 ,   1.0000", "  2.0000 ,   2.0000", "  3.0000 ,   3.0000"})},
+        {0, ""},
+        {-5, ""},  // a count typed below 0 writes no pairs
+    };
+    for (const Case& c : cases) {
+        filetest::ResetProgram();
+        harness::TempDir dir;
+        Table().count = static_cast<int16_t>(c.count);
+        for (int i = 0; i < 3; ++i) Table().x[i] = Table().y[i] = i + 1;
+        CreateDataFile(dir.file("new.DAT").c_str(), 0);
+        const std::string bytes = harness::readFile(dir.file("new.DAT"));
+        EXPECT_EQ(bytes, CrLf(header) + c.pairLines) << c.count;
+        for (std::size_t at = 0, line = 0; line < 5; ++line, at = bytes.find('\n', at) + 1) {
+            EXPECT_EQ(bytes.find("\r\n", at) - at, 34u) << "header line " << line;
+        }
+    }
+}
+
+TEST(CreateDataFile, ACountBeyondTheTableWritesAHundredPairs) {
+    filetest::ResetProgram();
+    harness::TempDir dir;
+    Table().count = 500;
+    CreateDataFile(dir.file("new.DAT").c_str(), 0);
+    const std::string bytes = harness::readFile(dir.file("new.DAT"));
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 105);
+}
+
+// One save of a loaded fixture after a change: the file written and the backup.
+struct SaveCase {
+    const char* what;
+    const char* fixture;
+    double format;
+    std::function<void(DataTable&)> change;
+    std::string expected;
+};
+
+TEST(SaveDataFile, RewritesTheFileFromItsBackup) {
+    const std::string tenPairsHead =
+        CrLf({"*--- ten pairs ---*", "1,1", "2,2", "3,3", "4,4", "5,5", "6,6", "7,7", "8,8",
+              "* between the 8th and the 9th pair"});
+    const SaveCase cases[] = {
+        {"unchanged: every line as read", "edge_lines.DAT", 8.4, [](DataTable&) {},
+         harness::readFile(harness::fixturePath("data/edge_lines.DAT"))},
+        {"LF-only lines come back with CR LF, up to the Ctrl-Z", "lf_ctrlz.DAT", 8.4,
+         [](DataTable&) {}, "*lf only\r\n1,2\r\n3,4\r\n5,6\r\n"},
+        {"a cell passed through is rewritten in the slot's format", "edge_lines.DAT", 8.4,
+         [](DataTable& t) { MarkLineChanged(t.pointLine[3]); },
+         CrLf({"* 読み方の違う行", " *1.0 , 2.0", "3.5,7", "1 , 2 , 9", "  1.0000 ,   2.0000"})},
+        {"a touched line loses what followed its second comma", "edge_lines.DAT", 8.4,
+         [](DataTable& t) { MarkLineChanged(t.pointLine[2]); },
+         CrLf({"* 読み方の違う行", " *1.0 , 2.0", "3.5,7", "  1.0000 ,   2.0000", " 1.0 , 2.0"})},
+        {"no d_format: width and decimals 0", "edge_lines.DAT", 0.0,
+         [](DataTable& t) { MarkLineChanged(t.pointLine[2]); },
+         CrLf({"* 読み方の違う行", " *1.0 , 2.0", "3.5,7", "1 , 2", " 1.0 , 2.0"})},
+        {"d_format 10.2", "edge_lines.DAT", 10.2,
+         [](DataTable& t) { MarkLineChanged(t.pointLine[1]); },
+         CrLf({"* 読み方の違う行", " *1.0 , 2.0", "      3.50 ,       7.00", "1 , 2 , 9",
+               " 1.0 , 2.0"})},
+        {"count lowered to 8: later pairs and stray lines go, every comment stays",
+         "ten_pairs.DAT", 8.4, [](DataTable& t) { t.count = 8; },
+         tenPairsHead + CrLf({"* after the data", "* the last comment"})},
+        {"pairs added by raising the count follow the last data line kept", "ten_pairs.DAT",
+         8.4,
+         [](DataTable& t) {
+             t.count = 12;
+             t.x[10] = 11, t.y[10] = 22;
+             t.x[11] = -1.5, t.y[11] = 0;
+             MarkLineChanged(t.pointLine[11]);
+         },
+         tenPairsHead + CrLf({"9,9", "10,10", " 11.0000 ,  22.0000", " -1.5000 ,   0.0000",
+                              "* after the data", "* the last comment"})},
+        {"a count below 0 keeps no pair", "ten_pairs.DAT", 8.4, [](DataTable& t) { t.count = -3; },
+         CrLf({"*--- ten pairs ---*", "* between the 8th and the 9th pair", "* after the data",
+               "* the last comment"})},
+        {"lines without a comma between pairs stay, those after the last go", "gaps.DAT", 8.4,
+         [](DataTable&) {}, CrLf({"1,1", "", "a note without a comma", "2,2", "* end"})},
+        {"a long line is kept whole", "long_line.DAT", 8.4, [](DataTable&) {},
+         harness::readFile(harness::fixturePath("data/long_line.DAT"))},
+    };
+    for (const SaveCase& c : cases) {
+        filetest::ResetProgram();
+        harness::TempDir dir;
+        const std::string path = CopyFixture(dir, c.fixture, "in.DAT");
+        const std::string before = harness::readFile(path);
+        LoadDataFile(path.c_str(), 0);
+        UseFormat(c.format);
+        c.change(Table());
+        fileSet.slots[0].dataModified = 1;
+        Save(path);
+        EXPECT_EQ(harness::readFile(path), c.expected) << c.what;
+        EXPECT_EQ(harness::readFile(dir.file("in.bak")), before) << c.what;
+        EXPECT_EQ(fileSet.slots[0].dataModified, 0) << c.what;
+        EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"in.DAT", "in.bak"})) << c.what;
+    }
+}
+
+TEST(SaveDataFile, AHundredAndTwentyLinesBecomeTheFirst24Pairs) {
+    filetest::ResetProgram();
+    harness::TempDir dir;
+    harness::writeFile(dir.file("many.DAT"), ManyPairs(120));
+    LoadDataFile(dir.file("many.DAT").c_str(), 0);
+    Save(dir.file("many.DAT"));
+    EXPECT_EQ(harness::readFile(dir.file("many.DAT")), ManyPairs(24));
+}
+
+TEST(SaveDataFile, TwoSavesInARowKeepTheFirstSavedVersionAsBackup) {
+    filetest::ResetProgram();
+    harness::TempDir dir;
+    const std::string path = CopyFixture(dir, "edge_lines.DAT", "KIKAN.DAT");
+    LoadDataFile(path.c_str(), 0);
+    UseFormat(8.4);
+    Table().x[1] = 9;
+    MarkLineChanged(Table().pointLine[1]);
+    Save(path);
+    const std::string first = harness::readFile(path);
+    Table().y[1] = 8;
+    Save(path);
+    EXPECT_EQ(harness::readFile(dir.file("KIKAN.bak")), first);
+    EXPECT_EQ(harness::readFile(path),
+              CrLf({"* 読み方の違う行", " *1.0 , 2.0", "  9.0000 ,   8.0000", "1 , 2 , 9",
+                    " 1.0 , 2.0"}));
+}
+
+TEST(SaveDataFile, LaterSavesInTheRunFindEveryPairAgain) {
+    // Lowering the count drops lines; raising it again brings the pairs back
+    // after the kept ones. Every later save must still write each pair once,
+    // with its own values.
+    filetest::ResetProgram();
+    harness::TempDir dir;
+    const std::string path = dir.file("run.DAT");
+    harness::writeFile(path, CrLf({"1,10", "", "2,20", "* mid", "3,30", "* end"}));
+    LoadDataFile(path.c_str(), 0);
+    UseFormat(4.1);
+    Table().count = 1;
+    Save(path);
+    EXPECT_EQ(harness::readFile(path), CrLf({"1,10", "* mid", "* end"}));
+    Table().count = 3;
+    Save(path);
+    const std::string all = CrLf({"1,10", " 2.0 , 20.0", " 3.0 , 30.0", "* mid", "* end"});
+    EXPECT_EQ(harness::readFile(path), all);
+    Table().y[2] = 33;
+    MarkLineChanged(Table().pointLine[2]);
+    Save(path);
+    Save(path);
+    EXPECT_EQ(harness::readFile(path),
+              CrLf({"1,10", " 2.0 , 20.0", " 3.0 , 33.0", "* mid", "* end"}));
+}
+
+TEST(SaveDataFile, ConfirmsWithTheFileName) {
+    filetest::ResetProgram();
+    harness::TempDir dir;
+    const std::string path = CopyFixture(dir, "gaps.DAT", "g.DAT");
+    LoadDataFile(path.c_str(), 0);
+    platform::setSnapshotFolder(dir.path());
+    platform::setKeyScript("{SNAP:saved}x");
+    SaveDataFile(path.c_str(), 0);
+    platform::setSnapshotFolder("");
+    const harness::Snapshot shot = harness::readSnapshot(dir.path(), "saved");
+    ASSERT_TRUE(shot.ok);
+    const std::string text = "データをファイルに保存しました  filename->" + path;
+    EXPECT_EQ(shot.columnOf(2, text), 10) << shot.screen();
+    EXPECT_EQ(shot.attrAt(10, 2), 6);
+    EXPECT_EQ(platform::machine().text.cell[1][9].code, ' ');  // cleared after the key
+}
+
+// A fatal error: what runs into it, its standard error, and the rows of its
+// screen (the message at column 5, the names at column 10).
+struct FatalCase {
+    const char* what;
+    std::function<void(const harness::TempDir&)> run;
+    std::function<std::string(const harness::TempDir&)> err;
+    std::vector<std::pair<int, std::string>> rows;
+    int nameAttr;
+};
+
+std::string Err(const std::string& message, const std::string& names) {
+    return message + "\n" + names;
+}
+
+TEST(DataFileFatalErrors, ShowTheirScreenWaitForAKeyAndExitWithOne) {
+    const FatalCase cases[] = {
+        {"a data file that cannot be opened for loading",
+         [](const harness::TempDir& d) { LoadDataFile(d.file("none.DAT").c_str(), 0); },
+         [](const harness::TempDir& d) {
+             return Err("データファイルが存在しません。", "filename -> " + d.file("none.DAT") + "\n");
+         },
+         {{13, "データファイルが存在しません。"}, {15, "filename -> "}},
+         6},
+        {"a new file that cannot be written",
+         [](const harness::TempDir& d) { CreateDataFile(d.file("no/dir.DAT").c_str(), 0); },
+         [](const harness::TempDir& d) {
+             return Err("データをファイルに書き込めません", "filename -> " + d.file("no/dir.DAT") + "\n");
+         },
+         {{13, "データをファイルに書き込めません"}, {15, "filename -> "}},
+         6},
+        {"a save of a file that is gone cannot rename it",
+         [](const harness::TempDir& d) { SaveDataFile(d.file("gone.DAT").c_str(), 0); },
+         [](const harness::TempDir& d) {
+             return Err("現データファイルの名前が変更できません", " filename1->" + d.file("gone.DAT") +
+                                                                  "\n filename2->" +
+                                                                  d.file("gone.bak") + "\n");
+         },
+         {{13, "現データファイルの名前が変更できません"}, {15, " filename1->"}, {16, " filename2->"}},
+         2},
+        {"a file whose backup name is its own name is not deleted by its save",
+         [](const harness::TempDir& d) {
+             harness::writeFile(d.file("old.bak"), "1,2\r\n");
+             SaveDataFile(d.file("old.bak").c_str(), 0);
+         },
+         [](const harness::TempDir& d) {
+             return Err("現データファイルの名前が変更できません", " filename1->" + d.file("old.bak") +
+                                                                  "\n filename2->" +
+                                                                  d.file("old.bak") + "\n");
+         },
+         {{13, "現データファイルの名前が変更できません"}, {15, " filename1->"}, {16, " filename2->"}},
+         2},
+    };
+    for (const FatalCase& c : cases) {
+        filetest::ResetProgram();
+        harness::TempDir dir;
+        Locate(1, 10);  // cursor row 9 counted from 0: the message three rows lower
+        const filetest::ChildEnd end = filetest::RunInChild(dir, [&] { c.run(dir); });
+        EXPECT_EQ(end.status, 1) << c.what;
+        EXPECT_EQ(end.err, c.err(dir)) << c.what;
+        ASSERT_TRUE(end.screen.ok) << c.what << ": no key wait";
+        for (std::size_t i = 0; i < c.rows.size(); ++i) {
+            const auto& [row, text] = c.rows[i];
+            EXPECT_EQ(end.screen.columnOf(row, text), i == 0 ? 5 : 10)
+                << c.what << "\n" << end.screen.screen();
+        }
+        EXPECT_EQ(end.screen.attrAt(5, 13), 2) << c.what;
+        EXPECT_EQ(end.screen.attrAt(10, 15), c.nameAttr) << c.what;
+    }
+}
+
+TEST(DataFileFatalErrors, AFileThatMustBeItsOwnBackupStaysAsItWas) {
+    filetest::ResetProgram();
+    harness::TempDir dir;
+    harness::writeFile(dir.file("old.bak"), "1,2\r\n");
+    LoadDataFile(dir.file("old.bak").c_str(), 0);
+    MarkLineChanged(Table().pointLine[0]);
+    const filetest::ChildEnd end =
+        filetest::RunInChild(dir, [&] { SaveDataFile(dir.file("old.bak").c_str(), 0); });
+    EXPECT_EQ(end.status, 1);
+    EXPECT_EQ(harness::readFile(dir.file("old.bak")), "1,2\r\n");
+}
+
+// A file-size limit stands for a full disk: writes beyond it fail with EFBIG.
+void LimitFileSize(rlim_t bytes) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, bytes};
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+TEST(SaveDataFile, AFailedWriteIsReportedAndLosesNeitherTheFileNorItsBackup) {
+    filetest::ResetProgram();
+    harness::TempDir dir;
+    const std::string path = CopyFixture(dir, "ten_pairs.DAT", "full.DAT");
+    const std::string original = harness::readFile(path);
+    LoadDataFile(path.c_str(), 0);
+    UseFormat(8.4);
+    MarkLineChanged(Table().pointLine[0]);
+    Save(path);
+    const std::string saved = harness::readFile(path);
+    ASSERT_EQ(harness::readFile(dir.file("full.bak")), original);
+
+    // Lines of 60000 bytes: far more than the limit, while the screen's
+    // snapshot still fits below it.
+    UseFormat(30000.0);
+    Table().count = 24;
+    for (int i = 0; i < 24; ++i) MarkLineChanged(Table().pointLine[i]);
+    const filetest::ChildEnd end = filetest::RunInChild(
+        dir, [&] { SaveDataFile(path.c_str(), 0); }, [] { LimitFileSize(1 << 20); });
+    EXPECT_EQ(end.status, 1);
+    EXPECT_EQ(end.err, Err("データをファイルに書き込めません", "filename -> " + path + "\n"));
+    EXPECT_EQ(harness::readFile(path), saved);
+    EXPECT_EQ(harness::readFile(dir.file("full.bak")), original);
+    for (const std::string& name : FilesIn(dir.path())) {
+        EXPECT_TRUE(name == "full.DAT" || name == "full.bak" || name.rfind("wait.", 0) == 0 ||
+                    name == "child.stderr")
+            << "left behind: " << name;
+    }
+}
+
+TEST(OutputFile, ReportsAWriteThatCannotReachTheDevice) {
+    OutputFile out;
+    ASSERT_TRUE(out.Create("/dev/full"));
+    out.WriteLine("1,2");
+    EXPECT_FALSE(out.Finish());
+}
+
+}  // namespace

@@ -1,0 +1,822 @@
+// The terminal display, driven onto a pseudo-terminal: what it writes is
+// replayed into a virtual terminal and compared with what a fresh full redraw
+// of the same machine state shows.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <pthread.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "VirtualTerminal.h"
+#include "platform/Cp932.h"
+#include "platform/Machine.h"
+#include "platform/TerminalCells.h"
+#include "platform/TerminalDisplay.h"
+
+namespace {
+
+using platform::Cell;
+using platform::CellHalf;
+using platform::CursorMode;
+using platform::KeyEvent;
+using platform::Machine;
+namespace scan = platform::scan;
+using Clock = std::chrono::steady_clock;
+
+// A pseudo-terminal whose output side is read all the time by a thread, so the
+// display never blocks on a full buffer however much it writes.
+class Pty {
+public:
+    Pty(int columns, int rows) {
+        winsize size{};
+        size.ws_col = static_cast<unsigned short>(columns);
+        size.ws_row = static_cast<unsigned short>(rows);
+        if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+            ADD_FAILURE() << "openpty failed";
+            return;
+        }
+        reader_ = std::thread([this] { readLoop(); });
+    }
+    ~Pty() {
+        stop_ = true;
+        if (reader_.joinable()) reader_.join();
+        ::close(slave_);
+        ::close(master_);
+    }
+    int slave() const { return slave_; }
+
+    void resize(int columns, int rows) {
+        winsize size{};
+        size.ws_col = static_cast<unsigned short>(columns);
+        size.ws_row = static_cast<unsigned short>(rows);
+        ioctl(master_, TIOCSWINSZ, &size);
+    }
+    void type(const std::string& bytes) {
+        ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    void writeAsChild(const std::string& bytes) {
+        ASSERT_EQ(write(slave_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    // What the terminal received since the last call, once the output has been
+    // quiet for a moment.
+    std::string take() {
+        const auto start = Clock::now();
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::lock_guard<std::mutex> lock(mutex_);
+            const auto now = Clock::now();
+            if (now - lastData_ > std::chrono::milliseconds(40) ||
+                now - start > std::chrono::seconds(3)) {
+                std::string out;
+                out.swap(received_);
+                return out;
+            }
+        }
+    }
+
+private:
+    void readLoop() {
+        // Resize signals belong to the thread that runs the display.
+        sigset_t winch;
+        sigemptyset(&winch);
+        sigaddset(&winch, SIGWINCH);
+        pthread_sigmask(SIG_BLOCK, &winch, nullptr);
+        char buffer[4096];
+        while (!stop_) {
+            pollfd p{master_, POLLIN, 0};
+            if (poll(&p, 1, 10) <= 0 || !(p.revents & POLLIN)) continue;
+            const ssize_t n = read(master_, buffer, sizeof buffer);
+            if (n <= 0) continue;
+            std::lock_guard<std::mutex> lock(mutex_);
+            received_.append(buffer, static_cast<size_t>(n));
+            lastData_ = Clock::now();
+        }
+    }
+
+    int master_ = -1, slave_ = -1;
+    std::thread reader_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::string received_;
+    Clock::time_point lastData_ = Clock::now();
+};
+
+// A display on its own pseudo-terminal, with the screen that shows.
+struct Terminal {
+    Pty pty;
+    std::unique_ptr<platform::Display> display;
+    vt::VirtualTerminal screen;
+
+    Terminal(int columns, int rows)
+        : pty(columns, rows),
+          display(platform::makeTerminalDisplayOn(pty.slave(), pty.slave(), "xterm-256color")),
+          screen(columns, rows) {}
+    ~Terminal() { display->close(); }
+
+    std::string open() {
+        std::string error;
+        if (!display->open(error)) return error.empty() ? "open failed" : error;
+        settle();
+        return "";
+    }
+    // Bytes written for one present.
+    size_t present(const Machine& m) {
+        display->present(m);
+        return settle();
+    }
+    size_t settle() {
+        const std::string out = pty.take();
+        screen.feed(out);
+        return out.size();
+    }
+    void resize(int columns, int rows) {
+        pty.resize(columns, rows);
+        screen.resize(columns, rows);
+        kill(getpid(), SIGWINCH);
+    }
+};
+
+std::unique_ptr<Machine> blankMachine() {
+    auto m = std::make_unique<Machine>();
+    m->text.clear(7);
+    m->graphics.clear();
+    m->cursor = platform::CursorState{};
+    return m;
+}
+
+// Writes UTF-8 text into the text memory as the programs do: a two-byte
+// character over two cells, lead byte left.
+void put(Machine& m, int row, int column, const std::string& utf8, uint8_t attr = 7) {
+    const std::string bytes = platform::utf8ToCp932(utf8);
+    for (size_t i = 0; i < bytes.size() && column < platform::kColumns; ++i, ++column) {
+        const auto b = static_cast<uint8_t>(bytes[i]);
+        Cell& cell = m.text.cell[row][column];
+        if (platform::isLeadByte(b) && i + 1 < bytes.size()) {
+            cell = Cell{b, CellHalf::Left, attr};
+            if (column + 1 < platform::kColumns) {
+                m.text.cell[row][column + 1] =
+                    Cell{static_cast<uint8_t>(bytes[i + 1]), CellHalf::Right, attr};
+            }
+            ++i;
+            ++column;
+        } else {
+            cell = Cell{b, CellHalf::Single, attr};
+        }
+    }
+}
+
+void fillPixels(Machine& m, int x0, int y0, int x1, int y1, uint8_t colour) {
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) m.graphics.pixel[y][x] = colour;
+    }
+}
+
+void line(Machine& m, int x0, int y0, int x1, int y1, uint8_t colour) {
+    const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+    for (int i = 0; i <= steps; ++i) {
+        const int x = x0 + (steps == 0 ? 0 : (x1 - x0) * i / steps);
+        const int y = y0 + (steps == 0 ? 0 : (y1 - y0) * i / steps);
+        m.graphics.pixel[y][x] = colour;
+    }
+}
+
+// A cell as a person sees it: the colour and blink of a plain blank show nothing.
+vt::Cell seen(vt::Cell c) {
+    if (c.ch == U' ' && !c.reverse && !c.underline) {
+        c.fg = -1;
+        c.bold = c.blink = false;
+    }
+    return c;
+}
+
+std::string describe(const vt::Cell& c) {
+    std::string s = "'";
+    if (c.ch < 0x80) {
+        s += static_cast<char>(c.ch);
+    } else {
+        platform::appendUtf8(s, c.ch);
+    }
+    std::ostringstream out;
+    out << s << "' w" << c.width << " fg" << c.fg << " bg" << c.bg << (c.reverse ? " rev" : "")
+        << (c.underline ? " ul" : "") << (c.blink ? " blink" : "");
+    return out.str();
+}
+
+// Empty when both terminals show the same thing, else the first differences.
+std::string differences(const vt::VirtualTerminal& a, const vt::VirtualTerminal& b) {
+    std::ostringstream out;
+    int shown = 0;
+    for (int r = 0; r < a.rows(); ++r) {
+        for (int c = 0; c < a.columns(); ++c) {
+            if (seen(a.at(r, c)) == seen(b.at(r, c))) continue;
+            if (shown++ < 6) {
+                out << "row " << r << " column " << c << ": " << describe(a.at(r, c)) << " vs "
+                    << describe(b.at(r, c)) << "\n";
+            }
+        }
+    }
+    if (a.cursorVisible() != b.cursorVisible()) out << "cursor visibility differs\n";
+    if (a.cursorVisible() && b.cursorVisible() &&
+        (a.cursorRow() != b.cursorRow() || a.cursorColumn() != b.cursorColumn() ||
+         a.cursorBlinking() != b.cursorBlinking())) {
+        out << "cursor " << a.cursorColumn() << "," << a.cursorRow() << " vs "
+            << b.cursorColumn() << "," << b.cursorRow() << "\n";
+    }
+    return out.str();
+}
+
+std::string unknownSequences(const vt::VirtualTerminal& t) {
+    std::string s;
+    for (const std::string& u : t.unknown()) s += u + "; ";
+    return s;
+}
+
+class TerminalDisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The display and the virtual terminal measure characters in this locale.
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+        unsetenv("LINES");
+        unsetenv("COLUMNS");
+        unsetenv("ESCDELAY");
+    }
+
+    static vt::VirtualTerminal fullRedraw(const Machine& m, int columns, int rows) {
+        Terminal t(columns, rows);
+        EXPECT_EQ(t.open(), "");
+        t.present(m);
+        return t.screen;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// What each column shows.
+
+class TerminalCellsTest : public TerminalDisplayTest {};
+
+TEST_F(TerminalCellsTest, BrailleDotsStandForFourByFourBlocks) {
+    struct Case {
+        int dx, dy;
+        char32_t expected;
+    };
+    const Case cases[] = {
+        {0, 0, 0x2801},  {3, 3, 0x2801}, {4, 0, 0x2808}, {0, 4, 0x2802},
+        {5, 9, 0x2820},  {0, 12, 0x2840}, {7, 15, 0x2880},
+    };
+    for (const Case& c : cases) {
+        auto m = blankMachine();
+        m->graphics.pixel[16 * 3 + c.dy][8 * 5 + c.dx] = 2;
+        platform::TermScreen s;
+        platform::composeTerminalScreen(*m, s);
+        EXPECT_EQ(s[3][5].ch, c.expected) << c.dx << "," << c.dy;
+        EXPECT_EQ(s[3][5].colour, 1) << "red";
+        EXPECT_EQ(s[3][4].ch, U' ');
+        EXPECT_EQ(s[3][6].ch, U' ');
+    }
+}
+
+TEST_F(TerminalCellsTest, BrailleTakesTheMostFrequentColourAsShown) {
+    // One pixel of `base` in each of the eight blocks, then `extras` pixels of `extra`.
+    struct Case {
+        const char* name;
+        int mode;
+        uint8_t base;
+        uint8_t extra;
+        int extras;
+        char32_t ch;
+        uint8_t colour;
+    };
+    const Case cases[] = {
+        {"more green than red", 8, 2, 4, 9, 0x28FF, 2},
+        {"more red than green", 8, 2, 4, 7, 0x28FF, 1},
+        {"8-colour mode shows the low three bits", 8, 10, 10, 0, 0x28FF, 1},
+        {"colour 8 is black in the 8-colour mode", 8, 8, 8, 0, 0x2800, 7},
+        {"a pixel shown black does not count", 8, 2, 8, 12, 0x28FF, 1},
+        {"colour 8 is grey in the 16-colour mode", 16, 8, 8, 0, 0x28FF, 7},
+        {"dim red keeps its hue", 16, 10, 10, 0, 0x28FF, 1},
+    };
+    for (const Case& c : cases) {
+        auto m = blankMachine();
+        m->graphics.colourMode = c.mode;
+        for (int by = 0; by < 4; ++by) {
+            for (int bx = 0; bx < 2; ++bx) m->graphics.pixel[16 + by * 4 + 1][8 + bx * 4 + 1] = c.base;
+        }
+        for (int i = 0; i < c.extras; ++i) {
+            m->graphics.pixel[16 + (i / 8) * 4 + 2][8 + i % 8] = c.extra;
+        }
+        platform::TermScreen s;
+        platform::composeTerminalScreen(*m, s);
+        EXPECT_EQ(s[1][1].ch == U' ' ? 0x2800 : s[1][1].ch, c.ch) << c.name;
+        EXPECT_EQ(s[1][1].colour, c.colour) << c.name;
+    }
+}
+
+TEST_F(TerminalCellsTest, TextCellsOverGraphics) {
+    auto m = blankMachine();
+    fillPixels(*m, 0, 0, 639, 399, 4);
+    put(*m, 0, 0, "A", 0x05);
+    put(*m, 0, 2, " ", 0x26);      // reverse blank: a solid block, no graphics
+    put(*m, 0, 4, "漢", 0x07);     // two columns wide
+    put(*m, 0, 6, "×", 0x02);      // one column wide: followed by a blank
+    put(*m, 0, 8, "\u3000", 0x07);  // full-width space lets the graphics through
+    put(*m, 0, 10, "ｱ", 0x41);
+    m->text.cell[0][12] = Cell{0x88, CellHalf::Left, 7};  // lone half
+    m->text.cell[0][14] = Cell{0x95, CellHalf::Single, 7};
+    m->text.cell[0][15] = Cell{0x85, CellHalf::Left, 7};  // no such character
+    m->text.cell[0][16] = Cell{0x40, CellHalf::Right, 7};
+    platform::TermScreen s;
+    platform::composeTerminalScreen(*m, s);
+    struct Case {
+        int column;
+        char32_t ch;
+        int width;
+        uint8_t colour, style;
+    };
+    const Case cases[] = {
+        {0, U'A', 1, 6, 0},
+        {1, 0x28FF, 1, 2, 0},
+        {2, U' ', 1, 3, platform::kTermReverse},
+        {4, U'漢', 2, 7, 0},
+        {5, U'漢', 0, 7, 0},
+        {6, U'×', 1, 1, 0},
+        {7, U' ', 1, 1, 0},
+        {8, 0x28FF, 1, 2, 0},
+        {9, 0x28FF, 1, 2, 0},
+        {10, U'ｱ', 1, 4, platform::kTermUnderline},
+        {12, 0x28FF, 1, 2, 0},
+        {14, U'─', 1, 7, 0},
+        {15, 0xFFFD, 1, 7, 0},
+        {16, U' ', 1, 7, 0},
+    };
+    for (const Case& c : cases) {
+        const platform::TermCell& t = s[0][c.column];
+        EXPECT_EQ(t.ch, c.ch) << "column " << c.column;
+        EXPECT_EQ(t.width, c.width) << "column " << c.column;
+        EXPECT_EQ(t.colour, c.colour) << "column " << c.column;
+        EXPECT_EQ(t.style, c.style) << "column " << c.column;
+    }
+}
+
+TEST_F(TerminalCellsTest, CursorNeverOnTheRightHalf) {
+    auto m = blankMachine();
+    put(*m, 2, 10, "漢×");
+    struct Case {
+        int column, expected;
+    };
+    const Case cases[] = {{10, 10}, {11, 10}, {12, 12}, {13, 12}, {14, 14}, {-3, 0}, {95, 79}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::terminalCursorColumn(m->text, 2, c.column), c.expected) << c.column;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Partial updates against full redraws.
+
+// Steps through screens like the programs' own: menus, Japanese text moved by
+// one column, graphics appearing under blank cells, attributes, cursor moves.
+std::vector<std::function<void(Machine&)>> updateSteps() {
+    return {
+        [](Machine& m) {
+            put(m, 0, 0, "ploxen  Ver 1.0", 0x07);
+            put(m, 2, 2, " グラフ表示 ", 0x26);
+            put(m, 2, 14, " データ編集 ", 0x07);
+            put(m, 2, 26, " 設定編集 ", 0x07);
+            m.cursor = {0, 24, CursorMode::Hidden};
+        },
+        [](Machine& m) {
+            put(m, 5, 10, "データファイル", 0x05);
+            put(m, 6, 10, "a×b÷c±d", 0x06);
+            put(m, 7, 10, "■●─漢字AB", 0x02);
+            put(m, 24, 0, "最後の行の右端まで書く", 0x07);
+            put(m, 24, 78, "端", 0x07);
+        },
+        [](Machine& m) {
+            // Wide characters one column to the right of the old ones.
+            put(m, 5, 11, "漢字テスト", 0x05);
+            put(m, 6, 9, "xyz", 0x07);
+            put(m, 7, 11, "全角", 0x45);
+            m.cursor = {12, 5, CursorMode::Blinking};
+        },
+        [](Machine& m) {
+            put(m, 2, 2, " グラフ表示 ", 0x07);
+            put(m, 2, 14, " データ編集 ", 0x26);
+            put(m, 5, 10, "narrow text here", 0x07);
+            put(m, 7, 10, "ab", 0x07);
+        },
+        [](Machine& m) {
+            line(m, 0, 399, 639, 0, 2);
+            line(m, 100, 50, 100, 350, 4);
+            fillPixels(m, 320, 200, 400, 260, 5);
+            m.cursor = {30, 10, CursorMode::Steady};
+        },
+        [](Machine& m) {
+            fillPixels(m, 0, 300, 639, 399, 0);
+            put(m, 12, 38, "     ", 0x07);
+            put(m, 13, 40, "測定値", 0x16);
+            put(m, 14, 40, "  ", 0x20 | 0x03);
+        },
+        [](Machine& m) {
+            m.text.clear(7);
+            m.cursor = {0, 0, CursorMode::Blinking};
+        },
+        [](Machine& m) {
+            m.graphics.clear();
+            put(m, 24, 70, "漢字漢字漢", 0x07);
+        },
+    };
+}
+
+class PartialUpdates : public TerminalDisplayTest,
+                       public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(PartialUpdates, EveryStepShowsWhatAFullRedrawShows) {
+    const auto [columns, rows] = GetParam();
+    auto m = blankMachine();
+    Terminal live(columns, rows);
+    ASSERT_EQ(live.open(), "");
+    live.present(*m);
+    int step = 0;
+    for (const auto& change : updateSteps()) {
+        ++step;
+        change(*m);
+        live.present(*m);
+        const vt::VirtualTerminal full = fullRedraw(*m, columns, rows);
+        EXPECT_EQ(differences(live.screen, full), "") << "step " << step;
+        EXPECT_EQ(unknownSequences(live.screen), "") << "step " << step;
+        EXPECT_EQ(unknownSequences(full), "") << "step " << step;
+        EXPECT_TRUE(live.screen.alternateScreen());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PartialUpdates,
+                         ::testing::Values(std::make_pair(80, 25), std::make_pair(92, 30)));
+
+TEST_F(TerminalDisplayTest, ScreenShowsTextColoursAndBraille) {
+    auto m = blankMachine();
+    put(*m, 0, 0, "abc", 0x05);
+    put(*m, 1, 0, "データ", 0x26);
+    put(*m, 2, 0, "×÷", 0x07);
+    put(*m, 3, 0, "blink", 0x17);
+    fillPixels(*m, 8 * 40, 16 * 10, 8 * 40 + 3, 16 * 10 + 3, 2);  // top-left block of a cell
+    m->cursor = {3, 1, CursorMode::Steady};  // the right half of ー
+    Terminal t(90, 30);
+    ASSERT_EQ(t.open(), "");
+    t.present(*m);
+    const vt::VirtualTerminal& s = t.screen;
+    EXPECT_EQ(s.text(0, 0, 3), "abc");
+    EXPECT_EQ(s.at(0, 0).fg, 14) << "cyan in the bright set";
+    EXPECT_EQ(s.at(0, 0).bg, 0);
+    EXPECT_EQ(s.text(1, 0, 6), "データ");
+    EXPECT_EQ(s.at(1, 0).width, 2);
+    EXPECT_TRUE(s.at(1, 0).reverse);
+    EXPECT_EQ(s.at(1, 0).fg, 11) << "yellow";
+    EXPECT_EQ(s.text(2, 0, 4), "× ÷ ");
+    EXPECT_TRUE(s.at(3, 0).blink);
+    EXPECT_EQ(s.at(10, 40).ch, 0x2801U);
+    EXPECT_EQ(s.at(10, 40).fg, 9) << "red";
+    EXPECT_EQ(s.at(10, 41).ch, U' ');
+    EXPECT_TRUE(s.cursorVisible());
+    EXPECT_EQ(s.cursorRow(), 1);
+    EXPECT_EQ(s.cursorColumn(), 2);
+    EXPECT_EQ(s.text(0, 80, 10), std::string(10, ' ')) << "nothing beside the grid";
+    EXPECT_EQ(unknownSequences(s), "");
+}
+
+TEST_F(TerminalDisplayTest, CursorModes) {
+    struct Case {
+        CursorMode mode;
+        bool visible, blinking;
+    };
+    const Case cases[] = {
+        {CursorMode::Hidden, false, false},
+        {CursorMode::Blinking, true, true},
+        {CursorMode::Steady, true, false},
+        {CursorMode::Blinking, true, true},
+    };
+    auto m = blankMachine();
+    Terminal t(80, 25);
+    ASSERT_EQ(t.open(), "");
+    for (const Case& c : cases) {
+        m->cursor = {7, 4, c.mode};
+        t.present(*m);
+        EXPECT_EQ(t.screen.cursorVisible(), c.visible) << static_cast<int>(c.mode);
+        if (c.visible) {
+            EXPECT_EQ(t.screen.cursorBlinking(), c.blinking) << static_cast<int>(c.mode);
+            EXPECT_EQ(t.screen.cursorColumn(), 7);
+            EXPECT_EQ(t.screen.cursorRow(), 4);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// How much goes to the terminal.
+
+TEST_F(TerminalDisplayTest, ByteBudgets) {
+    const auto menu = [](Machine& m, int bar) {
+        const char* items[] = {" グラフ ", " データ編集 ", " 設定編集 ", " 保存 ", " 終了 "};
+        int column = 1;
+        for (int i = 0; i < 5; ++i) {
+            put(m, 1, column, items[i], i == bar ? 0x26 : 0x07);
+            column += static_cast<int>(platform::utf8ToCp932(items[i]).size()) + 2;
+        }
+        m.cursor.mode = CursorMode::Hidden;
+    };
+    const auto list = [](Machine& m, int first) {
+        for (int r = 0; r < 10; ++r) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%4d  %12.4f  %12.4f  データ%-8d", first + r,
+                          (first + r) * 1.25, (first + r) * 0.5, first + r);
+            put(m, 4 + r, 16, text, 0x07);
+        }
+    };
+    const auto graph = [](Machine& m) {
+        for (int i = 0; i <= 10; ++i) {
+            for (int y = 40; y <= 360; y += 2) m.graphics.pixel[y][80 + 48 * i] = 7;
+            for (int x = 80; x <= 560; x += 2) m.graphics.pixel[40 + 32 * i][x] = 7;
+        }
+        line(m, 80, 360, 560, 40, 2);
+        for (int i = 0; i < 20; ++i) fillPixels(m, 90 + 24 * i, 340 - 15 * i, 94 + 24 * i, 344 - 15 * i, 6);
+        put(m, 0, 0, "y = a・x    a = 1.2345", 0x06);
+        put(m, 24, 30, "x [cm]", 0x07);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Machine&)> before, after;
+        size_t limit;
+    };
+    const Case cases[] = {
+        {"menu bar move", [&](Machine& m) { menu(m, 0); }, [&](Machine& m) { menu(m, 1); }, 200},
+        {"cursor move",
+         [](Machine& m) { m.cursor = {10, 5, CursorMode::Blinking}; },
+         [](Machine& m) { m.cursor = {11, 5, CursorMode::Blinking}; }, 200},
+        {"list scroll", [&](Machine& m) { list(m, 1); }, [&](Machine& m) { list(m, 2); }, 1500},
+        {"graph screen", [](Machine&) {}, graph, 30000},
+    };
+    for (const Case& c : cases) {
+        auto m = blankMachine();
+        c.before(*m);
+        Terminal t(80, 25);
+        ASSERT_EQ(t.open(), "");
+        t.present(*m);
+        c.after(*m);
+        const size_t bytes = t.present(*m);
+        EXPECT_LE(bytes, c.limit) << c.name;
+        EXPECT_GT(bytes, 0u) << c.name;
+        EXPECT_EQ(differences(t.screen, fullRedraw(*m, 80, 25)), "") << c.name;
+        EXPECT_EQ(t.present(*m), 0u) << c.name << ": nothing changed, nothing written";
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Keys.
+
+TEST_F(TerminalDisplayTest, KeysArriveAsThePc98Keys) {
+    struct Case {
+        const char* name;
+        std::string typed;
+        std::vector<KeyEvent> events;
+    };
+    const Case cases[] = {
+        {"up", "\x1bOA", {{scan::Up, 0}}},
+        {"left", "\x1bOD", {{scan::Left, 0}}},
+        {"right", "\x1bOC", {{scan::Right, 0}}},
+        {"down", "\x1bOB", {{scan::Down, 0}}},
+        {"page up", "\x1b[5~", {{scan::RollDown, 0}}},
+        {"page down", "\x1b[6~", {{scan::RollUp, 0}}},
+        {"insert", "\x1b[2~", {{scan::Ins, 0}}},
+        {"delete", "\x1b[3~", {{scan::Del, 0}}},
+        {"home", "\x1bOH", {{scan::HomeClr, 0}}},
+        {"end", "\x1bOF", {{scan::Help, 0}}},
+        {"F1", "\x1bOP", {{scan::Help, 0}}},
+        {"F12", "\x1b[24~", {{scan::Copy, 0}}},
+        {"return", "\r", {{scan::Return, 0x0D}}},
+        {"line feed", "\n", {{scan::Return, 0x0D}}},
+        {"tab", "\t", {{scan::Tab, 0x09}}},
+        {"delete char", "\x7f", {{scan::Backspace, 0x08}}},
+        {"ctrl-h", "\x08", {{scan::Backspace, 0x08}}},
+        {"space", " ", {{scan::Space, 0x20}}},
+        {"ctrl-c", "\x03", {{scan::None, 0x03}}},
+        {"ctrl-z", "\x1a", {{scan::None, 0x1A}}},
+        {"letters", "aZ?", {{scan::None, 'a'}, {scan::None, 'Z'}, {scan::None, '?'}}},
+        {"two-byte character", "あ", {{scan::None, 0x82}, {scan::None, 0xA0}}},
+        {"half-width katakana", "ｱ", {{scan::None, 0xB1}}},
+        {"character without CP932 form", "😀x", {{scan::None, 'x'}}},
+    };
+    auto m = blankMachine();
+    Terminal t(80, 25);
+    ASSERT_EQ(t.open(), "");
+    for (const Case& c : cases) {
+        t.pty.type(c.typed);
+        for (const KeyEvent& expected : c.events) {
+            KeyEvent k;
+            ASSERT_TRUE(t.display->pollKey(*m, k, 2000)) << c.name;
+            EXPECT_EQ(k.scan, expected.scan) << c.name;
+            EXPECT_EQ(k.ch, expected.ch) << c.name;
+        }
+        KeyEvent extra;
+        EXPECT_FALSE(t.display->pollKey(*m, extra, 60))
+            << c.name << ": extra key " << int(extra.scan) << "/" << int(extra.ch);
+    }
+    t.settle();
+    EXPECT_EQ(t.screen.bells(), 1) << "the refused character rings the bell";
+}
+
+TEST_F(TerminalDisplayTest, EscapeArrivesAtOnce) {
+    auto m = blankMachine();
+    Terminal t(80, 25);
+    ASSERT_EQ(t.open(), "");
+    t.present(*m);
+    t.pty.type("\x1b");
+    const auto start = Clock::now();
+    const KeyEvent k = t.display->waitKey(*m);
+    const auto waited = Clock::now() - start;
+    EXPECT_EQ(k, (KeyEvent{scan::Esc, 0x1B}));
+    EXPECT_LT(waited, std::chrono::milliseconds(300));
+}
+
+TEST_F(TerminalDisplayTest, WaitingUsesNoProcessorTime) {
+    auto m = blankMachine();
+    Terminal t(80, 25);
+    ASSERT_EQ(t.open(), "");
+    std::thread typist([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        t.pty.type("q");
+    });
+    timespec cpu0{}, cpu1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
+    const auto start = Clock::now();
+    const KeyEvent k = t.display->waitKey(*m);
+    const auto waited = Clock::now() - start;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+    typist.join();
+    const double cpuMs = (cpu1.tv_sec - cpu0.tv_sec) * 1e3 + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e6;
+    EXPECT_EQ(k, (KeyEvent{scan::None, 'q'}));
+    EXPECT_GE(waited, std::chrono::milliseconds(350));
+    EXPECT_LT(cpuMs, 60.0);
+}
+
+TEST_F(TerminalDisplayTest, PollKeyWaitsAtMostItsTimeout) {
+    auto m = blankMachine();
+    Terminal t(80, 25);
+    ASSERT_EQ(t.open(), "");
+    struct Case {
+        int timeoutMs;
+    };
+    for (const Case& c : {Case{0}, Case{150}}) {
+        KeyEvent k;
+        const auto start = Clock::now();
+        EXPECT_FALSE(t.display->pollKey(*m, k, c.timeoutMs));
+        const auto waited = Clock::now() - start;
+        EXPECT_GE(waited, std::chrono::milliseconds(c.timeoutMs) - std::chrono::milliseconds(5));
+        EXPECT_LT(waited, std::chrono::milliseconds(c.timeoutMs + 250));
+    }
+    t.pty.type("ab");
+    KeyEvent k;
+    ASSERT_TRUE(t.display->pollKey(*m, k, 1000));
+    EXPECT_EQ(k.ch, 'a');
+    t.display->flushKeys();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(t.display->pollKey(*m, k, 50)) << "flushKeys drops what waits";
+}
+
+// ---------------------------------------------------------------------------
+// Terminal size, modes and giving the terminal back.
+
+TEST_F(TerminalDisplayTest, SmallTerminalGetsAMessageUntilLargeEnough) {
+    auto m = blankMachine();
+    put(*m, 0, 0, "first row", 0x07);
+    put(*m, 24, 70, "last row", 0x07);
+    Terminal t(60, 20);
+    ASSERT_EQ(t.open(), "");
+    t.present(*m);
+    EXPECT_NE(t.screen.text(0).find("terminal too small: need 80 x 25"), std::string::npos)
+        << t.screen.text(0);
+    EXPECT_FALSE(t.screen.cursorVisible());
+
+    t.resize(85, 26);
+    KeyEvent k;
+    EXPECT_FALSE(t.display->pollKey(*m, k, 100));
+    t.settle();
+    EXPECT_EQ(differences(t.screen, fullRedraw(*m, 85, 26)), "");
+    EXPECT_EQ(t.screen.text(0, 0, 9), "first row");
+
+    t.resize(80, 24);
+    EXPECT_FALSE(t.display->pollKey(*m, k, 100));
+    t.settle();
+    EXPECT_NE(t.screen.text(0).find("terminal too small"), std::string::npos);
+    EXPECT_EQ(unknownSequences(t.screen), "");
+}
+
+TEST_F(TerminalDisplayTest, RawModesAndTheTerminalGivenBack) {
+    Pty pty(80, 25);
+    termios before{};
+    ASSERT_EQ(tcgetattr(pty.slave(), &before), 0);
+    const auto same = [&](const termios& t) {
+        return t.c_iflag == before.c_iflag && t.c_oflag == before.c_oflag &&
+               t.c_lflag == before.c_lflag && t.c_cflag == before.c_cflag;
+    };
+    for (const char* ending : {"close", "emergencyRestore"}) {
+        auto display = platform::makeTerminalDisplayOn(pty.slave(), pty.slave(), "xterm-256color");
+        std::string error;
+        ASSERT_TRUE(display->open(error)) << error;
+        auto m = blankMachine();
+        m->cursor.mode = CursorMode::Hidden;
+        display->present(*m);
+        termios during{};
+        ASSERT_EQ(tcgetattr(pty.slave(), &during), 0);
+        EXPECT_FALSE(during.c_lflag & (ICANON | ECHO | ISIG)) << "keys raw, Ctrl-C a key";
+        EXPECT_FALSE(during.c_iflag & IXON);
+        vt::VirtualTerminal screen(80, 25);
+        screen.feed(pty.take());
+        ASSERT_TRUE(screen.alternateScreen());
+        if (std::string(ending) == "close") {
+            display->close();
+            display->close();
+        } else {
+            display->emergencyRestore();
+        }
+        screen.feed(pty.take());
+        termios after{};
+        ASSERT_EQ(tcgetattr(pty.slave(), &after), 0);
+        EXPECT_TRUE(same(after)) << ending;
+        EXPECT_FALSE(screen.alternateScreen()) << ending;
+        EXPECT_TRUE(screen.cursorVisible()) << ending;
+        display->close();
+        pty.take();
+    }
+}
+
+TEST_F(TerminalDisplayTest, SuspendHandsTheTerminalOverAndResumeRepaints) {
+    auto m = blankMachine();
+    put(*m, 3, 3, "編集中のデータ", 0x05);
+    fillPixels(*m, 0, 200, 639, 203, 2);
+    m->cursor = {5, 3, CursorMode::Steady};
+    Terminal t(80, 25);
+    termios before{};
+    ASSERT_EQ(tcgetattr(t.pty.slave(), &before), 0);
+    ASSERT_EQ(t.open(), "");
+    t.present(*m);
+    t.display->suspend();
+    t.settle();
+    termios child{};
+    ASSERT_EQ(tcgetattr(t.pty.slave(), &child), 0);
+    EXPECT_EQ(child.c_lflag, before.c_lflag) << "the child gets the terminal as it was";
+    EXPECT_FALSE(t.screen.alternateScreen());
+    t.pty.writeAsChild("\x1b[?1049h\x1b[2Jeditor screen\x1b[?1049l");
+    t.display->resume();
+    t.settle();
+    EXPECT_EQ(differences(t.screen, fullRedraw(*m, 80, 25)), "");
+    termios after{};
+    ASSERT_EQ(tcgetattr(t.pty.slave(), &after), 0);
+    EXPECT_FALSE(after.c_lflag & (ICANON | ECHO | ISIG));
+}
+
+TEST_F(TerminalDisplayTest, ALocaleThatIsNotUtf8IsReplaced) {
+    const char* saved = std::getenv("LC_ALL");
+    const std::string savedValue = saved != nullptr ? saved : "";
+    setenv("LC_ALL", "C", 1);
+    std::setlocale(LC_CTYPE, "C");
+    {
+        Terminal t(80, 25);
+        EXPECT_EQ(t.open(), "");
+        EXPECT_STREQ(nl_langinfo(CODESET), "UTF-8");
+        auto m = blankMachine();
+        put(*m, 0, 0, "漢字", 0x07);
+        t.present(*m);
+        EXPECT_EQ(t.screen.text(0, 0, 4), "漢字");
+    }
+    if (saved != nullptr) {
+        setenv("LC_ALL", savedValue.c_str(), 1);
+    } else {
+        unsetenv("LC_ALL");
+    }
+}
+
+TEST_F(TerminalDisplayTest, UnknownTerminalTypeIsRefused) {
+    Pty pty(80, 25);
+    auto display = platform::makeTerminalDisplayOn(pty.slave(), pty.slave(), "no-such-terminal-xyz");
+    std::string error;
+    EXPECT_FALSE(display->open(error));
+    EXPECT_NE(error.find("no-such-terminal-xyz"), std::string::npos) << error;
+    display->close();
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// The title picture: its paints stay inside the balloons and knots, its leaves
+// are closed, and its parts lie where they belong.
+#include "graph/TitlePicture.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "graphics/GraphicsLayer.h"
+#include "platform/Machine.h"
+
+namespace {
+
+namespace gl = GraphicsLayer;
+constexpr int W = platform::kGraphicsWidth;
+constexpr int H = platform::kGraphicsHeight;
+
+using Pixels = std::set<std::pair<int, int>>;
+
+uint8_t at(int x, int y) { return platform::machine().graphics.pixel[y][x]; }
+
+struct Box {
+    int left, top, right, bottom;
+    bool holds(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+};
+
+// Pixels reachable from (x, y) through left, right, upper and lower neighbours
+// without crossing the wall colour or leaving the box.
+Pixels reach(int x, int y, int wall, Box box = {0, 0, W - 1, H - 1}) {
+    Pixels seen;
+    std::vector<std::pair<int, int>> todo{{x, y}};
+    while (!todo.empty()) {
+        auto [px, py] = todo.back();
+        todo.pop_back();
+        if (!box.holds(px, py) || at(px, py) == wall || !seen.insert({px, py}).second) continue;
+        todo.push_back({px + 1, py});
+        todo.push_back({px - 1, py});
+        todo.push_back({px, py + 1});
+        todo.push_back({px, py - 1});
+    }
+    return seen;
+}
+
+Pixels lineAlone(int x1, int y1, int x2, int y2) {
+    const platform::GraphicsMemory kept = platform::machine().graphics;
+    gl::clear();
+    gl::drawLine(x1, y1, x2, y2, 7);
+    Pixels p;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            if (at(x, y)) p.insert({x, y});
+    platform::machine().graphics = kept;
+    return p;
+}
+
+class TitlePictureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(gl::init(gl::kFarMemory | gl::kPaintWorkSize, 3000), 1);
+        gl::setColours(0, 0, 7, 0);
+        gl::clear();
+        drawTitlePicture();
+    }
+    void TearDown() override { gl::end(); }
+};
+
+// The four paints: where each starts, the outline it lies in, and its colour.
+struct Fill {
+    const char* name;
+    int x, y;
+    Box outline;
+    int colour;
+} const kFills[] = {
+    {"left balloon", 94, 213, {12, 143, 110, 269}, gl::Blue},
+    {"left knot", 77, 278, {70, 268, 84, 290}, gl::Blue},
+    {"right balloon", 502, 176, {445, 91, 525, 229}, gl::Red},
+    {"right knot", 487, 238, {479, 229, 493, 245}, gl::Red},
+};
+
+TEST_F(TitlePictureTest, EachPaintFillsItsOutlineWithTheCheck) {
+    for (const Fill& f : kFills) {
+        const Pixels region = reach(f.x, f.y, gl::White);
+        EXPECT_GT(region.size(), 20u) << f.name;
+        for (auto [x, y] : region) {
+            ASSERT_TRUE(f.outline.holds(x, y)) << f.name << " leaks at " << x << "," << y;
+            // The check is anchored to the surface: the colour where x + y is even.
+            EXPECT_EQ(at(x, y), (x + y) % 2 == 0 ? f.colour : 0) << f.name << " " << x << "," << y;
+        }
+    }
+}
+
+TEST_F(TitlePictureTest, PaintColoursNeverShowOutsideTheOutlines) {
+    // Everything reachable from the corner without crossing white is outside
+    // the balloons and knots; there the only blue is the little graph's.
+    const Box graph{250, 240, 390, 380};
+    const Pixels outside = reach(0, 0, gl::White);
+    EXPECT_GT(outside.size(), static_cast<size_t>(W * H / 2));
+    for (auto [x, y] : outside) {
+        ASSERT_NE(at(x, y), gl::Red) << x << "," << y;
+        if (at(x, y) == gl::Blue) ASSERT_TRUE(graph.holds(x, y)) << x << "," << y;
+    }
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            if (at(x, y) != gl::Red && at(x, y) != gl::Blue) continue;
+            bool placed = graph.holds(x, y) && at(x, y) == gl::Blue;
+            for (const Fill& f : kFills) placed |= f.outline.holds(x, y) && at(x, y) == f.colour;
+            ASSERT_TRUE(placed) << x << "," << y;
+        }
+}
+
+TEST_F(TitlePictureTest, LeavesAreClosed) {
+    // Two points of each leaf, one either side of its vein. The first leaf lies
+    // under the right balloon's paint and is left out.
+    const std::pair<int, int> leafInsides[][2] = {
+        {{563, 231}, {561, 239}}, {{553, 262}, {545, 269}}, {{538, 292}, {530, 291}},
+        {{586, 306}, {589, 313}}, {{563, 345}, {557, 349}}, {{425, 213}, {419, 217}},
+        {{412, 239}, {416, 246}}, {{406, 325}, {400, 329}}, {{395, 348}, {399, 354}},
+        {{423, 356}, {416, 358}},
+    };
+    for (const auto& leaf : leafInsides) {
+        for (auto [x, y] : leaf) {
+            ASSERT_NE(at(x, y), gl::Green) << x << "," << y;
+            const Box around{x - 40, y - 40, x + 40, y + 40};
+            const Pixels inside = reach(x, y, gl::Green, around);
+            EXPECT_LT(inside.size(), 400u) << x << "," << y;
+            for (auto [px, py] : inside) {
+                ASSERT_TRUE(px > around.left && px < around.right && py > around.top &&
+                            py < around.bottom)
+                    << "the leaf around " << x << "," << y << " is open at " << px << "," << py;
+            }
+        }
+    }
+}
+
+TEST_F(TitlePictureTest, GraphStemsAndStringsArePlaced) {
+    EXPECT_EQ(at(250, 380), gl::Blue);
+    EXPECT_EQ(at(390, 240), gl::Blue);
+    for (auto [x, y] : {std::pair{264, 364}, {320, 309}, {362, 271}}) EXPECT_EQ(at(x, y), gl::Blue);
+    EXPECT_EQ(at(481, 381), gl::Yellow);
+    EXPECT_EQ(at(550, 324), gl::Yellow);
+    // The strings run off the bottom and are drawn over whatever they cross.
+    const Pixels rightString = lineAlone(483, 245, 434, 412);
+    const Pixels stem = lineAlone(437, 228, 488, 378);
+    bool crossesStem = false;
+    for (auto [x, y] : rightString) {
+        EXPECT_EQ(at(x, y), gl::White) << x << "," << y;
+        crossesStem |= stem.count({x, y}) > 0;
+    }
+    EXPECT_TRUE(crossesStem);
+    EXPECT_TRUE(rightString.count({435, 399}) || rightString.count({434, 399}));
+    for (auto [x, y] : lineAlone(78, 284, 127, 400)) EXPECT_EQ(at(x, y), gl::White) << x << "," << y;
+}
+
+}  // namespace
