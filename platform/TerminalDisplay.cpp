@@ -198,11 +198,11 @@ void TerminalDisplay::close() {
     set_term(screen_);
     active_ = 0;
     if (!suspended_) endwin();
-    delscreen(screen_);
-    screen_ = nullptr;
     if (savedValid_) tcsetattr(termFd_, TCSADRAIN, &saved_);
-    std::fclose(out_);
-    std::fclose(in_);
+    // The screen is ended but not deleted: delscreen() of ncurses 6.4 breaks the
+    // other screens of the process (their windows are lost). Its two files stay
+    // open with it, as ncurses may still look at them.
+    screen_ = nullptr;
     out_ = in_ = nullptr;
     termFd_ = -1;
     open_ = false;
@@ -285,10 +285,8 @@ void TerminalDisplay::drawCells() {
         for (int column = 0; column < kColumns; ++column) {
             const TermCell& w = want_[row][column];
             if (w.width == 0) continue;  // written with the column before it
-            const bool changed =
-                !shownValid_ || w != shown_[row][column] ||
-                (w.width == 2 && want_[row][column + 1] != shown_[row][column + 1]);
-            if (changed) writeCell(row, column, w);
+            // A wide character's second column always changes with its first.
+            if (!shownValid_ || w != shown_[row][column]) writeCell(row, column, w);
         }
     }
     shown_ = want_;

@@ -13,10 +13,8 @@
 namespace {
 
 constexpr const char* kHeader[] = {
-    "*--------------------------------*",
-    "*  ＰＬＯＸＥN ver2.30  ﾃﾞｰﾀﾌｧｲﾙ *",
-    "*                                *",
-    "*   　ｘ座標 , ｙ座標            *",
+    "*--------------------------------*", "*  ＰＬＯＸＥN ver2.30  ﾃﾞｰﾀﾌｧｲﾙ *",
+    "*                                *", "*   　ｘ座標 , ｙ座標            *",
     "*--------------------------------*",
 };
 
@@ -185,7 +183,7 @@ void SaveDataFile(const char* name, int slot) {
 
     result = rewrite.Commit(readFailed);
     if (result != FileRewrite::Result::Done) SaveFailed(result, name, rewrite.backupName());
-    
+    for (int i = 0; i < kPairCapacity; ++i) t.pointLine[i] = i < used ? written[i] : 0;
 
     ConfirmSaved("データをファイルに保存しました  ", name);
 }

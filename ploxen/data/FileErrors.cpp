@@ -25,7 +25,7 @@ namespace {
 
 void FatalFileError(const char* message, const char* fileName, ScreenAfterError after) {
     SetAttr(attr::Red);
-    Locate(5, CursorRow() + 3);
+    Locate(5, CursorRow() + 4);
     PutText(message);
     SetAttr(attr::Yellow);
     PrintAt(10, CursorRow() + 2, "filename -> %s\n", fileName);
@@ -40,7 +40,7 @@ void FatalFileError(const char* message, const char* fileName, ScreenAfterError 
 
 void FatalRenameError(const char* message, const char* fileName, const char* backupName) {
     SetAttr(attr::Red);
-    Locate(5, CursorRow() + 3);
+    Locate(5, CursorRow() + 4);
     PutText(message);
     std::string text = message;
     if (fileName != nullptr && backupName != nullptr) {

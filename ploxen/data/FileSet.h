@@ -63,32 +63,32 @@ enum SettingsKey : int {
 
 // The key of each key number as the settings file spells it.
 inline constexpr const char* kSettingsKeyNames[kSettingsKeyCount] = {
-    "sx",     "sy",       "xdot",      "ydot",     "gxmax",  "gymax",
-    "gmark",  "gdotsize", "gdotcolor", "grfcolor", "ghcopy", "d_format",
-    "gmark2", "gdotcolor2", "gxrem",   "gyrem",    "gtitle",
+    "sx",     "sy",         "xdot",      "ydot",     "gxmax",  "gymax",
+    "gmark",  "gdotsize",   "gdotcolor", "grfcolor", "ghcopy", "d_format",
+    "gmark2", "gdotcolor2", "gxrem",     "gyrem",    "gtitle",
 };
 
 enum class SettingsKeyKind { Integer, Real, Text };
 SettingsKeyKind KindOfSettingsKey(int key);
 
 struct GraphSettings {
-    int16_t sx;          // x pixel of the plot origin
-    int16_t sy;          // y pixel of the plot origin
-    int16_t xdot;        // plot width in pixels
-    int16_t ydot;        // plot height in pixels
-    double gxmax;        // x value at the right end of the x axis
-    double gymax;        // y value at the top of the y axis
-    int16_t gmark;       // mark shape of the main file: 1 cross, 2 square, 3 disc
-    int16_t gdotsize;    // mark size in pixels
-    int16_t gdotcolor;   // colour of the main file's marks, 1 to 7
-    int16_t grfcolor;    // colour of the simulated curve, 1 to 7
-    int16_t ghcopy;      // 1: built-in hard copy on
-    double d_format;     // W.D: total width W, decimals D
-    int16_t gmark2;      // mark shape of the reference files
-    int16_t gdotcolor2;  // colour of the reference files' marks
-    char gxrem[kTextSize];   // x-axis title
-    char gyrem[kTextSize];   // y-axis title
-    char gtitle[kTextSize];  // main title
+    int16_t sx;                           // x pixel of the plot origin
+    int16_t sy;                           // y pixel of the plot origin
+    int16_t xdot;                         // plot width in pixels
+    int16_t ydot;                         // plot height in pixels
+    double gxmax;                         // x value at the right end of the x axis
+    double gymax;                         // y value at the top of the y axis
+    int16_t gmark;                        // mark shape of the main file: 1 cross, 2 square, 3 disc
+    int16_t gdotsize;                     // mark size in pixels
+    int16_t gdotcolor;                    // colour of the main file's marks, 1 to 7
+    int16_t grfcolor;                     // colour of the simulated curve, 1 to 7
+    int16_t ghcopy;                       // 1: built-in hard copy on
+    double d_format;                      // W.D: total width W, decimals D
+    int16_t gmark2;                       // mark shape of the reference files
+    int16_t gdotcolor2;                   // colour of the reference files' marks
+    char gxrem[kTextSize];                // x-axis title
+    char gyrem[kTextSize];                // y-axis title
+    char gtitle[kTextSize];               // main title
     LineMark keyLine[kSettingsKeyCount];  // indexed by key number
     // Derived from d_format by DeriveValueFormat, and by nothing else.
     int16_t valueWidth;

@@ -28,15 +28,15 @@ void Convert(RealText& t, double value, int width, int decimals) {
         const char* word = std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf";
         t.numberLength = std::strlen(word);
         std::memcpy(t.number, word, t.numberLength);
-        t.lead = width > static_cast<int>(t.numberLength) ? width - static_cast<int>(t.numberLength)
-                                                           : 0;
+        t.lead =
+            width > static_cast<int>(t.numberLength) ? width - static_cast<int>(t.numberLength) : 0;
         return;
     }
     value += 0.0;  // a negative zero is not negative: no sign for it
     const bool negative = value < 0;
     // The integer digits as they stand before rounding.
-    const auto whole = std::to_chars(t.number, end, std::trunc(std::fabs(value)),
-                                     std::chars_format::fixed, 0);
+    const auto whole =
+        std::to_chars(t.number, end, std::trunc(std::fabs(value)), std::chars_format::fixed, 0);
     const int digits = static_cast<int>(whole.ptr - t.number);
     const long used = digits + (negative ? 1 : 0) + decimals + (decimals > 0 ? 1 : 0);
     t.lead = width > used ? static_cast<int>(width - used) : 0;
@@ -100,8 +100,9 @@ void DeriveValueFormat(GraphSettings& settings) {
     } else {
         // A d_format too wide for the field: a width the field can hold, so
         // the list's format stays a plain one of the same meaning.
-        const int w = settings.valueWidth < 0 ? 0 : settings.valueWidth > 9999 ? 9999
-                                                                               : settings.valueWidth;
+        const int w = settings.valueWidth < 0      ? 0
+                      : settings.valueWidth > 9999 ? 9999
+                                                   : settings.valueWidth;
         spec = "%" + std::to_string(w) + "." + std::to_string(settings.valueDecimals) + "f";
     }
     std::memset(settings.valueFormat, 0, kValueFormatSize);

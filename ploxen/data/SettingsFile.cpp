@@ -41,12 +41,42 @@ constexpr const char* kHeader[] = {
 
 // The values of a created file, in key-number order.
 constexpr const char* kPlainDefaults[kSettingsKeyCount] = {
-    "100", "340", "320", "320", "25.000", "25.000", "1", "3", "6",
-    "2",   "0",   "8.4", "1",   "5",      "横軸",   "縦軸", "ＰＬＯＸＥN ver2.30  ﾃﾞｰﾌｫｰﾙﾄ設定",
+    "100",
+    "340",
+    "320",
+    "320",
+    "25.000",
+    "25.000",
+    "1",
+    "3",
+    "6",
+    "2",
+    "0",
+    "8.4",
+    "1",
+    "5",
+    "横軸",
+    "縦軸",
+    "ＰＬＯＸＥN ver2.30  ﾃﾞｰﾌｫｰﾙﾄ設定",
 };
 constexpr const char* kSampleDefaults[kSettingsKeyCount] = {
-    "100", "340", "320", "320", "25.000", "25.000", "3", "2", "6",
-    "2",   "0",   "8.4", "1",   "5",      "Ｘ",     "Ｙ", "ＰＬＯＸＥN ver2.30  正比例ｻﾝﾌﾟﾙﾃﾞｰﾀ",
+    "100",
+    "340",
+    "320",
+    "320",
+    "25.000",
+    "25.000",
+    "3",
+    "2",
+    "6",
+    "2",
+    "0",
+    "8.4",
+    "1",
+    "5",
+    "Ｘ",
+    "Ｙ",
+    "ＰＬＯＸＥN ver2.30  正比例ｻﾝﾌﾟﾙﾃﾞｰﾀ",
 };
 
 constexpr const char* kWriteError = "設定をファイルに書き込めません\n";
@@ -75,36 +105,56 @@ int KeyOfLine(const std::string& line, std::size_t& valueStart) {
 
 int16_t* IntegerField(GraphSettings& s, int key) {
     switch (key) {
-        case KeySx: return &s.sx;
-        case KeySy: return &s.sy;
-        case KeyXdot: return &s.xdot;
-        case KeyYdot: return &s.ydot;
-        case KeyGmark: return &s.gmark;
-        case KeyGdotsize: return &s.gdotsize;
-        case KeyGdotcolor: return &s.gdotcolor;
-        case KeyGrfcolor: return &s.grfcolor;
-        case KeyGhcopy: return &s.ghcopy;
-        case KeyGmark2: return &s.gmark2;
-        case KeyGdotcolor2: return &s.gdotcolor2;
-        default: return nullptr;
+        case KeySx:
+            return &s.sx;
+        case KeySy:
+            return &s.sy;
+        case KeyXdot:
+            return &s.xdot;
+        case KeyYdot:
+            return &s.ydot;
+        case KeyGmark:
+            return &s.gmark;
+        case KeyGdotsize:
+            return &s.gdotsize;
+        case KeyGdotcolor:
+            return &s.gdotcolor;
+        case KeyGrfcolor:
+            return &s.grfcolor;
+        case KeyGhcopy:
+            return &s.ghcopy;
+        case KeyGmark2:
+            return &s.gmark2;
+        case KeyGdotcolor2:
+            return &s.gdotcolor2;
+        default:
+            return nullptr;
     }
 }
 
 double* RealField(GraphSettings& s, int key) {
     switch (key) {
-        case KeyGxmax: return &s.gxmax;
-        case KeyGymax: return &s.gymax;
-        case KeyDFormat: return &s.d_format;
-        default: return nullptr;
+        case KeyGxmax:
+            return &s.gxmax;
+        case KeyGymax:
+            return &s.gymax;
+        case KeyDFormat:
+            return &s.d_format;
+        default:
+            return nullptr;
     }
 }
 
 char* TextField(GraphSettings& s, int key) {
     switch (key) {
-        case KeyGxrem: return s.gxrem;
-        case KeyGyrem: return s.gyrem;
-        case KeyGtitle: return s.gtitle;
-        default: return nullptr;
+        case KeyGxrem:
+            return s.gxrem;
+        case KeyGyrem:
+            return s.gyrem;
+        case KeyGtitle:
+            return s.gtitle;
+        default:
+            return nullptr;
     }
 }
 

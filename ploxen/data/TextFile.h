@@ -12,7 +12,7 @@
 // byte (or the end of the file) ends the file; a last line without a line feed
 // is a line. A line is kept whole, however long.
 class LineReader {
-public:
+  public:
     explicit LineReader(std::FILE* file) : file_(file) { line_.reserve(256); }
     // The next line without its line end; false when the file has ended.
     bool next();
@@ -20,7 +20,7 @@ public:
     // A read error occurred (the lines read so far are not the whole file).
     bool failed() const { return std::ferror(file_) != 0; }
 
-private:
+  private:
     std::FILE* file_;
     std::string line_;
     bool ended_ = false;
@@ -37,7 +37,7 @@ int16_t ConvertInteger(const char* text);
 // A file being written: every write and the close are checked, and the data
 // are on the disk (fsync) before Finish reports success.
 class OutputFile {
-public:
+  public:
     OutputFile() = default;
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
@@ -55,7 +55,7 @@ public:
     bool Finish();
     bool IsOpen() const { return file_ != nullptr; }
 
-private:
+  private:
     std::FILE* file_ = nullptr;
     bool failed_ = false;
 };
@@ -69,7 +69,7 @@ std::string SiblingName(const char* name, const char* extension);
 // new file take its name. Whatever fails, the file as it was and its backup
 // (the older one until the rename) stay on the disk.
 class FileRewrite {
-public:
+  public:
     enum class Result {
         Done,
         SourceMissing,     // the file is not there to be renamed
@@ -95,7 +95,7 @@ public:
     Result Commit(bool readFailed);
     const std::string& backupName() const { return backupName_; }
 
-private:
+  private:
     void Discard();
 
     std::string name_;

@@ -127,7 +127,8 @@ struct ArcRange {
         if (whole) return true;
         double d = screenAngle(dx, dy) - start;
         if (d < 0) d += kTurn;
-        return d <= span + 1e-9;
+        if (d >= kTurn) d -= kTurn;
+        return d <= span;
     }
 };
 
@@ -275,11 +276,15 @@ void drawCircle(int cx, int cy, int rx, int ry, int colour, int mode, int startX
     if (x0 + a < 0 || x0 - a >= W || y0 + b < 0 || y0 - b >= H) return;
     ArcRange arc;
     if (mode == Arc) {
-        arc.whole = false;
-        arc.start = screenAngle(static_cast<long long>(startX) - x0, static_cast<long long>(startY) - y0);
-        double end = screenAngle(static_cast<long long>(endX) - x0, static_cast<long long>(endY) - y0);
-        arc.span = end - arc.start;
-        if (arc.span < 0) arc.span += kTurn;
+        // The ends reach one pixel further round, so that the pixel nearest to
+        // the start and end directions belongs to the arc: two arcs drawn
+        // between the same points then meet.
+        const double slack = 1.0 / static_cast<double>(std::max(1LL, std::min(a, b)));
+        const double from = screenAngle(startX - x0, startY - y0);
+        const double to = screenAngle(endX - x0, endY - y0);
+        arc.start = from - slack;
+        arc.span = (to >= from ? to - from : to - from + kTurn) + 2 * slack;
+        arc.whole = arc.span >= kTurn;
     }
     if (mode == Filled) {
         // Each row is filled out to its outermost outline pixel (the last of

@@ -457,10 +457,10 @@ int OpenWindow(TextWindow& window, int left, int top, int right, int bottom, int
     window.bodyAttr = bodyAttr;
 
     if (r - l < 2 || b - t < 2) return 0;
-    // A full-width character cut by an edge loses its outside half too; one
-    // that lies whole outside the window is left alone.
+    // No half of a full-width character may stay just left of the window, and
+    // no right half just right of it; the side strips saved above bring them back.
     for (int row = t; row <= b; ++row) {
-        if (l > 0 && cellAt(l - 1, row).half == CellHalf::Left) setCell(l - 1, row, 0x20);
+        if (l > 0 && cellAt(l - 1, row).half != CellHalf::Single) setCell(l - 1, row, 0x20);
         if (r < kLastColumn && cellAt(r + 1, row).half == CellHalf::Right)
             setCell(r + 1, row, 0x20);
     }

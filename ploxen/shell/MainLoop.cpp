@@ -15,7 +15,7 @@
 
 namespace {
 
-// Until the graph screen publishes its hint, the shell draws the same one.
+// Until the graph screen's own hint is built, the shell draws the same one.
 void ShowCopyHint(bool on) {
     if (!fileSet.HardCopyHint) return;
     if (on) {

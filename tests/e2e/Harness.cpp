@@ -48,11 +48,14 @@ static std::string upper(std::string s) {
 
 RunResult run(const std::string& program, const std::vector<std::string>& args,
               const RunOptions& options) {
+    return runAt(builtProgram(program), upper(program), args, options);
+}
+
+RunResult runAt(const std::string& path, const std::string& prefix,
+                const std::vector<std::string>& args, const RunOptions& options) {
     RunResult result;
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
-    const std::string prefix = upper(program);
-    const std::string path = builtProgram(program);
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {

@@ -41,9 +41,12 @@ struct RunOptions {
     int timeoutSeconds = 30;
 };
 
-// Runs the program headless (<PROG>_DISPLAY=headless) with the arguments.
+// Runs the built program headless (<PROG>_DISPLAY=headless) with the arguments.
 RunResult run(const std::string& program, const std::vector<std::string>& args,
               const RunOptions& options);
+// Runs the program file at `path` headless; `prefix` names its variables ("MENTAK").
+RunResult runAt(const std::string& path, const std::string& prefix,
+                const std::vector<std::string>& args, const RunOptions& options);
 
 struct Snapshot {
     bool ok = false;

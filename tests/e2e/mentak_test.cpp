@@ -25,75 +25,7 @@ namespace {
 // mentak reads MENTAK.CFG beside its binary, so each test runs its own copy of it.
 harness::RunResult runMentakAt(const std::string& path, const std::vector<std::string>& args,
                                const harness::RunOptions& options) {
-    harness::RunResult result;
-    int outPipe[2], errPipe[2];
-    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return result;
-    const pid_t pid = fork();
-    if (pid < 0) return result;
-    if (pid == 0) {
-        dup2(outPipe[1], 1);
-        dup2(errPipe[1], 2);
-        const int devnull = open("/dev/null", O_RDONLY);
-        if (devnull >= 0) dup2(devnull, 0);
-        close(outPipe[0]);
-        close(errPipe[0]);
-        setpgid(0, 0);
-        if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
-        setenv("MENTAK_DISPLAY", "headless", 1);
-        setenv("MENTAK_KEYS", options.keys.c_str(), 1);
-        if (options.snapDir.empty())
-            unsetenv("MENTAK_SNAP");
-        else
-            setenv("MENTAK_SNAP", options.snapDir.c_str(), 1);
-        for (const auto& [k, v] : options.env) {
-            if (v.empty())
-                unsetenv(k.c_str());
-            else
-                setenv(k.c_str(), v.c_str(), 1);
-        }
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(path.c_str()));
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(path.c_str(), argv.data());
-        _exit(127);
-    }
-    close(outPipe[1]);
-    close(errPipe[1]);
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
-    bool open[2] = {true, true};
-    const int fds[2] = {outPipe[0], errPipe[0]};
-    while (open[0] || open[1]) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              deadline - std::chrono::steady_clock::now())
-                              .count();
-        if (left <= 0) {
-            result.timedOut = true;
-            kill(-pid, SIGKILL);
-            break;
-        }
-        pollfd p[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
-        if (poll(p, 2, static_cast<int>(left)) < 0) continue;
-        for (int i = 0; i < 2; ++i) {
-            if (!open[i] || !(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            char buf[4096];
-            const ssize_t n = read(fds[i], buf, sizeof buf);
-            if (n <= 0)
-                open[i] = false;
-            else
-                (i == 0 ? result.out : result.err).append(buf, static_cast<size_t>(n));
-        }
-    }
-    close(outPipe[0]);
-    close(errPipe[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status))
-        result.status = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
-        result.status = 128 + WTERMSIG(status);
-    return result;
+    return harness::runAt(path, "MENTAK", args, options);
 }
 
 // The UTF-8 character shown in the cell at column, row (both from 1), counting
@@ -489,6 +421,20 @@ TEST_F(Mentak, CapacitiesRefuseWhatDoesNotFit) {
     r = run("{RIGHT}{RIGHT}{RIGHT}" + repeat("{RET}", 5) + "G");
     EXPECT_EQ(0, r.status);
     EXPECT_EQ("prog" + repeat(" " + longName, 4) + "\n", harness::readFile(batch()));
+}
+
+TEST_F(Mentak, DeleteClearsEveryRowTheLongerLineTook) {
+    config({"PRO_NAM=prog"});
+    files({std::string(59, 'L')});
+    // Four names make 244 bytes, which reach row 22 from column 3 of row 19.
+    const auto r = run("{RIGHT}{RIGHT}" + repeat("{RET}", 4) + "{SNAP:long}D{SNAP:short}{ESC}");
+    EXPECT_EQ(1, r.status);
+    const auto full = snap("long");
+    EXPECT_EQ(std::string(6, 'L') + kDot, span(full, 1, 22, 7)) << full.screen();
+    const auto shorter = snap("short");
+    EXPECT_EQ(std::string(80, ' '), shorter.text[21]) << shorter.screen();
+    EXPECT_EQ(std::string(26, 'L'), shorter.text[20].substr(0, 26));
+    EXPECT_EQ(std::string(54, ' '), shorter.text[20].substr(26));
 }
 
 TEST_F(Mentak, LongNamesShowWhatFitsAndAreChosenWhole) {

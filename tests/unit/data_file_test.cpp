@@ -1,10 +1,10 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 
-#include <dirent.h>
-
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +12,7 @@
 #include "data/DataFile.h"
 #include "data/FileSet.h"
 #include "data/FormatReal.h"
+#include "data/SettingsFile.h"
 #include "data/TextFile.h"
 #include "file_test_support.h"
 
@@ -112,10 +113,8 @@ TEST(LoadDataFile, KeepsTwentyFourInUseAndTheRestOfAHundredBeyond) {
 
 TEST(CreateDataFile, WritesTheHeaderAndThePairsInEightFour) {
     const std::initializer_list<std::string> header = {
-        "*--------------------------------*",
-        "*  ＰＬＯＸＥN ver2.30  ﾃﾞｰﾀﾌｧｲﾙ *",
-        "*                                *",
-        "*   　ｘ座標 , ｙ座標            *",
+        "*--------------------------------*", "*  ＰＬＯＸＥN ver2.30  ﾃﾞｰﾀﾌｧｲﾙ *",
+        "*                                *", "*   　ｘ座標 , ｙ座標            *",
         "*--------------------------------*",
     };
     struct Case {
@@ -181,11 +180,10 @@ TEST(SaveDataFile, RewritesTheFileFromItsBackup) {
          [](DataTable& t) { MarkLineChanged(t.pointLine[1]); },
          CrLf({"* 読み方の違う行", " *1.0 , 2.0", "      3.50 ,       7.00", "1 , 2 , 9",
                " 1.0 , 2.0"})},
-        {"count lowered to 8: later pairs and stray lines go, every comment stays",
-         "ten_pairs.DAT", 8.4, [](DataTable& t) { t.count = 8; },
+        {"count lowered to 8: later pairs and stray lines go, every comment stays", "ten_pairs.DAT",
+         8.4, [](DataTable& t) { t.count = 8; },
          tenPairsHead + CrLf({"* after the data", "* the last comment"})},
-        {"pairs added by raising the count follow the last data line kept", "ten_pairs.DAT",
-         8.4,
+        {"pairs added by raising the count follow the last data line kept", "ten_pairs.DAT", 8.4,
          [](DataTable& t) {
              t.count = 12;
              t.x[10] = 11, t.y[10] = 22;
@@ -241,9 +239,8 @@ TEST(SaveDataFile, TwoSavesInARowKeepTheFirstSavedVersionAsBackup) {
     Table().y[1] = 8;
     Save(path);
     EXPECT_EQ(harness::readFile(dir.file("KIKAN.bak")), first);
-    EXPECT_EQ(harness::readFile(path),
-              CrLf({"* 読み方の違う行", " *1.0 , 2.0", "  9.0000 ,   8.0000", "1 , 2 , 9",
-                    " 1.0 , 2.0"}));
+    EXPECT_EQ(harness::readFile(path), CrLf({"* 読み方の違う行", " *1.0 , 2.0",
+                                             "  9.0000 ,   8.0000", "1 , 2 , 9", " 1.0 , 2.0"}));
 }
 
 TEST(SaveDataFile, LaterSavesInTheRunFindEveryPairAgain) {
@@ -307,25 +304,29 @@ TEST(DataFileFatalErrors, ShowTheirScreenWaitForAKeyAndExitWithOne) {
         {"a data file that cannot be opened for loading",
          [](const harness::TempDir& d) { LoadDataFile(d.file("none.DAT").c_str(), 0); },
          [](const harness::TempDir& d) {
-             return Err("データファイルが存在しません。", "filename -> " + d.file("none.DAT") + "\n");
+             return Err("データファイルが存在しません。",
+                        "filename -> " + d.file("none.DAT") + "\n");
          },
          {{13, "データファイルが存在しません。"}, {15, "filename -> "}},
          6},
         {"a new file that cannot be written",
          [](const harness::TempDir& d) { CreateDataFile(d.file("no/dir.DAT").c_str(), 0); },
          [](const harness::TempDir& d) {
-             return Err("データをファイルに書き込めません", "filename -> " + d.file("no/dir.DAT") + "\n");
+             return Err("データをファイルに書き込めません",
+                        "filename -> " + d.file("no/dir.DAT") + "\n");
          },
          {{13, "データをファイルに書き込めません"}, {15, "filename -> "}},
          6},
         {"a save of a file that is gone cannot rename it",
          [](const harness::TempDir& d) { SaveDataFile(d.file("gone.DAT").c_str(), 0); },
          [](const harness::TempDir& d) {
-             return Err("現データファイルの名前が変更できません", " filename1->" + d.file("gone.DAT") +
-                                                                  "\n filename2->" +
-                                                                  d.file("gone.bak") + "\n");
+             return Err("現データファイルの名前が変更できません",
+                        " filename1->" + d.file("gone.DAT") + "\n filename2->" +
+                            d.file("gone.bak") + "\n");
          },
-         {{13, "現データファイルの名前が変更できません"}, {15, " filename1->"}, {16, " filename2->"}},
+         {{13, "現データファイルの名前が変更できません"},
+          {15, " filename1->"},
+          {16, " filename2->"}},
          2},
         {"a file whose backup name is its own name is not deleted by its save",
          [](const harness::TempDir& d) {
@@ -333,11 +334,13 @@ TEST(DataFileFatalErrors, ShowTheirScreenWaitForAKeyAndExitWithOne) {
              SaveDataFile(d.file("old.bak").c_str(), 0);
          },
          [](const harness::TempDir& d) {
-             return Err("現データファイルの名前が変更できません", " filename1->" + d.file("old.bak") +
-                                                                  "\n filename2->" +
-                                                                  d.file("old.bak") + "\n");
+             return Err(
+                 "現データファイルの名前が変更できません",
+                 " filename1->" + d.file("old.bak") + "\n filename2->" + d.file("old.bak") + "\n");
          },
-         {{13, "現データファイルの名前が変更できません"}, {15, " filename1->"}, {16, " filename2->"}},
+         {{13, "現データファイルの名前が変更できません"},
+          {15, " filename1->"},
+          {16, " filename2->"}},
          2},
     };
     for (const FatalCase& c : cases) {
@@ -350,8 +353,8 @@ TEST(DataFileFatalErrors, ShowTheirScreenWaitForAKeyAndExitWithOne) {
         ASSERT_TRUE(end.screen.ok) << c.what << ": no key wait";
         for (std::size_t i = 0; i < c.rows.size(); ++i) {
             const auto& [row, text] = c.rows[i];
-            EXPECT_EQ(end.screen.columnOf(row, text), i == 0 ? 5 : 10)
-                << c.what << "\n" << end.screen.screen();
+            EXPECT_EQ(end.screen.columnOf(row, text), i == 0 ? 5 : 10) << c.what << "\n"
+                                                                       << end.screen.screen();
         }
         EXPECT_EQ(end.screen.attrAt(5, 13), 2) << c.what;
         EXPECT_EQ(end.screen.attrAt(10, 15), c.nameAttr) << c.what;
@@ -412,6 +415,32 @@ TEST(OutputFile, ReportsAWriteThatCannotReachTheDevice) {
     ASSERT_TRUE(out.Create("/dev/full"));
     out.WriteLine("1,2");
     EXPECT_FALSE(out.Finish());
+}
+
+TEST(Examples, LoadCleanlyWithEveryPointInsideThePlot) {
+    for (const char* base : {"KIKAN", "REF", "PROP", "INV", "LINE", "PARA"}) {
+        filetest::ResetProgram();
+        const std::string data = harness::sourcePath(std::string("examples/") + base + ".DAT");
+        const std::string settings = harness::sourcePath(std::string("examples/") + base + ".cfg");
+        LoadDataFile(data.c_str(), 0);
+        LoadSettingsFile(settings.c_str(), 0);
+        const DataTable& t = Table();
+        const GraphSettings& s = fileSet.slots[0].settings;
+        EXPECT_GE(t.count, 9) << base;
+        for (int key = 0; key < kSettingsKeyCount; ++key) {
+            EXPECT_LT(s.keyLine[key], 0) << base << " lacks " << kSettingsKeyNames[key];
+        }
+        for (int i = 0; i < t.count; ++i) {
+            EXPECT_TRUE(t.x[i] >= 0 && t.x[i] <= s.gxmax) << base << " x " << t.x[i];
+            EXPECT_TRUE(t.y[i] >= 0 && t.y[i] <= s.gymax) << base << " y " << t.y[i];
+        }
+        EXPECT_GT(std::strlen(s.gtitle), 0u) << base;
+        // Saving a copy unchanged gives the same bytes: the files are in the saver's own form.
+        harness::TempDir dir;
+        harness::writeFile(dir.file("copy.DAT"), harness::readFile(data));
+        Save(dir.file("copy.DAT"));
+        EXPECT_EQ(harness::readFile(dir.file("copy.DAT")), harness::readFile(data)) << base;
+    }
 }
 
 }  // namespace

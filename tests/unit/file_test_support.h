@@ -42,8 +42,8 @@ inline void ResetProgram(int files = 1) {
 }
 
 struct ChildEnd {
-    int status = -1;       // exit status, or 128 + signal
-    std::string err;       // standard error as written
+    int status = -1;           // exit status, or 128 + signal
+    std::string err;           // standard error as written
     harness::Snapshot screen;  // the screen at the key wait of the error
 };
 

@@ -56,7 +56,7 @@ TEST(FormatReal, WritesRightAlignedFixedPoint) {
 }
 
 TEST(FormatReal, AgreesWithTheStandardConversionWhenRoundingAddsNoDigit) {
-    const std::vector<double> values = {0.0,     1.0,  -1.0,   3.14159, -2.71828, 0.001,
+    const std::vector<double> values = {0.0,       1.0,  -1.0,    3.14159, -2.71828, 0.001,
                                         1234.5678, 1e-7, -98.765, 1e15,    42.0};
     for (double v : values) {
         for (int w : {0, 4, 8, 12, 20}) {

@@ -74,7 +74,9 @@ Pixels reach(int wall, Area a = {}) {
     while (!todo.empty()) {
         auto [px, py] = todo.back();
         todo.pop_back();
-        if (px < a.left || px > a.right || py < a.top || py > a.bottom || at(px, py) == wall) continue;
+        if (px < std::max(a.left, 0) || px > std::min(a.right, W - 1) || py < std::max(a.top, 0) ||
+            py > std::min(a.bottom, H - 1) || at(px, py) == wall)
+            continue;
         if (!seen.insert({px, py}).second) continue;
         todo.push_back({px + 1, py});
         todo.push_back({px - 1, py});
@@ -469,19 +471,49 @@ TEST_F(GraphicsLayerTest, ArcsRunCounterClockwiseOnTheScreenFromStartToEnd) {
         drawCircle(cx, cy, r, r, 7, Arc, c.sx, c.sy, c.ex, c.ey);
         const Pixels p = lit();
         SCOPED_TRACE(testing::Message() << c.sx << "," << c.sy << " to " << c.ex << "," << c.ey);
+        // The ends may reach a pixel past their directions: pixels next to the
+        // axes count for no quarter.
         bool ur = false, ul = false, ll = false, lr = false;
         for (auto [x, y] : p) {
             EXPECT_TRUE(outline.count({x, y})) << x << "," << y;
-            ur |= x > cx && y < cy;
-            ul |= x < cx && y < cy;
-            ll |= x < cx && y > cy;
-            lr |= x > cx && y > cy;
+            ur |= x > cx + 1 && y < cy - 1;
+            ul |= x < cx - 1 && y < cy - 1;
+            ll |= x < cx - 1 && y > cy + 1;
+            lr |= x > cx + 1 && y > cy + 1;
+        }
+        // An end point on the outline is a pixel of the arc.
+        for (auto [x, y] : {std::pair{c.sx, c.sy}, {c.ex, c.ey}}) {
+            EXPECT_TRUE(!outline.count({x, y}) || p.count({x, y})) << x << "," << y;
         }
         EXPECT_EQ(ur, c.upperRight);
         EXPECT_EQ(ul, c.upperLeft);
         EXPECT_EQ(ll, c.lowerLeft);
         EXPECT_EQ(lr, c.lowerRight);
         EXPECT_TRUE(eightConnected(p));
+    }
+}
+
+TEST_F(GraphicsLayerTest, TwoArcsBetweenTheSamePointsCloseALeaf) {
+    struct Arc {
+        int cx, cy, rx, ry, sx, sy, ex, ey;
+    };
+    struct Case {
+        Arc first, second;
+        int insideX, insideY;
+    } cases[] = {
+        {{529, 202, 31, 26, 501, 190, 515, 226}, {483, 219, 31, 36, 514, 226, 501, 189}, 508, 208},
+        {{549, 212, 34, 32, 543, 244, 580, 227}, {574, 255, 35, 29, 579, 226, 542, 242}, 561, 235},
+        {{405, 364, 24, 20, 410, 344, 382, 358}, {387, 338, 26, 19, 384, 357, 412, 344}, 397, 351},
+        {{100, 100, 30, 30, 130, 100, 100, 70}, {130, 70, 30, 30, 100, 70, 130, 100}, 115, 85},
+    };
+    for (const Case& c : cases) {
+        gl::clear();
+        for (const Arc& a : {c.first, c.second})
+            drawCircle(a.cx, a.cy, a.rx, a.ry, 4, gl::Arc, a.sx, a.sy, a.ex, a.ey);
+        const Area box{c.insideX - 60, c.insideY - 60, c.insideX + 60, c.insideY + 60};
+        const Pixels outside = reach(4, box);
+        EXPECT_FALSE(outside.count({c.insideX, c.insideY})) << c.insideX << "," << c.insideY;
+        EXPECT_EQ(at(c.insideX, c.insideY), 0);
     }
 }
 

@@ -125,9 +125,9 @@ struct Terminal {
     std::unique_ptr<platform::Display> display;
     vt::VirtualTerminal screen;
 
-    Terminal(int columns, int rows)
+    Terminal(int columns, int rows, const char* type = "xterm-256color")
         : pty(columns, rows),
-          display(platform::makeTerminalDisplayOn(pty.slave(), pty.slave(), "xterm-256color")),
+          display(platform::makeTerminalDisplayOn(pty.slave(), pty.slave(), type)),
           screen(columns, rows) {}
     ~Terminal() { display->close(); }
 
@@ -259,8 +259,9 @@ protected:
         unsetenv("ESCDELAY");
     }
 
-    static vt::VirtualTerminal fullRedraw(const Machine& m, int columns, int rows) {
-        Terminal t(columns, rows);
+    static vt::VirtualTerminal fullRedraw(const Machine& m, int columns, int rows,
+                                          const char* type = "xterm-256color") {
+        Terminal t(columns, rows, type);
         EXPECT_EQ(t.open(), "");
         t.present(m);
         return t.screen;
@@ -444,13 +445,18 @@ std::vector<std::function<void(Machine&)>> updateSteps() {
     };
 }
 
+struct TerminalSetup {
+    const char* type;
+    int columns, rows;
+};
+
 class PartialUpdates : public TerminalDisplayTest,
-                       public ::testing::WithParamInterface<std::pair<int, int>> {};
+                       public ::testing::WithParamInterface<TerminalSetup> {};
 
 TEST_P(PartialUpdates, EveryStepShowsWhatAFullRedrawShows) {
-    const auto [columns, rows] = GetParam();
+    const TerminalSetup setup = GetParam();
     auto m = blankMachine();
-    Terminal live(columns, rows);
+    Terminal live(setup.columns, setup.rows, setup.type);
     ASSERT_EQ(live.open(), "");
     live.present(*m);
     int step = 0;
@@ -458,7 +464,7 @@ TEST_P(PartialUpdates, EveryStepShowsWhatAFullRedrawShows) {
         ++step;
         change(*m);
         live.present(*m);
-        const vt::VirtualTerminal full = fullRedraw(*m, columns, rows);
+        const vt::VirtualTerminal full = fullRedraw(*m, setup.columns, setup.rows, setup.type);
         EXPECT_EQ(differences(live.screen, full), "") << "step " << step;
         EXPECT_EQ(unknownSequences(live.screen), "") << "step " << step;
         EXPECT_EQ(unknownSequences(full), "") << "step " << step;
@@ -466,8 +472,13 @@ TEST_P(PartialUpdates, EveryStepShowsWhatAFullRedrawShows) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, PartialUpdates,
-                         ::testing::Values(std::make_pair(80, 25), std::make_pair(92, 30)));
+// The exact size (the last cell needs care), a larger one, and terminals with
+// eight colours and without back colour erase.
+INSTANTIATE_TEST_SUITE_P(Terminals, PartialUpdates,
+                         ::testing::Values(TerminalSetup{"xterm-256color", 80, 25},
+                                           TerminalSetup{"xterm-256color", 92, 30},
+                                           TerminalSetup{"xterm", 80, 25},
+                                           TerminalSetup{"tmux-256color", 80, 25}));
 
 TEST_F(TerminalDisplayTest, ScreenShowsTextColoursAndBraille) {
     auto m = blankMachine();
@@ -578,6 +589,7 @@ TEST_F(TerminalDisplayTest, ByteBudgets) {
         t.present(*m);
         c.after(*m);
         const size_t bytes = t.present(*m);
+        RecordProperty(c.name, static_cast<int>(bytes));
         EXPECT_LE(bytes, c.limit) << c.name;
         EXPECT_GT(bytes, 0u) << c.name;
         EXPECT_EQ(differences(t.screen, fullRedraw(*m, 80, 25)), "") << c.name;

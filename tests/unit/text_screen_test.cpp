@@ -439,7 +439,7 @@ TEST_F(WindowTest, NestedWindowsCloseInReverseOrder) {
     EXPECT_TRUE(unchanged());
 }
 
-TEST_F(WindowTest, CharactersCutByTheEdgesLoseTheirOutsideHalf) {
+TEST_F(WindowTest, NoHalfCharacterStaysAtTheEdges) {
     // Row 1 has characters at columns 1-2, 3-4, ...: column 11 begins one, 10 ends one.
     TextWindow w;
     ASSERT_EQ(OpenWindow(w, 12, 1, 21, 3, kWindowNoFrame, 7), 0);
@@ -447,13 +447,16 @@ TEST_F(WindowTest, CharactersCutByTheEdgesLoseTheirOutsideHalf) {
     EXPECT_EQ(cell(11, 1).half, CellHalf::Single);
     EXPECT_EQ(cell(22, 1).code, ' ') << "its left half was in the window";
     EXPECT_EQ(cell(22, 1).half, CellHalf::Single);
-    EXPECT_EQ(cell(10, 1), before_.cell[0][9]) << "a character whole outside stays";
+    EXPECT_EQ(cell(10, 1), before_.cell[0][9]) << "only the cell just left of the window is blanked";
     EXPECT_EQ(cell(23, 1), before_.cell[0][22]);
     CloseWindow(w);
     EXPECT_TRUE(unchanged());
 
+    // The edge falls between two characters: the one just left of the window
+    // loses its right half all the same, the one just right of it is kept.
     ASSERT_EQ(OpenWindow(w, 11, 1, 22, 3, kWindowNoFrame, 7), 0);
-    EXPECT_EQ(cell(10, 1), before_.cell[0][9]) << "the edge falls between two characters";
+    EXPECT_EQ(cell(10, 1).code, ' ');
+    EXPECT_EQ(cell(10, 1).half, CellHalf::Single);
     EXPECT_EQ(cell(23, 1), before_.cell[0][22]);
     CloseWindow(w);
     EXPECT_TRUE(unchanged());

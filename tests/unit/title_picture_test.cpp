@@ -99,7 +99,9 @@ TEST_F(TitlePictureTest, PaintColoursNeverShowOutsideTheOutlines) {
     EXPECT_GT(outside.size(), static_cast<size_t>(W * H / 2));
     for (auto [x, y] : outside) {
         ASSERT_NE(at(x, y), gl::Red) << x << "," << y;
-        if (at(x, y) == gl::Blue) ASSERT_TRUE(graph.holds(x, y)) << x << "," << y;
+        if (at(x, y) == gl::Blue) {
+            ASSERT_TRUE(graph.holds(x, y)) << x << "," << y;
+        }
     }
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
@@ -114,10 +116,10 @@ TEST_F(TitlePictureTest, LeavesAreClosed) {
     // Two points of each leaf, one either side of its vein. The first leaf lies
     // under the right balloon's paint and is left out.
     const std::pair<int, int> leafInsides[][2] = {
-        {{563, 231}, {561, 239}}, {{553, 262}, {545, 269}}, {{538, 292}, {530, 291}},
-        {{586, 306}, {589, 313}}, {{563, 345}, {557, 349}}, {{425, 213}, {419, 217}},
-        {{412, 239}, {416, 246}}, {{406, 325}, {400, 329}}, {{395, 348}, {399, 354}},
-        {{423, 356}, {416, 358}},
+        {{563, 237}, {561, 233}}, {{548, 267}, {551, 264}}, {{589, 312}, {586, 308}},
+        {{532, 293}, {536, 291}}, {{558, 348}, {562, 346}}, {{421, 215}, {424, 214}},
+        {{412, 241}, {415, 244}}, {{401, 328}, {405, 326}}, {{398, 352}, {397, 348}},
+        {{418, 357}, {421, 356}},
     };
     for (const auto& leaf : leafInsides) {
         for (auto [x, y] : leaf) {
@@ -140,16 +142,22 @@ TEST_F(TitlePictureTest, GraphStemsAndStringsArePlaced) {
     for (auto [x, y] : {std::pair{264, 364}, {320, 309}, {362, 271}}) EXPECT_EQ(at(x, y), gl::Blue);
     EXPECT_EQ(at(481, 381), gl::Yellow);
     EXPECT_EQ(at(550, 324), gl::Yellow);
-    // The strings run off the bottom and are drawn over whatever they cross.
+    // The strings run off the bottom and are drawn over the stems they cross.
     const Pixels rightString = lineAlone(483, 245, 434, 412);
-    const Pixels stem = lineAlone(437, 228, 488, 378);
-    bool crossesStem = false;
+    Pixels stems;
+    for (const auto& s : {lineAlone(428, 230, 481, 381), lineAlone(437, 228, 488, 378),
+                          lineAlone(446, 225, 496, 376), lineAlone(454, 222, 505, 375),
+                          lineAlone(462, 218, 515, 376)})
+        stems.insert(s.begin(), s.end());
+    int onStems = 0;
+    bool reachesBottom = false;
     for (auto [x, y] : rightString) {
         EXPECT_EQ(at(x, y), gl::White) << x << "," << y;
-        crossesStem |= stem.count({x, y}) > 0;
+        onStems += stems.count({x, y}) > 0;
+        reachesBottom |= y == H - 1;
     }
-    EXPECT_TRUE(crossesStem);
-    EXPECT_TRUE(rightString.count({435, 399}) || rightString.count({434, 399}));
+    EXPECT_GT(onStems, 0);
+    EXPECT_TRUE(reachesBottom);
     for (auto [x, y] : lineAlone(78, 284, 127, 400)) EXPECT_EQ(at(x, y), gl::White) << x << "," << y;
 }
 

@@ -1,0 +1,91 @@
+#include "graph/Fit.h"
+
+#include <cmath>
+
+#include "data/FileSet.h"
+
+namespace {
+
+// A quotient that is only worth having when both sides are numbers and the
+// divisor is not zero.
+bool quotient(double numerator, double denominator, double& result) {
+    if (denominator == 0) return false;
+    result = numerator / denominator;
+    return std::isfinite(result);
+}
+
+bool anyXZero(const DataTable& t, int n) {
+    for (int i = 0; i < n; ++i)
+        if (t.x[i] == 0) return true;
+    return false;
+}
+
+// Every x alike: the line's slope is then undefined, however the rounding of
+// the sums happens to come out.
+bool allXAlike(const DataTable& t, int n) {
+    for (int i = 1; i < n; ++i)
+        if (t.x[i] != t.x[0]) return false;
+    return true;
+}
+
+}  // namespace
+
+FitResult fitCoefficients(int law, const DataTable& table) {
+    const int n = PairsInUse(table);
+    FitResult r;
+    if (n == 0) return r;
+    double a = 0, b = 0;
+    bool ok = false;
+    switch (law) {
+        case FitProportional: {
+            double sxy = 0, sxx = 0;
+            for (int i = 0; i < n; ++i) {
+                sxy += table.x[i] * table.y[i];
+                sxx += table.x[i] * table.x[i];
+            }
+            ok = quotient(sxy, sxx, a);
+            break;
+        }
+        case FitInverse: {
+            if (anyXZero(table, n)) return r;
+            double syx = 0, sinv = 0;
+            for (int i = 0; i < n; ++i) {
+                syx += table.y[i] / table.x[i];
+                sinv += 1 / (table.x[i] * table.x[i]);
+            }
+            ok = quotient(syx, sinv, a);
+            break;
+        }
+        case FitLinear: {
+            if (allXAlike(table, n)) return r;
+            double sx = 0, sy = 0, sxx = 0, sxy = 0;
+            for (int i = 0; i < n; ++i) {
+                sx += table.x[i];
+                sy += table.y[i];
+                sxx += table.x[i] * table.x[i];
+                sxy += table.x[i] * table.y[i];
+            }
+            ok = quotient(sxy - (sx * sy) / n, sxx - (sx * sx) / n, a);
+            b = sy / n - a * (sx / n);
+            ok = ok && std::isfinite(b);
+            break;
+        }
+        case FitParabola: {
+            double sx2y = 0, sx4 = 0;
+            for (int i = 0; i < n; ++i) {
+                const double xx = table.x[i] * table.x[i];
+                sx2y += xx * table.y[i];
+                sx4 += xx * xx;
+            }
+            ok = quotient(sx2y, sx4, a);
+            break;
+        }
+        default:
+            break;
+    }
+    if (!ok) return r;
+    r.a = a;
+    r.b = b;
+    r.fitted = true;
+    return r;
+}

@@ -1,0 +1,25 @@
+// The four laws of the graph screen and their least-squares coefficients.
+#pragma once
+
+struct DataTable;
+
+// The law, numbered as the formula menu's items.
+enum FitModel : int {
+    FitProportional = 1,  // y = a x
+    FitInverse = 2,       // y = a / x
+    FitLinear = 3,        // y = a x + b
+    FitParabola = 4,      // y = a x^2
+};
+
+struct FitResult {
+    double a = 0;
+    double b = 0;         // only law 3 fits b; 0 for the others
+    bool fitted = false;  // false: a and b are 0
+};
+
+// The least-squares coefficients of `law` over the table's pairs in use, all of
+// them, also those outside the plot. Not fitted (a = b = 0) when the law's
+// denominator is zero (no pairs; every x 0 for laws 1 and 4; any x 0 for law 2;
+// every x alike for law 3), when the sums leave the range of a double, or for
+// an unknown law.
+FitResult fitCoefficients(int law, const DataTable& table);

@@ -1,0 +1,33 @@
+// The simulation of the graph screen: the coefficient prompts, the fit on
+// request, the law's curve over the plot and its labels.
+#pragma once
+
+#include "graph/Fit.h"
+
+struct GraphSettings;
+
+// The coefficients of the last fit, kept for the whole run; FittedB is that
+// of the last law-3 fit (0 before any).
+extern double FittedA;
+extern double FittedB;
+
+// Fits `law` over the main slot's pairs and stores FittedA (and for law 3
+// FittedB). False when nothing could be fitted; the stored values are then 0.
+bool fitCoefficients(int law);
+
+// Asks for the coefficients of `law` (a "?" in a coefficient asks for the
+// fit), draws the curve in the main slot's frame and labels it.
+void simulate(int law);
+
+// How a typed coefficient reads.
+enum class CoefficientText {
+    Number,      // a whole decimal number (an empty text is 0)
+    FitRequest,  // not a number, but it holds a "?"
+    Refused,     // anything else: the prompt is asked again
+};
+CoefficientText ConvertCoefficient(const char* text, double& value);
+
+// Draws the curve of `law` with a and b sample column by sample column in the
+// settings' frame and grfcolor. False, with nothing drawn, when gxmax, gymax
+// or xdot is 0 and the curve has no scale.
+bool drawCurve(const GraphSettings& s, int law, double a, double b);

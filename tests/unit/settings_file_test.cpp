@@ -1,0 +1,342 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/FileSet.h"
+#include "data/SettingsFile.h"
+#include "file_test_support.h"
+
+namespace {
+
+using filetest::CopyFixture;
+using filetest::Cp932;
+using filetest::CrLf;
+
+GraphSettings& Settings(int slot = 0) { return fileSet.slots[slot].settings; }
+
+void Save(const std::string& path, int slot = 0) {
+    platform::setKeyScript("x");
+    SaveSettingsFile(path.c_str(), slot);
+}
+
+struct LineCase {
+    std::string line;  // UTF-8
+    std::function<bool(const GraphSettings&)> holds;
+    int key;  // whose mark is looked at
+    LineMark mark;
+};
+
+TEST(LoadSettingsFile, ConvertsEachKindOfKeyLine) {
+    const std::string longTitle(100, 'a');
+    const LineCase cases[] = {
+        {"SX=120", [](const GraphSettings& s) { return s.sx == 120; }, KeySx, -2},
+        {"sx=120", [](const GraphSettings& s) { return s.sx == 120; }, KeySx, -2},
+        {" sx=120", [](const GraphSettings& s) { return s.sx == 0; }, KeySx, 0},
+        {"sx =120", [](const GraphSettings& s) { return s.sx == 0; }, KeySx, 0},
+        {"sx=abc", [](const GraphSettings& s) { return s.sx == 0; }, KeySx, -2},
+        {"sx=  42xyz", [](const GraphSettings& s) { return s.sx == 42; }, KeySx, -2},
+        {"sx=-5", [](const GraphSettings& s) { return s.sx == -5; }, KeySx, -2},
+        {"sx=70000", [](const GraphSettings& s) { return s.sx == 4464; }, KeySx, -2},
+        {"gxmax=1e2", [](const GraphSettings& s) { return s.gxmax == 100.0; }, KeyGxmax, -2},
+        {"GXMAX=  25.000", [](const GraphSettings& s) { return s.gxmax == 25.0; }, KeyGxmax, -2},
+        {"gymax=0x10", [](const GraphSettings& s) { return s.gymax == 0.0; }, KeyGymax, -2},
+        {"gymax=1e999", [](const GraphSettings& s) { return s.gymax > 1e308; }, KeyGymax, -2},
+        {"gtitle=  題名  ",
+         [](const GraphSettings& s) { return std::string(s.gtitle) == Cp932("  題名  "); },
+         KeyGtitle, -2},
+        {"Gtitle=" + longTitle,
+         [&](const GraphSettings& s) { return std::string(s.gtitle) == longTitle.substr(0, 79); },
+         KeyGtitle, -2},
+        // 40 full-width characters: the one that would be cut in half is left out.
+        {"gxrem=" +
+             [] {
+                 std::string t;
+                 for (int i = 0; i < 40; ++i) t += "あ";
+                 return t;
+             }(),
+         [](const GraphSettings& s) { return std::strlen(s.gxrem) == 78; }, KeyGxrem, -2},
+        {"gdotcolor2=3",
+         [](const GraphSettings& s) { return s.gdotcolor2 == 3 && s.gdotcolor == 0; },
+         KeyGdotcolor2, -2},
+        {"gmark=2", [](const GraphSettings& s) { return s.gmark == 2 && s.gmark2 == 0; }, KeyGmark,
+         -2},
+        {"d_format=10.2",
+         [](const GraphSettings& s) {
+             return s.valueWidth == 10 && s.valueDecimals == 2 &&
+                    std::string(s.valueFormat) == "%10.2f";
+         },
+         KeyDFormat, -2},
+    };
+    for (const LineCase& c : cases) {
+        filetest::ResetProgram();
+        harness::TempDir dir;
+        harness::writeFile(dir.file("one.cfg"), CrLf({"* one line", c.line}));
+        LoadSettingsFile(dir.file("one.cfg").c_str(), 0);
+        EXPECT_TRUE(c.holds(Settings())) << c.line;
+        EXPECT_EQ(Settings().keyLine[c.key], c.mark) << c.line;
+    }
+}
+
+TEST(LoadSettingsFile, LastLineOfAKeyWinsAndMissingKeysKeepTheirValues) {
+    filetest::ResetProgram();
+    harness::TempDir dir;
+    const std::string path = CopyFixture(dir, "mixed.cfg", "mixed.cfg");
+    Settings().gdotsize = 9;
+    Settings().keyLine[KeyGdotsize] = -30;
+    LoadSettingsFile(path.c_str(), 0);
+    EXPECT_EQ(Settings().sy, 340);
+    EXPECT_EQ(Settings().keyLine[KeySy], -5);
+    EXPECT_EQ(Settings().ydot, 0);
+    EXPECT_EQ(Settings().keyLine[KeyYdot], 0);
+    EXPECT_EQ(Settings().xdot, 0);
+    EXPECT_EQ(Settings().gymax, 30.0);
+    EXPECT_EQ(Settings().gdotsize, 9);
+    EXPECT_EQ(Settings().keyLine[KeyGdotsize], 0);
+    EXPECT_TRUE(fileSet.HardCopyHint);
+
+    // A later load with ghcopy 0 leaves the hint on.
+    LoadSettingsFile(CopyFixture(dir, "full.cfg", "full.cfg").c_str(), 1);
+    EXPECT_TRUE(fileSet.HardCopyHint);
+    EXPECT_EQ(std::string(Settings(1).gtitle), Cp932("振り子の周期"));
+}
+
+const std::initializer_list<std::string> kDefaultComment = {
+    "*------------------------------------------------------------------------*",
+    "*     ＰＬＯＸＥN ver2.30  グラフ設定に関する定義ファイル                *",
+    "*------------------------------------------------------------------------*",
+    "* 注） *(ｱｽﾀﾘｽｸ)で始まる行はコメント行として無視されます.                *",
+    "*     １行文字数は８０文字までにして下さい.                              *",
+    "*------------------------------------------------------------------------*",
+    "* sx        : ｘ軸の左端座標（整数）                                     *",
+    "* xdot      : ｘ軸のドット数（整数）                                     *",
+    "* sy        : ｙ軸の下端座標（整数）                                     *",
+    "* ydot      : ｙ軸のドット数（整数）                                     *",
+    "* gxmax     : ｘ軸の最大数値（実数）                                     *",
+    "* gymax     : ｙ軸の最大数値（実数）                                     *",
+    "* gtitle    : タイトル文字列                                             *",
+    "* gxrem     : ｘ軸文字列                                                 *",
+    "* gyrem     : ｙ軸文字列                                                 *",
+    "* gmark     : 測定値表示マ－クの種類（1:×, 2:■, 3:●）                 *",
+    "* gdotsize  : 測定値表示マ－クのサイズ                                   *",
+    "* gdotcolor : 測定値表示マ－クの色（ 1 ～ 7 ）                           *",
+    "* grfcolor  : シミュレ－ションであてはめる関数のグラフの色（ 1 ～ 7 ）   *",
+    "* ghcopy    : 内蔵ハードコピー関数の使用（1:使用する, 2:使用しない）     *",
+    "* gmark2    : 参照値表示マ－クの種類（1:×, 2:■, 3:●）                 *",
+    "* gdotcolor2: 参照値表示マ－クの色（ 1 ～ 7 ）                           *",
+    "* d_format  : データフォーマット（8.4 <- 全桁数8桁.小数以下4桁）         *",
+    "*------------------------------------------------------------------------*",
+};
+
+TEST(CreateSettingsFile, WritesTheCommentAndTheChosenDefaults) {
+    struct Case {
+        bool sample;
+        std::string keys;
+        const char* title;
+    };
+    const Case cases[] = {
+        {false,
+         CrLf({"sx=100", "sy=340", "xdot=320", "ydot=320", "gxmax=25.000", "gymax=25.000",
+               "gmark=1", "gdotsize=3", "gdotcolor=6", "grfcolor=2", "ghcopy=0", "d_format=8.4",
+               "gmark2=1", "gdotcolor2=5", "gxrem=横軸", "gyrem=縦軸",
+               "gtitle=ＰＬＯＸＥN ver2.30  ﾃﾞｰﾌｫｰﾙﾄ設定"}),
+         "ＰＬＯＸＥN ver2.30  ﾃﾞｰﾌｫｰﾙﾄ設定"},
+        {true,
+         CrLf({"sx=100", "sy=340", "xdot=320", "ydot=320", "gxmax=25.000", "gymax=25.000",
+               "gmark=3", "gdotsize=2", "gdotcolor=6", "grfcolor=2", "ghcopy=0", "d_format=8.4",
+               "gmark2=1", "gdotcolor2=5", "gxrem=Ｘ", "gyrem=Ｙ",
+               "gtitle=ＰＬＯＸＥN ver2.30  正比例ｻﾝﾌﾟﾙﾃﾞｰﾀ"}),
+         "ＰＬＯＸＥN ver2.30  正比例ｻﾝﾌﾟﾙﾃﾞｰﾀ"},
+    };
+    for (const Case& c : cases) {
+        filetest::ResetProgram();
+        harness::TempDir dir;
+        fileSet.NewDataCreated = c.sample;
+        const std::string path = dir.file("new.cfg");
+        CreateSettingsFile(path.c_str(), 0);
+        const std::string bytes = harness::readFile(path);
+        const std::string comment = CrLf(kDefaultComment);
+        EXPECT_EQ(bytes, comment + c.keys) << c.sample;
+        for (std::size_t at = 0, line = 0; line < 24; ++line, at = comment.find('\n', at) + 1) {
+            EXPECT_EQ(comment.find("\r\n", at) - at, 74u) << "comment line " << line + 1;
+        }
+        EXPECT_EQ(std::string(Settings().gtitle), Cp932(c.title));
+        LoadSettingsFile(path.c_str(), 0);
+        EXPECT_EQ(Settings().keyLine[KeySx], -25);
+        EXPECT_EQ(Settings().keyLine[KeyGtitle], -41);
+        EXPECT_EQ(Settings().gymax, 25.0);
+        EXPECT_STREQ(Settings().valueFormat, "%8.4f");
+    }
+}
+
+struct SaveCase {
+    const char* what;
+    const char* fixture;
+    std::function<void(GraphSettings&)> change;
+    std::string expected;
+};
+
+TEST(SaveSettingsFile, RewritesTouchedKeysAndCopiesTheRest) {
+    const std::string full = harness::readFile(harness::fixturePath("data/full.cfg"));
+    const SaveCase cases[] = {
+        {"unchanged: every line as read, the long comment whole", "full.cfg", [](GraphSettings&) {},
+         full},
+        {"lines that hold no key go, blank ones too", "mixed.cfg", [](GraphSettings&) {},
+         CrLf({"* settings for the tests", "SX=120", "sy=340", "Gtitle=  題名  ", "gxmax=1e2",
+               "xdot=abc", "gymax=  30.000", "d_format=10.2", "GHCOPY=1", "* the end"})},
+        {"gymax reached by way of sx, sy and ydot: four keys touched, gxmax as it was", "mixed.cfg",
+         [](GraphSettings& s) {
+             for (int key : {KeySx, KeySy, KeyYdot, KeyGymax}) MarkLineChanged(s.keyLine[key]);
+             s.gymax = 50;
+         },
+         CrLf({"* settings for the tests", "sx=120", "sy=340", "Gtitle=  題名  ", "gxmax=1e2",
+               "xdot=abc", "gymax=  50.000", "d_format=10.2", "GHCOPY=1", "* the end", "ydot=0"})},
+        {"touched values in their written forms", "full.cfg",
+         [](GraphSettings& s) {
+             for (int key = 0; key < kSettingsKeyCount; ++key) MarkLineChanged(s.keyLine[key]);
+             s.sx = -7;
+             s.d_format = 10.25;
+             std::strcpy(s.gtitle, "  t  ");
+         },
+         CrLf({"*------ full ------*",
+               "sx=-7",
+               "sy=340",
+               "xdot=320",
+               "ydot=320",
+               "gxmax=  25.000",
+               "gymax=  25.000",
+               "* marks",
+               "gmark=3",
+               "gdotsize=2",
+               "gdotcolor=6",
+               "grfcolor=2",
+               "ghcopy=0",
+               "d_format=10.2",
+               "gmark2=1",
+               "gdotcolor2=5",
+               "gxrem=長さ",
+               "gyrem=周期",
+               "gtitle=  t  ",
+               "* a line longer than the 80 the header asks for: " + std::string(100, '=')})},
+        {"a key edited but missing from the file is added at the end", "mixed.cfg",
+         [](GraphSettings& s) {
+             s.gdotsize = 4;
+             MarkLineChanged(s.keyLine[KeyGdotsize]);
+         },
+         CrLf({"* settings for the tests", "SX=120", "sy=340", "Gtitle=  題名  ", "gxmax=1e2",
+               "xdot=abc", "gymax=  30.000", "d_format=10.2", "GHCOPY=1", "* the end",
+               "gdotsize=4"})},
+    };
+    for (const SaveCase& c : cases) {
+        filetest::ResetProgram();
+        harness::TempDir dir;
+        const std::string path = CopyFixture(dir, c.fixture, "s.cfg");
+        const std::string before = harness::readFile(path);
+        LoadSettingsFile(path.c_str(), 0);
+        c.change(Settings());
+        fileSet.slots[0].settingsModified = 1;
+        Save(path);
+        EXPECT_EQ(harness::readFile(path), c.expected) << c.what;
+        EXPECT_EQ(harness::readFile(dir.file("s.org")), before) << c.what;
+        EXPECT_EQ(fileSet.slots[0].settingsModified, 0) << c.what;
+    }
+}
+
+TEST(SaveSettingsFile, EveryLineOfATouchedKeyIsRewrittenAndLongLinesStayWhole) {
+    filetest::ResetProgram();
+    harness::TempDir dir;
+    const std::string longTitle = "gtitle=" + std::string(120, 'T');
+    const std::string path = dir.file("twice.cfg");
+    harness::writeFile(path, CrLf({"sx=1", longTitle, "sx=2", "gyrem=" + std::string(90, 'y')}));
+    LoadSettingsFile(path.c_str(), 0);
+    EXPECT_EQ(Settings().sx, 2);
+    MarkLineChanged(Settings().keyLine[KeySx]);
+    MarkLineChanged(Settings().keyLine[KeyGyrem]);
+    Save(path);
+    EXPECT_EQ(harness::readFile(path),
+              CrLf({"sx=2", longTitle, "sx=2", "gyrem=" + std::string(79, 'y')}));
+}
+
+TEST(SettingsFileFatalErrors, ShowTheirScreenWaitForAKeyAndExitWithOne) {
+    struct Case {
+        const char* what;
+        std::function<void(const harness::TempDir&)> run;
+        std::function<std::string(const harness::TempDir&)> err;
+        const char* message;
+        bool nameShown;
+    };
+    const Case cases[] = {
+        {"a settings file that cannot be opened",
+         [](const harness::TempDir& d) { LoadSettingsFile(d.file("none.cfg").c_str(), 0); },
+         [](const harness::TempDir& d) {
+             return "グラフ設定ファイルが存在しません。\nfilename -> " + d.file("none.cfg") + "\n";
+         },
+         "グラフ設定ファイルが存在しません。", true},
+        {"a new settings file that cannot be written",
+         [](const harness::TempDir& d) { CreateSettingsFile(d.file("no/s.cfg").c_str(), 0); },
+         [](const harness::TempDir& d) {
+             return "設定をファイルに書き込めません\nfilename -> " + d.file("no/s.cfg") + "\n";
+         },
+         "設定をファイルに書き込めません", true},
+        {"one settings file: a reference slot's own file does not exist",
+         [](const harness::TempDir& d) {
+             LoadSettingsFile(d.file("a.cfg").c_str(), 1);
+             MarkLineChanged(fileSet.slots[1].settings.keyLine[KeySx]);
+             SaveSettingsFile(d.file("b.cfg").c_str(), 1);
+         },
+         [](const harness::TempDir&) {
+             return std::string("現設定ファイルの名前が変更できません\n");
+         },
+         "現設定ファイルの名前が変更できません", false},
+    };
+    for (const Case& c : cases) {
+        filetest::ResetProgram(2);
+        fileSet.OneSettingsFile = true;
+        harness::TempDir dir;
+        CopyFixture(dir, "full.cfg", "a.cfg");
+        Locate(1, 3);  // cursor row 2 counted from 0: the message on row 6
+        const filetest::ChildEnd end = filetest::RunInChild(dir, [&] { c.run(dir); });
+        EXPECT_EQ(end.status, 1) << c.what;
+        EXPECT_EQ(end.err, c.err(dir)) << c.what;
+        ASSERT_TRUE(end.screen.ok) << c.what << ": no key wait";
+        EXPECT_EQ(end.screen.columnOf(6, c.message), 5) << c.what << "\n" << end.screen.screen();
+        EXPECT_EQ(end.screen.attrAt(5, 6), 2) << c.what;
+        EXPECT_EQ(end.screen.columnOf(8, "filename -> "), c.nameShown ? 10 : 0) << c.what;
+        if (c.nameShown) {
+            EXPECT_EQ(end.screen.attrAt(10, 8), 6) << c.what;
+        }
+        EXPECT_FALSE(harness::fileExists(dir.file("b.cfg"))) << c.what;
+    }
+}
+
+TEST(SaveSettingsFile, AFailedWriteIsReportedAndLosesNeitherTheFileNorItsBackup) {
+    filetest::ResetProgram();
+    harness::TempDir dir;
+    const std::string path = CopyFixture(dir, "full.cfg", "f.cfg");
+    harness::writeFile(dir.file("f.org"), "* older\r\n");
+    const std::string before = harness::readFile(path);
+    LoadSettingsFile(path.c_str(), 0);
+    MarkLineChanged(Settings().keyLine[KeySx]);
+    // The file's new contents are larger than the limit; the message is not.
+    const filetest::ChildEnd end = filetest::RunInChild(
+        dir, [&] { SaveSettingsFile(path.c_str(), 0); },
+        [] {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{200, 200};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    EXPECT_EQ(end.status, 1);
+    // The screen's snapshot does not fit below the limit either and says so first.
+    const std::string message = "設定をファイルに書き込めません\nfilename -> " + path + "\n";
+    ASSERT_GE(end.err.size(), message.size());
+    EXPECT_EQ(end.err.substr(end.err.size() - message.size()), message);
+    EXPECT_EQ(harness::readFile(path), before);
+    EXPECT_EQ(harness::readFile(dir.file("f.org")), "* older\r\n");
+}
+
+}  // namespace
