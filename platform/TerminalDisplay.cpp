@@ -13,8 +13,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -67,7 +67,7 @@ bool useUtf8Locale() {
 }
 
 class TerminalDisplay final : public Display {
-public:
+  public:
     TerminalDisplay(int inFd, int outFd, const char* termName)
         : inFd_(inFd), outFd_(outFd), termName_(termName != nullptr ? termName : "") {}
     ~TerminalDisplay() override { close(); }
@@ -83,7 +83,7 @@ public:
     void resume() override;
     void emergencyRestore() override;
 
-private:
+  private:
     bool tooSmall() const { return LINES < kRows || COLS < kColumns; }
     void showTooSmall();
     void drawCells();
@@ -141,8 +141,14 @@ bool TerminalDisplay::open(std::string& error) {
     in_ = inCopy >= 0 ? fdopen(inCopy, "r") : nullptr;
     if (out_ == nullptr || in_ == nullptr) {
         error = "cannot use the terminal: " + std::string(std::strerror(errno));
-        if (out_ != nullptr) std::fclose(out_); else if (termFd_ >= 0) ::close(termFd_);
-        if (in_ != nullptr) std::fclose(in_); else if (inCopy >= 0) ::close(inCopy);
+        if (out_ != nullptr)
+            std::fclose(out_);
+        else if (termFd_ >= 0)
+            ::close(termFd_);
+        if (in_ != nullptr)
+            std::fclose(in_);
+        else if (inCopy >= 0)
+            ::close(inCopy);
         out_ = in_ = nullptr;
         termFd_ = -1;
         return false;
@@ -298,6 +304,9 @@ void TerminalDisplay::setCursorMode(CursorMode mode) {
     // sets blinking on, cnorm sets it off).
     const int wanted = mode == CursorMode::Hidden ? 0 : mode == CursorMode::Blinking ? 2 : 1;
     if (wanted == cursorSent_) return;
+    // Some terminals' "very visible" only changes the shape (screen, tmux:
+    // cvvis is CSI 34 l), so a hidden cursor is shown first.
+    if (wanted == 2 && cursorSent_ != 1) curs_set(1);
     if (curs_set(wanted) == ERR && wanted == 2) curs_set(1);
     cursorSent_ = wanted;
 }
@@ -382,14 +391,20 @@ void TerminalDisplay::decodeKey(int key) {
 
 void TerminalDisplay::decodeChar(wint_t ch) {
     switch (ch) {
-        case 0x1B: return push(scan::Esc, 0x1B);
+        case 0x1B:
+            return push(scan::Esc, 0x1B);
         case '\r':
-        case '\n': return push(scan::Return, 0x0D);
-        case '\t': return push(scan::Tab, 0x09);
+        case '\n':
+            return push(scan::Return, 0x0D);
+        case '\t':
+            return push(scan::Tab, 0x09);
         case 0x08:
-        case 0x7F: return push(scan::Backspace, 0x08);
-        case ' ': return push(scan::Space, 0x20);
-        default: break;
+        case 0x7F:
+            return push(scan::Backspace, 0x08);
+        case ' ':
+            return push(scan::Space, 0x20);
+        default:
+            break;
     }
     if (ch < 0x7F) return push(scan::None, static_cast<uint8_t>(ch));
     std::string utf8;

@@ -7,9 +7,9 @@
 namespace {
 
 // A quotient that is only worth having when both sides are numbers and the
-// divisor is not zero.
+// divisor is not zero: sums that left the range of a double say nothing.
 bool quotient(double numerator, double denominator, double& result) {
-    if (denominator == 0) return false;
+    if (!std::isfinite(numerator) || !std::isfinite(denominator) || denominator == 0) return false;
     result = numerator / denominator;
     return std::isfinite(result);
 }

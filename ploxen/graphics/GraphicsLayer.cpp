@@ -21,20 +21,19 @@ constexpr int kPlanes = 3;
 constexpr double kTurn = 2 * std::numbers::pi;
 
 // Palette table 0: colours 1-7 at full level, 8 a grey, 9-15 the hues at level 10.
-constexpr uint16_t kPaletteTable0[16] = {0x000, 0x00F, 0x0F0, 0x0FF, 0xF00, 0xF0F,
-                                         0xFF0, 0xFFF, 0x777, 0x00A, 0x0A0, 0x0AA,
-                                         0xA00, 0xA0A, 0xAA0, 0xAAA};
+constexpr uint16_t kPaletteTable0[16] = {0x000, 0x00F, 0x0F0, 0x0FF, 0xF00, 0xF0F, 0xFF0, 0xFFF,
+                                         0x777, 0x00A, 0x0A0, 0x0AA, 0xA00, 0xA0A, 0xAA0, 0xAAA};
 
 struct State {
     bool initialised = false;
+    // The block the caller sized. The drawing here needs none of it, but
+    // whether it can be had decides, as it always did, whether init succeeds.
     std::unique_ptr<uint8_t[]> workBlock;
     // The flood fill's own memory, taken with the work block so that painting
     // never allocates: which pixels belong to the region, and the pixels still
     // to look at (each pushed at most once).
     std::unique_ptr<uint8_t[]> region;
     std::unique_ptr<int32_t[]> pending;
-    int screenMode = 0, screenSwitch = 0, activePage = 0, displayPages = 1;
-    int background = 0, border = 0, foreground = 7;
 };
 State state;
 
@@ -52,7 +51,8 @@ void span(long long x1, long long x2, long long y, int colour) {
     if (x1 > x2) std::swap(x1, x2);
     if (x1 < 0) x1 = 0;
     if (x2 > W - 1) x2 = W - 1;
-    for (long long x = x1; x <= x2; ++x) surface().pixel[y][x] = static_cast<uint8_t>(colour & 0x0F);
+    for (long long x = x1; x <= x2; ++x)
+        surface().pixel[y][x] = static_cast<uint8_t>(colour & 0x0F);
 }
 
 bool patternBit(int pattern, long long k) { return ((pattern & 0xFFFF) >> (15 - k % 16)) & 1; }
@@ -214,19 +214,12 @@ void end() {
 
 bool initialised() { return state.initialised; }
 
-void setScreen(int mode, int screenSwitch, int activePage, int displayPages) {
-    if (!state.initialised) return;
-    state.screenMode = mode;
-    state.screenSwitch = screenSwitch;
-    state.activePage = activePage;
-    state.displayPages = displayPages;
-}
+// The surface is one page, drawn and shown, and its background is always 0:
+// only the colour mode has an effect.
+void setScreen(int, int, int, int) {}
 
-void setColours(int background, int border, int foreground, int paletteMode) {
+void setColours(int, int, int, int paletteMode) {
     if (!state.initialised) return;
-    state.background = background;
-    state.border = border;
-    state.foreground = foreground;
     if (paletteMode == 2) surface().colourMode = 16;
     if (paletteMode == 0) surface().colourMode = 8;
 }
@@ -335,7 +328,8 @@ void tilePaint(int x, int y, int tileLength, const uint8_t* tile, int borderColo
             if (!state.region[py * W + px]) continue;
             const int bit = 7 - px % 8;
             int colour = 0;
-            for (int plane = 0; plane < kPlanes; ++plane) colour |= ((row[plane] >> bit) & 1) << plane;
+            for (int plane = 0; plane < kPlanes; ++plane)
+                colour |= ((row[plane] >> bit) & 1) << plane;
             surface().pixel[py][px] = static_cast<uint8_t>(colour);
         }
     }

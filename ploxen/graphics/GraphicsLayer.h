@@ -46,7 +46,7 @@ enum CircleMode : int {
 };
 
 // init flags.
-constexpr int kFarMemory = 0x01;     // the work block comes from far memory
+constexpr int kFarMemory = 0x01;      // the work block comes from far memory
 constexpr int kPaintWorkSize = 0x02;  // the second argument gives the paint work size
 
 // The paint work size when the caller gives none.
@@ -70,10 +70,13 @@ void end();
 bool initialised();
 
 // Selects the screen (mode, screen switch, active page, display page mask). The
-// program always passes 3, 0, 0, 1. There is one page; the values are kept only.
+// program always passes 3, 0, 0, 1, which is the only screen there is: the
+// call changes nothing.
 void setScreen(int mode, int screenSwitch, int activePage, int displayPages);
 // Sets the default colours and the colour mode: paletteMode 2 the 16-colour
-// mode, 0 the 8-colour mode (other values leave the mode as it is).
+// mode, 0 the 8-colour mode (other values leave the mode as it is). The
+// program always passes background 0, border 0 and foreground 7, the only
+// defaults the surface has.
 void setColours(int background, int border, int foreground, int paletteMode);
 // Sets palette entry 0-15 to a 0xGRB value; other entries are ignored.
 void setPaletteEntry(int entry, int grb);

@@ -3,13 +3,40 @@
 // The Linux console defines no codes for the editing keys, so until
 // RedefineEditKeys gives them the codes of the key table (and after
 // RestoreEditKeys) they send nothing: the one-byte reads pass over them.
-// HOME/CLR, HELP and COPY have no definition either; only ReadKeyScan sees them.
+// HOME/CLR and HELP have no definition either; only ReadKeyScan sees them.
+// The COPY key never reaches the program: while the hard-copy hint is on it
+// writes the screen to a PNG file, as the PC-98's built-in hard copy printed it.
 #include <cstring>
+#include <ctime>
 
+#include "data/FileSet.h"
 #include "platform/Machine.h"
 #include "screen/TextScreen.h"
 
 namespace {
+
+// ploxen-YYYYMMDD-HHMMSS.png in the current folder, then a beep.
+void hardCopy() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char name[40];
+    std::strftime(name, sizeof name, "ploxen-%Y%m%d-%H%M%S.png", &local);
+    if (platform::writeScreenPng(name)) platform::beep();
+}
+
+bool isCopy(const platform::KeyEvent& ev) {
+    if (ev.scan != platform::scan::Copy || ev.ch != 0) return false;
+    if (fileSet.HardCopyHint) hardCopy();
+    return true;
+}
+
+platform::KeyEvent readKey() {
+    for (;;) {
+        const platform::KeyEvent ev = platform::readKey();
+        if (!isCopy(ev)) return ev;
+    }
+}
 
 constexpr uint8_t kEditKeyCodes[kEditKeyCount] = {
     keycode::RollUp, keycode::RollDown, keycode::Ins,   keycode::Del,
@@ -48,7 +75,7 @@ int firstByte(const platform::KeyEvent& ev) {
 int ReadKeyByte() {
     if (TextScreen.pendingKeyCount > 0) return popPending();
     for (;;) {
-        const int b = firstByte(platform::readKey());
+        const int b = firstByte(readKey());
         if (b >= 0) return b;
     }
 }
@@ -56,13 +83,13 @@ int ReadKeyByte() {
 int PollKeyByte() {
     if (TextScreen.pendingKeyCount > 0) return popPending();
     platform::KeyEvent ev;
-    if (!platform::pollKey(ev)) return 0;
+    if (!platform::pollKey(ev) || isCopy(ev)) return 0;
     const int b = firstByte(ev);
     return b < 0 ? 0 : b;
 }
 
 int ReadKeyScan() {
-    const platform::KeyEvent ev = platform::readKey();
+    const platform::KeyEvent ev = readKey();
     return ev.scan << 8 | ev.ch;
 }
 

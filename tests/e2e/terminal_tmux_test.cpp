@@ -40,7 +40,7 @@ bool haveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
 // A tmux server of our own (its own socket, no configuration), one session.
 class TmuxSession {
-public:
+  public:
     explicit TmuxSession(const harness::TempDir& dir) {
         socket_ = "ploxen-term-" + std::to_string(getpid());
         const std::string script = dir.file("run.sh");
@@ -88,7 +88,7 @@ public:
     }
     int demoPid() const { return std::atoi(harness::readFile(pidFile_).c_str()); }
 
-private:
+  private:
     std::string socket_;
     std::string pidFile_;
 };
@@ -100,7 +100,7 @@ std::string repeat(const std::string& s, int n) {
 }
 
 class TerminalTmux : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
         if (!harness::fileExists(demoProgram())) GTEST_SKIP() << "terminal_demo is not built";
@@ -114,7 +114,8 @@ TEST_F(TerminalTmux, ShowsTheScreenReadsKeysAndGivesTheTerminalBack) {
     std::vector<std::string> pane = session.pane();
     ASSERT_GE(pane.size(), 6u);
     EXPECT_EQ(pane[0], "terminal demo");
-    EXPECT_EQ(pane[1], "データ表示× 印") << "a one-column full-width character is followed by a blank";
+    EXPECT_EQ(pane[1], "データ表示× 印")
+        << "a one-column full-width character is followed by a blank";
     EXPECT_EQ(pane[2], repeat("⠤", 20)) << "the graphics line as braille";
     EXPECT_EQ(pane[4], "keys:");
 
@@ -123,9 +124,9 @@ TEST_F(TerminalTmux, ShowsTheScreenReadsKeysAndGivesTheTerminalBack) {
         const char* shown;
     };
     const Key keys[] = {
-        {"Up", "3A:00"},    {"NPage", "36:00"}, {"PPage", "37:00"}, {"Home", "3E:00"},
-        {"F1", "3F:00"},    {"End", "3F:00"},   {"C-c", "FF:03"},   {"Enter", "1C:0D"},
-        {"BSpace", "0E:08"}, {"-l a", "FF:61"}, {"-l あ", "FF:82 FF:A0"}, {"Escape", "00:1B"},
+        {"Up", "3A:00"},     {"NPage", "36:00"}, {"PPage", "37:00"},       {"Home", "3E:00"},
+        {"F1", "3F:00"},     {"End", "3F:00"},   {"C-c", "FF:03"},         {"Enter", "1C:0D"},
+        {"BSpace", "0E:08"}, {"-l a", "FF:61"},  {"-l あ", "FF:82 FF:A0"}, {"Escape", "00:1B"},
     };
     std::string expected;
     for (const Key& k : keys) {

@@ -21,7 +21,7 @@ struct Cell {
 };
 
 class VirtualTerminal {
-public:
+  public:
     VirtualTerminal(int columns, int rows) { resize(columns, rows); }
 
     int columns() const { return columns_; }
@@ -66,7 +66,7 @@ public:
         for (char b : bytes) feedByte(static_cast<unsigned char>(b));
     }
 
-private:
+  private:
     using Grid = std::vector<std::vector<Cell>>;
     enum class State { Ground, Escape, Charset, Csi, Osc, OscEscape };
 
@@ -93,18 +93,26 @@ private:
 
     void feedByte(unsigned char b) {
         switch (state_) {
-            case State::Ground: ground(b); return;
-            case State::Escape: escape(b); return;
+            case State::Ground:
+                ground(b);
+                return;
+            case State::Escape:
+                escape(b);
+                return;
             case State::Charset:
-                if (b != 'B') unknown_.push_back(std::string("ESC charset ") + char(b));
+                (charsetG1_ ? g1_ : g0_) = b;
                 state_ = State::Ground;
                 return;
-            case State::Csi: csi(b); return;
+            case State::Csi:
+                csi(b);
+                return;
             case State::Osc:
                 if (b == 0x07) state_ = State::Ground;
                 if (b == 0x1B) state_ = State::OscEscape;
                 return;
-            case State::OscEscape: state_ = State::Ground; return;
+            case State::OscEscape:
+                state_ = State::Ground;
+                return;
         }
     }
 
@@ -132,8 +140,12 @@ private:
             return;
         }
         switch (b) {
-            case 0x1B: state_ = State::Escape; return;
-            case 0x07: ++bells_; return;
+            case 0x1B:
+                state_ = State::Escape;
+                return;
+            case 0x07:
+                ++bells_;
+                return;
             case 0x08:
                 wrapPending_ = false;
                 if (column_ > 0) --column_;
@@ -144,14 +156,21 @@ private:
                 return;
             case 0x0A:
             case 0x0B:
-            case 0x0C: lineFeed(); return;
+            case 0x0C:
+                lineFeed();
+                return;
             case 0x0D:
                 wrapPending_ = false;
                 column_ = 0;
                 return;
             case 0x0E:
-            case 0x0F: unknown_.push_back("shift in/out"); return;
-            default: return;
+                shiftedOut_ = true;
+                return;
+            case 0x0F:
+                shiftedOut_ = false;
+                return;
+            default:
+                return;
         }
     }
 
@@ -164,26 +183,43 @@ private:
                 private_ = 0;
                 intermediate_ = 0;
                 return;
-            case ']': state_ = State::Osc; return;
+            case ']':
+                state_ = State::Osc;
+                return;
             case '(':
-            case ')': state_ = State::Charset; return;
-            case '7': saveCursor(); return;
-            case '8': restoreCursor(); return;
+            case ')':
+                charsetG1_ = b == ')';
+                state_ = State::Charset;
+                return;
+            case '7':
+                saveCursor();
+                return;
+            case '8':
+                restoreCursor();
+                return;
             case '=':
-            case '>': return;  // keypad modes
-            case 'D': lineFeed(); return;
+            case '>':
+                return;  // keypad modes
+            case 'D':
+                lineFeed();
+                return;
             case 'E':
                 column_ = 0;
                 lineFeed();
                 return;
-            case 'M': reverseIndex(); return;
-            case '\\': return;
+            case 'M':
+                reverseIndex();
+                return;
+            case '\\':
+                return;
             case 'c': {
                 const int c = columns_, r = rows_;
                 *this = VirtualTerminal(c, r);
                 return;
             }
-            default: unknown_.push_back(std::string("ESC ") + char(b)); return;
+            default:
+                unknown_.push_back(std::string("ESC ") + char(b));
+                return;
         }
     }
 
@@ -232,10 +268,18 @@ private:
         }
         wrapPending_ = false;
         switch (final) {
-            case 'A': row_ = std::max(row_ - n, 0); return;
-            case 'B': row_ = std::min(row_ + n, rows_ - 1); return;
-            case 'C': column_ = std::min(column_ + n, columns_ - 1); return;
-            case 'D': column_ = std::max(column_ - n, 0); return;
+            case 'A':
+                row_ = std::max(row_ - n, 0);
+                return;
+            case 'B':
+                row_ = std::min(row_ + n, rows_ - 1);
+                return;
+            case 'C':
+                column_ = std::min(column_ + n, columns_ - 1);
+                return;
+            case 'D':
+                column_ = std::max(column_ - n, 0);
+                return;
             case 'E':
                 row_ = std::min(row_ + n, rows_ - 1);
                 column_ = 0;
@@ -245,22 +289,44 @@ private:
                 column_ = 0;
                 return;
             case 'G':
-            case '`': column_ = std::clamp(n - 1, 0, columns_ - 1); return;
-            case 'd': row_ = std::clamp(n - 1, 0, rows_ - 1); return;
+            case '`':
+                column_ = std::clamp(n - 1, 0, columns_ - 1);
+                return;
+            case 'd':
+                row_ = std::clamp(n - 1, 0, rows_ - 1);
+                return;
             case 'H':
             case 'f':
                 row_ = std::clamp(param(0, 1) - 1, 0, rows_ - 1);
                 column_ = std::clamp(param(1, 1) - 1, 0, columns_ - 1);
                 return;
-            case 'J': eraseDisplay(params_.empty() ? 0 : params_[0]); return;
-            case 'K': eraseLine(params_.empty() ? 0 : params_[0]); return;
-            case 'X': erase(row_, column_, std::min(column_ + n, columns_)); return;
-            case '@': insertBlanks(n); return;
-            case 'P': deleteChars(n); return;
-            case 'L': insertLines(n); return;
-            case 'M': deleteLines(n); return;
-            case 'S': scrollUp(top_, bottom_, n); return;
-            case 'T': scrollDown(top_, bottom_, n); return;
+            case 'J':
+                eraseDisplay(params_.empty() ? 0 : params_[0]);
+                return;
+            case 'K':
+                eraseLine(params_.empty() ? 0 : params_[0]);
+                return;
+            case 'X':
+                erase(row_, column_, std::min(column_ + n, columns_));
+                return;
+            case '@':
+                insertBlanks(n);
+                return;
+            case 'P':
+                deleteChars(n);
+                return;
+            case 'L':
+                insertLines(n);
+                return;
+            case 'M':
+                deleteLines(n);
+                return;
+            case 'S':
+                scrollUp(top_, bottom_, n);
+                return;
+            case 'T':
+                scrollDown(top_, bottom_, n);
+                return;
             case 'b':
                 for (int i = 0; i < n && lastPrinted_ != 0; ++i) print(lastPrinted_);
                 return;
@@ -270,21 +336,32 @@ private:
                 row_ = 0;
                 column_ = 0;
                 return;
-            case 'm': sgr(); return;
+            case 'm':
+                sgr();
+                return;
             case 'h':
             case 'l':
                 for (int p : params_) {
                     if (p == 4) {
                         insertMode_ = final == 'h';
+                    } else if (p == 34) {
+                        cursorBlink_ = final == 'l';  // screen's "very visible" cursor
                     } else {
                         unknownCsi(final);
                     }
                 }
                 return;
-            case 's': saveCursor(); return;
-            case 'u': restoreCursor(); return;
-            case 't': return;  // window title stack
-            default: unknownCsi(final); return;
+            case 's':
+                saveCursor();
+                return;
+            case 'u':
+                restoreCursor();
+                return;
+            case 't':
+                return;  // window title stack
+            default:
+                unknownCsi(final);
+                return;
         }
     }
 
@@ -302,8 +379,12 @@ private:
 
     void privateMode(int mode, bool on) {
         switch (mode) {
-            case 25: cursorVisible_ = on; return;
-            case 12: cursorBlink_ = on; return;
+            case 25:
+                cursorVisible_ = on;
+                return;
+            case 12:
+                cursorBlink_ = on;
+                return;
             case 1049:
             case 1047:
             case 47:
@@ -322,7 +403,9 @@ private:
             case 1034:  // eight-bit input
             case 2004:  // bracketed paste
                 return;
-            default: unknown_.push_back("private mode " + std::to_string(mode)); return;
+            default:
+                unknown_.push_back("private mode " + std::to_string(mode));
+                return;
         }
     }
 
@@ -391,6 +474,11 @@ private:
     }
 
     void print(char32_t ch) {
+        // Line drawing through the DEC special graphics set is not replayed.
+        if ((shiftedOut_ ? g1_ : g0_) != 'B') {
+            unknown_.push_back("character in charset " +
+                               std::string(1, char(shiftedOut_ ? g1_ : g0_)));
+        }
         int width = wcwidth(static_cast<wchar_t>(ch));
         if (width < 1) width = 1;
         if (wrapPending_ || (width == 2 && column_ == columns_ - 1)) {
@@ -534,6 +622,8 @@ private:
     Cell pen_, savedPen_;
     bool cursorVisible_ = true, cursorBlink_ = false;
     int bells_ = 0;
+    bool shiftedOut_ = false, charsetG1_ = false;
+    unsigned char g0_ = 'B', g1_ = 'B';
     char32_t lastPrinted_ = 0;
     State state_ = State::Ground;
     std::vector<int> params_;

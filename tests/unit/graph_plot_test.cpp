@@ -1,6 +1,4 @@
 // The plot: the pixel mapping, the grid, the four marks and which points get one.
-#include "graph/Plot.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "data/FileSet.h"
+#include "graph/Plot.h"
 #include "graphics/GraphicsLayer.h"
 #include "platform/Cp932.h"
 #include "platform/Machine.h"
@@ -89,7 +88,7 @@ void setPoints(int slot, const std::vector<std::pair<double, double>>& points) {
 }
 
 class PlotTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(gl::init(gl::kFarMemory | gl::kPaintWorkSize, 3000), 1);
         gl::setColours(0, 0, 7, 0);
@@ -105,9 +104,20 @@ protected:
 
 TEST(RoundHalfUp, RoundsHalvesUpwards) {
     const std::pair<double, long long> cases[] = {
-        {2.5, 3},   {-2.5, -2}, {-2.6, -3}, {0.5, 1},       {-0.5, 0},   {0.49999999, 0},
-        {3.0, 3},   {-3.0, -3}, {-0.0, 0},  {1.4999999, 1}, {-1.5, -1},  {-1.5000001, -2},
-        {1e30, 1000000000000000000LL},      {-std::numeric_limits<double>::infinity(), -1000000000000000000LL},
+        {2.5, 3},
+        {-2.5, -2},
+        {-2.6, -3},
+        {0.5, 1},
+        {-0.5, 0},
+        {0.49999999, 0},
+        {3.0, 3},
+        {-3.0, -3},
+        {-0.0, 0},
+        {1.4999999, 1},
+        {-1.5, -1},
+        {-1.5000001, -2},
+        {1e30, 1000000000000000000LL},
+        {-std::numeric_limits<double>::infinity(), -1000000000000000000LL},
         {std::nan(""), 0},
     };
     for (auto [v, want] : cases) EXPECT_EQ(roundHalfUp(v), want) << v;
@@ -148,9 +158,10 @@ TEST(PixelMapping, MapsValuesIntoThePlotAndFarValuesFarAway) {
 TEST(PixelMapping, InsideMeansStrictlyInsideTheRectangle) {
     const GraphSettings s = plainSettings();
     const std::pair<std::pair<long long, long long>, bool> cases[] = {
-        {{101, 339}, true},  {{419, 21}, true},   {{100, 200}, false}, {{420, 200}, false},
-        {{200, 340}, false}, {{200, 20}, false},  {{99, 200}, false},  {{200, 341}, false},
-        {{1LL << 60, 200}, false}, {{200, -(1LL << 60)}, false},
+        {{101, 339}, true},           {{419, 21}, true},   {{100, 200}, false},
+        {{420, 200}, false},          {{200, 340}, false}, {{200, 20}, false},
+        {{99, 200}, false},           {{200, 341}, false}, {{1LL << 60, 200}, false},
+        {{200, -(1LL << 60)}, false},
     };
     for (auto [p, inside] : cases)
         EXPECT_EQ(insidePlot(s, p.first, p.second), inside) << p.first << "," << p.second;
@@ -194,16 +205,16 @@ TEST_F(PlotTest, NarrowPlotsCollapseTheGridOntoTheOriginsLines) {
 }
 
 TEST_F(PlotTest, OnlyPointsStrictlyInsideThePlotAreMarked) {
-    setPoints(0, {{0, 5},                      // on the y axis
-                  {5, 0},                      // on the x axis
-                  {25, 5},                     // on the right edge
-                  {5, 25},                     // on the top edge
-                  {-1, 5},                     // left of the plot
-                  {5, -0.01},                  // below
-                  {25000, 5},                  // a thousand times too far right
-                  {5, 1e300},                  // far above
-                  {5, 5},                      // inside: (164, 276)
-                  {25.0 / 320, 24.9}});        // one pixel right of the frame line
+    setPoints(0, {{0, 5},                // on the y axis
+                  {5, 0},                // on the x axis
+                  {25, 5},               // on the right edge
+                  {5, 25},               // on the top edge
+                  {-1, 5},               // left of the plot
+                  {5, -0.01},            // below
+                  {25000, 5},            // a thousand times too far right
+                  {5, 1e300},            // far above
+                  {5, 5},                // inside: (164, 276)
+                  {25.0 / 320, 24.9}});  // one pixel right of the frame line
     drawGraph();
     EXPECT_EQ(ofColour(gl::Yellow), marksAlone({{164, 276}, {101, 21}}, 3, MarkCross));
 }
@@ -288,7 +299,8 @@ TEST_F(PlotTest, AsteriskDiagonalsRunFromHalfTheSizeLeftToHalfRight) {
     drawMark(100, 50, 7, 3, MarkAsterisk);
     const Pixels p = ofColour(7);
     for (int x = 97; x <= 103; ++x) EXPECT_TRUE(p.count({x, 50})) << x;
-    for (auto [x, y] : {std::pair{98, 47}, {101, 53}, {98, 53}, {101, 47}}) EXPECT_TRUE(p.count({x, y}));
+    for (auto [x, y] : {std::pair{98, 47}, {101, 53}, {98, 53}, {101, 47}})
+        EXPECT_TRUE(p.count({x, y}));
     int left = W, right = -1;
     for (auto [x, y] : p) {
         if (y == 50) continue;
@@ -365,12 +377,9 @@ TEST_F(PlotTest, EmptySlotStillGetsGridAndTexts) {
         std::string text;
         int attr;
     } cases[] = {
-        {16, 1, "TITLE", 7},
-        {56, 1, platform::utf8ToCp932("【ﾌｧｲﾙ:KIKAN.DAT】"), 5},
-        {11, 23, "0", 5},
-        {4, 1, "YREM", 5},
-        {57, 23, "XREM", 5},
-        {7, 2, "  25.00", 5},
+        {16, 1, "TITLE", 7},    {56, 1, platform::utf8ToCp932("【ﾌｧｲﾙ:KIKAN.DAT】"), 5},
+        {11, 23, "0", 5},       {4, 1, "YREM", 5},
+        {57, 23, "XREM", 5},    {7, 2, "  25.00", 5},
         {50, 23, "  25.00", 5},
     };
     for (const Case& c : cases) {

@@ -1,7 +1,5 @@
 // The graphics layer paints into the machine's graphics memory; these tests
 // draw small shapes and look at the pixels.
-#include "graphics/GraphicsLayer.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "graphics/GraphicsLayer.h"
 #include "platform/Machine.h"
 
 namespace {
@@ -64,7 +63,9 @@ Pixels shifted(const Pixels& p, int dx, int dy) {
 struct Area {
     int left = 0, top = 0, right = W - 1, bottom = H - 1;
 };
-Area around(int cx, int cy, int rx, int ry) { return {cx - rx - 2, cy - ry - 2, cx + rx + 2, cy + ry + 2}; }
+Area around(int cx, int cy, int rx, int ry) {
+    return {cx - rx - 2, cy - ry - 2, cx + rx + 2, cy + ry + 2};
+}
 
 // Pixels of colour != wall within the area reachable from its top-left corner
 // through 4-neighbours.
@@ -101,7 +102,7 @@ bool eightConnected(const Pixels& p) {
 }
 
 class GraphicsLayerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(gl::init(kFarMemory | kPaintWorkSize, 3000), 1);
         setColours(0, 0, 7, 0);
@@ -228,10 +229,9 @@ TEST_F(GraphicsLayerTest, LinesRunEndToEndOnePixelPerStepInEveryDirection) {
     struct Case {
         int x1, y1, x2, y2;
     } cases[] = {
-        {10, 10, 30, 10}, {30, 12, 10, 12}, {10, 10, 10, 30}, {12, 30, 12, 10},
-        {10, 10, 30, 17}, {30, 17, 10, 10}, {10, 10, 17, 30}, {17, 30, 10, 10},
-        {30, 10, 10, 17}, {10, 30, 17, 10}, {10, 10, 30, 30}, {30, 10, 10, 30},
-        {20, 20, 20, 20},
+        {10, 10, 30, 10}, {30, 12, 10, 12}, {10, 10, 10, 30}, {12, 30, 12, 10}, {10, 10, 30, 17},
+        {30, 17, 10, 10}, {10, 10, 17, 30}, {17, 30, 10, 10}, {30, 10, 10, 17}, {10, 30, 17, 10},
+        {10, 10, 30, 30}, {30, 10, 10, 30}, {20, 20, 20, 20},
     };
     for (const Case& c : cases) {
         gl::clear();
@@ -259,12 +259,10 @@ TEST_F(GraphicsLayerTest, PatternIsCountedAlongTheLineFromTheFirstPoint) {
         int x1, x2, pattern;
         const char* row;  // pixels 0 .. 19 of the row
     } cases[] = {
-        {0, 19, 0xAAAA, "7.7.7.7.7.7.7.7.7.7."},
-        {0, 18, 0xAAAA, "7.7.7.7.7.7.7.7.7.7."},
+        {0, 19, 0xAAAA, "7.7.7.7.7.7.7.7.7.7."}, {0, 18, 0xAAAA, "7.7.7.7.7.7.7.7.7.7."},
         {19, 1, 0xAAAA, ".7.7.7.7.7.7.7.7.7.7"},  // from the right end
         {0, 19, 0xF00F, "7777........77777777"},  // bit 15 first, again after 16 pixels
-        {2, 19, 0x8000, "..7...............7."},
-        {0, 19, 0xFFFF, "77777777777777777777"},
+        {2, 19, 0x8000, "..7...............7."}, {0, 19, 0xFFFF, "77777777777777777777"},
         {0, 19, 0x0000, "...................."},
     };
     for (const Case& c : cases) {
@@ -294,8 +292,8 @@ TEST_F(GraphicsLayerTest, BoxesWhoseCornersShareACoordinateAreOneLine) {
     for (const Case& c : cases) {
         gl::clear();
         drawLine(c.x1, c.y1, c.x2, c.y2, 7, Box, c.style, kDotted);
-        EXPECT_EQ(picture(0, 0, 7, 7), c.picture) << c.x1 << "," << c.y1 << " " << c.x2 << ","
-                                                  << c.y2;
+        EXPECT_EQ(picture(0, 0, 7, 7), c.picture)
+            << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
     }
 }
 
@@ -306,13 +304,16 @@ TEST_F(GraphicsLayerTest, BoxesAndFilledBoxes) {
     } cases[] = {
         {1, 1, 5, 4, Box, Solid, 0, ".......\n.77777.\n.7...7.\n.7...7.\n.77777.\n.......\n"},
         {5, 4, 1, 1, Box, Solid, 0, ".......\n.77777.\n.7...7.\n.7...7.\n.77777.\n.......\n"},
-        {0, 0, 4, 4, Box, Patterned, kDotted, "7.7.7..\n.......\n7...7..\n.......\n7.7.7..\n......."
-                                              "\n"},
+        {0, 0, 4, 4, Box, Patterned, kDotted,
+         "7.7.7..\n.......\n7...7..\n.......\n7.7.7..\n......."
+         "\n"},
         {1, 1, 5, 4, FilledBox, Solid, 3, ".......\n.77777.\n.77777.\n.77777.\n.77777.\n.......\n"},
-        {5, 1, 1, 4, FilledBox, Patterned, 2, ".......\n.77777.\n.72227.\n.72227.\n.77777.\n......."
-                                              "\n"},
-        {1, 1, 5, 4, FilledBox, Patterned, 7, ".......\n.77777.\n.77777.\n.77777.\n.77777.\n......."
-                                              "\n"},
+        {5, 1, 1, 4, FilledBox, Patterned, 2,
+         ".......\n.77777.\n.72227.\n.72227.\n.77777.\n......."
+         "\n"},
+        {1, 1, 5, 4, FilledBox, Patterned, 7,
+         ".......\n.77777.\n.77777.\n.77777.\n.77777.\n......."
+         "\n"},
         {2, 2, 2, 2, FilledBox, Solid, 0, ".......\n.......\n..7....\n.......\n.......\n.......\n"},
         {1, 1, 5, 4, 3, Solid, 0, ".......\n.......\n.......\n.......\n.......\n.......\n"},
     };
@@ -334,15 +335,22 @@ struct Shape {
 const Shape kShapes[] = {
     {"line", [](int dx, int dy) { drawLine(20 + dx, 30 + dy, 60 + dx, 45 + dy, 7); }},
     {"steep dotted line",
-     [](int dx, int dy) { drawLine(50 + dx, 10 + dy, 35 + dx, 60 + dy, 6, Line, Patterned, 0xCCCC); }},
+     [](int dx, int dy) {
+         drawLine(50 + dx, 10 + dy, 35 + dx, 60 + dy, 6, Line, Patterned, 0xCCCC);
+     }},
     {"dotted box",
-     [](int dx, int dy) { drawLine(15 + dx, 12 + dy, 55 + dx, 50 + dy, 5, Box, Patterned, kDotted); }},
+     [](int dx, int dy) {
+         drawLine(15 + dx, 12 + dy, 55 + dx, 50 + dy, 5, Box, Patterned, kDotted);
+     }},
     {"filled box",
-     [](int dx, int dy) { drawLine(15 + dx, 12 + dy, 55 + dx, 50 + dy, 5, FilledBox, Patterned, 3); }},
+     [](int dx, int dy) {
+         drawLine(15 + dx, 12 + dy, 55 + dx, 50 + dy, 5, FilledBox, Patterned, 3);
+     }},
     {"ellipse", [](int dx, int dy) { drawCircle(40 + dx, 35 + dy, 25, 18, 4); }},
     {"filled circle",
      [](int dx, int dy) { drawCircle(40 + dx, 35 + dy, 20, 20, 4, Filled, 0, 0, 0, 0, 2); }},
-    {"arc", [](int dx, int dy) {
+    {"arc",
+     [](int dx, int dy) {
          drawCircle(40 + dx, 35 + dy, 22, 22, 1, Arc, 62 + dx, 35 + dy, 40 + dx, 57 + dy);
      }},
 };
@@ -395,7 +403,8 @@ TEST_F(GraphicsLayerTest, EllipseOutlinesAreClosedSymmetricAndTouchTheirExtremes
         drawCircle(cx, cy, c.rx, c.ry, 7);
         const Pixels p = lit();
         SCOPED_TRACE(testing::Message() << c.rx << " x " << c.ry);
-        for (auto [x, y] : {std::pair{cx + c.rx, cy}, {cx - c.rx, cy}, {cx, cy + c.ry}, {cx, cy - c.ry}})
+        for (auto [x, y] :
+             {std::pair{cx + c.rx, cy}, {cx - c.rx, cy}, {cx, cy + c.ry}, {cx, cy - c.ry}})
             EXPECT_TRUE(p.count({x, y})) << x << "," << y;
         EXPECT_TRUE(eightConnected(p));
         for (auto [x, y] : p) {
@@ -604,8 +613,7 @@ TEST_F(GraphicsLayerTest, PaintThatCannotStartPaintsNothing) {
         {-1, 20, 3, 7},   // off the surface
         {20, 400, 3, 7},  // off the surface
         {20, 20, 2, 7},   // shorter than one row
-        {20, 20, 0, 7},
-        {20, 20, -3, 7},
+        {20, 20, 0, 7},  {20, 20, -3, 7},
     };
     for (const Case& c : cases) {
         tilePaint(c.x, c.y, c.length, solid, c.border);
@@ -620,7 +628,8 @@ TEST_F(GraphicsLayerTest, PaintFillsUpToTheEdgesWithoutWrapping) {
     const uint8_t solid[] = {0x00, 0xFF, 0x00};
     tilePaint(600, 200, sizeof solid, solid, 7);
     for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) ASSERT_EQ(at(x, y), x < 320 ? 0 : x == 320 ? 7 : 2) << x << "," << y;
+        for (int x = 0; x < W; ++x)
+            ASSERT_EQ(at(x, y), x < 320 ? 0 : x == 320 ? 7 : 2) << x << "," << y;
     // The whole surface, with nothing bounding it.
     gl::clear();
     tilePaint(0, 0, sizeof solid, solid, 7);

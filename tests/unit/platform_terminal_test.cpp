@@ -44,7 +44,7 @@ using Clock = std::chrono::steady_clock;
 // A pseudo-terminal whose output side is read all the time by a thread, so the
 // display never blocks on a full buffer however much it writes.
 class Pty {
-public:
+  public:
     Pty(int columns, int rows) {
         winsize size{};
         size.ws_col = static_cast<unsigned short>(columns);
@@ -92,7 +92,7 @@ public:
         }
     }
 
-private:
+  private:
     void readLoop() {
         // Resize signals belong to the thread that runs the display.
         sigset_t winch;
@@ -237,8 +237,8 @@ std::string differences(const vt::VirtualTerminal& a, const vt::VirtualTerminal&
     if (a.cursorVisible() && b.cursorVisible() &&
         (a.cursorRow() != b.cursorRow() || a.cursorColumn() != b.cursorColumn() ||
          a.cursorBlinking() != b.cursorBlinking())) {
-        out << "cursor " << a.cursorColumn() << "," << a.cursorRow() << " vs "
-            << b.cursorColumn() << "," << b.cursorRow() << "\n";
+        out << "cursor " << a.cursorColumn() << "," << a.cursorRow() << " vs " << b.cursorColumn()
+            << "," << b.cursorRow() << "\n";
     }
     return out.str();
 }
@@ -250,7 +250,7 @@ std::string unknownSequences(const vt::VirtualTerminal& t) {
 }
 
 class TerminalDisplayTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // The display and the virtual terminal measure characters in this locale.
         std::setlocale(LC_CTYPE, "C.UTF-8");
@@ -279,8 +279,8 @@ TEST_F(TerminalCellsTest, BrailleDotsStandForFourByFourBlocks) {
         char32_t expected;
     };
     const Case cases[] = {
-        {0, 0, 0x2801},  {3, 3, 0x2801}, {4, 0, 0x2808}, {0, 4, 0x2802},
-        {5, 9, 0x2820},  {0, 12, 0x2840}, {7, 15, 0x2880},
+        {0, 0, 0x2801}, {3, 3, 0x2801},  {4, 0, 0x2808},  {0, 4, 0x2802},
+        {5, 9, 0x2820}, {0, 12, 0x2840}, {7, 15, 0x2880},
     };
     for (const Case& c : cases) {
         auto m = blankMachine();
@@ -318,7 +318,8 @@ TEST_F(TerminalCellsTest, BrailleTakesTheMostFrequentColourAsShown) {
         auto m = blankMachine();
         m->graphics.colourMode = c.mode;
         for (int by = 0; by < 4; ++by) {
-            for (int bx = 0; bx < 2; ++bx) m->graphics.pixel[16 + by * 4 + 1][8 + bx * 4 + 1] = c.base;
+            for (int bx = 0; bx < 2; ++bx)
+                m->graphics.pixel[16 + by * 4 + 1][8 + bx * 4 + 1] = c.base;
         }
         for (int i = 0; i < c.extras; ++i) {
             m->graphics.pixel[16 + (i / 8) * 4 + 2][8 + i % 8] = c.extra;
@@ -334,9 +335,9 @@ TEST_F(TerminalCellsTest, TextCellsOverGraphics) {
     auto m = blankMachine();
     fillPixels(*m, 0, 0, 639, 399, 4);
     put(*m, 0, 0, "A", 0x05);
-    put(*m, 0, 2, " ", 0x26);      // reverse blank: a solid block, no graphics
-    put(*m, 0, 4, "漢", 0x07);     // two columns wide
-    put(*m, 0, 6, "×", 0x02);      // one column wide: followed by a blank
+    put(*m, 0, 2, " ", 0x26);       // reverse blank: a solid block, no graphics
+    put(*m, 0, 4, "漢", 0x07);      // two columns wide
+    put(*m, 0, 6, "×", 0x02);       // one column wide: followed by a blank
     put(*m, 0, 8, "\u3000", 0x07);  // full-width space lets the graphics through
     put(*m, 0, 10, "ｱ", 0x41);
     m->text.cell[0][12] = Cell{0x88, CellHalf::Left, 7};  // lone half
@@ -487,7 +488,7 @@ TEST_F(TerminalDisplayTest, ScreenShowsTextColoursAndBraille) {
     put(*m, 2, 0, "×÷", 0x07);
     put(*m, 3, 0, "blink", 0x17);
     fillPixels(*m, 8 * 40, 16 * 10, 8 * 40 + 3, 16 * 10 + 3, 2);  // top-left block of a cell
-    m->cursor = {3, 1, CursorMode::Steady};  // the right half of ー
+    m->cursor = {3, 1, CursorMode::Steady};                       // the right half of ー
     Terminal t(90, 30);
     ASSERT_EQ(t.open(), "");
     t.present(*m);
@@ -522,17 +523,19 @@ TEST_F(TerminalDisplayTest, CursorModes) {
         {CursorMode::Steady, true, false},
         {CursorMode::Blinking, true, true},
     };
-    auto m = blankMachine();
-    Terminal t(80, 25);
-    ASSERT_EQ(t.open(), "");
-    for (const Case& c : cases) {
-        m->cursor = {7, 4, c.mode};
-        t.present(*m);
-        EXPECT_EQ(t.screen.cursorVisible(), c.visible) << static_cast<int>(c.mode);
-        if (c.visible) {
-            EXPECT_EQ(t.screen.cursorBlinking(), c.blinking) << static_cast<int>(c.mode);
-            EXPECT_EQ(t.screen.cursorColumn(), 7);
-            EXPECT_EQ(t.screen.cursorRow(), 4);
+    for (const char* type : {"xterm-256color", "tmux-256color"}) {
+        auto m = blankMachine();
+        Terminal t(80, 25, type);
+        ASSERT_EQ(t.open(), "");
+        for (const Case& c : cases) {
+            m->cursor = {7, 4, c.mode};
+            t.present(*m);
+            EXPECT_EQ(t.screen.cursorVisible(), c.visible) << type << " " << int(c.mode);
+            if (c.visible) {
+                EXPECT_EQ(t.screen.cursorBlinking(), c.blinking) << type << " " << int(c.mode);
+                EXPECT_EQ(t.screen.cursorColumn(), 7);
+                EXPECT_EQ(t.screen.cursorRow(), 4);
+            }
         }
     }
 }
@@ -564,7 +567,8 @@ TEST_F(TerminalDisplayTest, ByteBudgets) {
             for (int x = 80; x <= 560; x += 2) m.graphics.pixel[40 + 32 * i][x] = 7;
         }
         line(m, 80, 360, 560, 40, 2);
-        for (int i = 0; i < 20; ++i) fillPixels(m, 90 + 24 * i, 340 - 15 * i, 94 + 24 * i, 344 - 15 * i, 6);
+        for (int i = 0; i < 20; ++i)
+            fillPixels(m, 90 + 24 * i, 340 - 15 * i, 94 + 24 * i, 344 - 15 * i, 6);
         put(m, 0, 0, "y = a・x    a = 1.2345", 0x06);
         put(m, 24, 30, "x [cm]", 0x07);
     };
@@ -576,8 +580,13 @@ TEST_F(TerminalDisplayTest, ByteBudgets) {
     const Case cases[] = {
         {"menu bar move", [&](Machine& m) { menu(m, 0); }, [&](Machine& m) { menu(m, 1); }, 200},
         {"cursor move",
-         [](Machine& m) { m.cursor = {10, 5, CursorMode::Blinking}; },
-         [](Machine& m) { m.cursor = {11, 5, CursorMode::Blinking}; }, 200},
+         [](Machine& m) {
+             m.cursor = {10, 5, CursorMode::Blinking};
+         },
+         [](Machine& m) {
+             m.cursor = {11, 5, CursorMode::Blinking};
+         },
+         200},
         {"list scroll", [&](Machine& m) { list(m, 1); }, [&](Machine& m) { list(m, 2); }, 1500},
         {"graph screen", [](Machine&) {}, graph, 30000},
     };
@@ -824,7 +833,8 @@ TEST_F(TerminalDisplayTest, ALocaleThatIsNotUtf8IsReplaced) {
 
 TEST_F(TerminalDisplayTest, UnknownTerminalTypeIsRefused) {
     Pty pty(80, 25);
-    auto display = platform::makeTerminalDisplayOn(pty.slave(), pty.slave(), "no-such-terminal-xyz");
+    auto display =
+        platform::makeTerminalDisplayOn(pty.slave(), pty.slave(), "no-such-terminal-xyz");
     std::string error;
     EXPECT_FALSE(display->open(error));
     EXPECT_NE(error.find("no-such-terminal-xyz"), std::string::npos) << error;

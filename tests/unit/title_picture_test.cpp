@@ -1,13 +1,12 @@
 // The title picture: its paints stay inside the balloons and knots, its leaves
 // are closed, and its parts lie where they belong.
-#include "graph/TitlePicture.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "graph/TitlePicture.h"
 #include "graphics/GraphicsLayer.h"
 #include "platform/Machine.h"
 
@@ -56,7 +55,7 @@ Pixels lineAlone(int x1, int y1, int x2, int y2) {
 }
 
 class TitlePictureTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(gl::init(gl::kFarMemory | gl::kPaintWorkSize, 3000), 1);
         gl::setColours(0, 0, 7, 0);
@@ -158,7 +157,8 @@ TEST_F(TitlePictureTest, GraphStemsAndStringsArePlaced) {
     }
     EXPECT_GT(onStems, 0);
     EXPECT_TRUE(reachesBottom);
-    for (auto [x, y] : lineAlone(78, 284, 127, 400)) EXPECT_EQ(at(x, y), gl::White) << x << "," << y;
+    for (auto [x, y] : lineAlone(78, 284, 127, 400))
+        EXPECT_EQ(at(x, y), gl::White) << x << "," << y;
 }
 
 }  // namespace

@@ -1,0 +1,231 @@
+#include "editors/SettingsEditor.h"
+
+#include "data/FileSet.h"
+#include "data/FormatReal.h"
+#include "screen/FieldInput.h"
+#include "screen/TextScreen.h"
+
+namespace {
+
+// One line of the form. The label is written at its position; the field
+// begins where the label's conversion begins. A text's conversion takes the
+// field's width as its precision, so a title longer than its field (one read
+// from the file) never runs past it.
+struct FormField {
+    int labelColumn, labelRow;
+    const char* label;
+    int fieldColumn;
+    int width;  // columns of a number, bytes of a text
+    int decimals;
+};
+
+const FormField kForm[kSettingsFields] = {
+    {4, 5, "       SX %5d", 14, 5, 0},      {44, 5, "       SY %5d", 54, 5, 0},
+    {4, 7, "     XDOT %5d", 14, 5, 0},      {44, 7, "     YDOT %5d", 54, 5, 0},
+    {4, 9, "    GXMAX   %8.3lf", 16, 8, 3}, {44, 9, "    GYMAX   %8.3lf", 56, 8, 3},
+    {4, 11, "    GMARK %5d", 14, 5, 0},     {44, 11, " GDOTSIZE %5d", 54, 5, 0},
+    {4, 13, "GDOTCOLOR %5d", 14, 5, 0},     {44, 13, " GRFCOLOR %5d", 54, 5, 0},
+    {4, 15, "   GHCOPY %5d", 14, 5, 0},     {44, 15, " D_FORMAT     %3.1lf", 58, 3, 1},
+    {4, 17, "   GMARK2 %5d", 14, 5, 0},     {44, 17, " GDOTCOL2 %5d", 54, 5, 0},
+    {4, 19, "    GXREM   %.*s", 16, 20, 0}, {44, 19, "    GYREM   %.*s", 56, 20, 0},
+    {4, 21, "   GTITLE   %.*s", 16, 50, 0},
+};
+
+FileSlot& SlotAt(int slot) {
+    return fileSet.slots[slot < 0 ? 0 : slot >= kSlotCapacity ? kSlotCapacity - 1 : slot];
+}
+
+int16_t& IntegerValue(GraphSettings& s, int key) {
+    switch (key) {
+        case KeySx:
+            return s.sx;
+        case KeySy:
+            return s.sy;
+        case KeyXdot:
+            return s.xdot;
+        case KeyYdot:
+            return s.ydot;
+        case KeyGmark:
+            return s.gmark;
+        case KeyGdotsize:
+            return s.gdotsize;
+        case KeyGdotcolor:
+            return s.gdotcolor;
+        case KeyGrfcolor:
+            return s.grfcolor;
+        case KeyGhcopy:
+            return s.ghcopy;
+        case KeyGmark2:
+            return s.gmark2;
+        default:
+            return s.gdotcolor2;
+    }
+}
+
+double& RealValue(GraphSettings& s, int key) {
+    switch (key) {
+        case KeyGxmax:
+            return s.gxmax;
+        case KeyGymax:
+            return s.gymax;
+        default:
+            return s.d_format;
+    }
+}
+
+char* TextValue(GraphSettings& s, int key) {
+    switch (key) {
+        case KeyGxrem:
+            return s.gxrem;
+        case KeyGyrem:
+            return s.gyrem;
+        default:
+            return s.gtitle;
+    }
+}
+
+bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// How many bytes of text fit in `width` columns without cutting a two-byte
+// character in half.
+int BytesThatFit(const char* text, int width) {
+    int n = 0;
+    while (text[n] != '\0') {
+        const int w =
+            IsLeadByte(static_cast<unsigned char>(text[n])) && text[n + 1] != '\0' ? 2 : 1;
+        if (n + w > width) break;
+        n += w;
+    }
+    return n;
+}
+
+void PrintLabel(GraphSettings& s, int key) {
+    const FormField& f = kForm[key];
+    switch (KindOfSettingsKey(key)) {
+        case SettingsKeyKind::Integer:
+            PrintAt(f.labelColumn, f.labelRow, f.label, IntegerValue(s, key));
+            break;
+        case SettingsKeyKind::Real:
+            PrintAt(f.labelColumn, f.labelRow, f.label, RealValue(s, key));
+            break;
+        case SettingsKeyKind::Text: {
+            const char* text = TextValue(s, key);
+            PrintAt(f.labelColumn, f.labelRow, f.label, BytesThatFit(text, f.width), text);
+            break;
+        }
+    }
+}
+
+// Blanks where a text field's old text may still stand, before its line is
+// written again.
+void BlankTextField(int key) {
+    if (key == KeyGxrem) {
+        PrintAt(22, 19, "%16s", "");
+    } else if (key == KeyGyrem) {
+        PrintAt(62, 19, "%16s", "");
+    } else if (key == KeyGtitle) {
+        PrintAt(16, 21, "%22s", "");
+        PrintAt(36, 21, "%32s", "");
+    }
+}
+
+void ShowHelpLine() {
+    const int column = MainFileSlot(fileSet).settings.sx / 8;
+    SetAttr(attr::Yellow);
+    ClearToLineEnd(column, 24);
+    Locate(column + 22, 24);
+    PutText(" ＜メニューに戻る:[ESC]＞ ");
+}
+
+void DrawScreen() {
+    DrawSettingsForm(static_cast<int>(&MainFileSlot(fileSet) - fileSet.slots));
+    ShowHelpLine();
+}
+
+int EditField(GraphSettings& s, int key) {
+    const FormField& f = kForm[key];
+    SetAttr(attr::Yellow);
+    switch (KindOfSettingsKey(key)) {
+        case SettingsKeyKind::Integer:
+            return EditInteger(IntegerValue(s, key), f.width, f.fieldColumn, f.labelRow, 0);
+        case SettingsKeyKind::Real:
+            return EditReal(RealValue(s, key), f.width, f.decimals, f.fieldColumn, f.labelRow, 0);
+        case SettingsKeyKind::Text:
+            return EditText(TextValue(s, key), f.width, f.fieldColumn, f.labelRow, attr::Yellow);
+    }
+    return 0;
+}
+
+int FieldAbove(int f) {
+    if (f <= 1) return kSettingsFields - 1;
+    return f <= 10 ? f - 2 : f - 1;
+}
+
+int FieldBelow(int f) {
+    if (f == kSettingsFields - 1) return 0;
+    return f <= 8 ? f + 2 : f + 1;
+}
+
+}  // namespace
+
+void DrawSettingsForm(int slotIndex) {
+    FileSlot& slot = SlotAt(slotIndex);
+    ClearDisplay(3);
+    SetAttr(attr::Cyan);
+    PrintAt(56, 2, "【ﾌｧｲﾙ:%s】", slot.settingsFileName);
+    SetAttr(attr::White);
+    Locate(10, 2);
+    PutText("ＰＬＯＸＥN　設定データ編集メニュー");
+    SetAttr(attr::Red);
+    DrawFrame(2, 4, 79, 22, 1);
+    for (int row = 6; row <= 20; row += 2) DrawHLine(row, 2, 79, 1);
+    DrawVLine(40, 4, 20);
+    SetAttr(attr::Cyan);
+    for (int key = 0; key < kSettingsFields; ++key) PrintLabel(slot.settings, key);
+}
+
+int SettingsEditor() {
+    MainFileSlot(fileSet).settingsModified = 1;
+    DrawScreen();
+    int f = 0;
+    for (;;) {
+        GraphSettings& s = MainFileSlot(fileSet).settings;
+        const int key = EditField(s, f);
+        SetAttr(attr::Cyan);
+        BlankTextField(f);
+        PrintLabel(s, f);
+        MarkLineChanged(s.keyLine[f]);
+        ShowHelpLine();
+        if (f == KeyDFormat) DeriveValueFormat(s);
+        switch (key) {
+            case keycode::Right:
+            case keycode::Return:
+                f = (f + 1) % kSettingsFields;
+                break;
+            case keycode::Left:
+                f = f == 0 ? kSettingsFields - 1 : f - 1;
+                break;
+            case keycode::Up:
+                f = FieldAbove(f);
+                break;
+            case keycode::Down:
+                f = FieldBelow(f);
+                break;
+            case keycode::RollUp:
+            case keycode::RollDown:
+                if (key == keycode::RollUp) {
+                    NextMainFile(fileSet);
+                } else {
+                    PreviousMainFile(fileSet);
+                }
+                MainFileSlot(fileSet).settingsModified = 1;
+                DrawScreen();
+                break;
+            case keycode::Esc:
+                fileSet.HardCopyHint = MainFileSlot(fileSet).settings.ghcopy == 1;
+                return keycode::Esc;
+            default:
+                break;
+        }
+    }
+}

@@ -1,0 +1,246 @@
+#include "graph/GraphScreen.h"
+
+#include <cstdint>
+
+#include "data/FileSet.h"
+#include "data/FormatReal.h"
+#include "graph/Plot.h"
+#include "screen/FieldInput.h"
+#include "screen/TextScreen.h"
+#include "shell/Menu.h"
+
+int DataWindowMode = 0;
+int DataWindowNumber = 1;
+
+namespace {
+
+constexpr int kMenuColumn = 55;
+constexpr int kMenuRow = 3;
+
+// The id chosen last in the settings-change menu; 0 starts the bar on the first item.
+int16_t settingsSelection = 0;
+
+enum Action : int {
+    SimulateFirst = 1,
+    SimulateLast = 4,
+    NextFile = 6,
+    ToggleMode = 7,
+    ChangeSettings = 8,
+    CycleDataWindow = 9,
+    PreviousFile = 10,
+    PreviousPair = 11,
+    NextPair = 12,
+};
+
+struct Position {
+    int column;
+    int row;
+};
+
+void writePromptLine(const Position& p, const char* text) {
+    SetAttr(attr::Yellow);
+    ClearToLineEnd(p.column, p.row);
+    PrintAt(p.column, p.row, "%s", text);
+}
+
+// The pair shown never lies outside the table, whatever the number says.
+int dataWindowIndex() {
+    const int i = DataWindowNumber - 1;
+    return i < 0 ? 0 : i >= kPairCapacity ? kPairCapacity - 1 : i;
+}
+
+void writeDataWindowLines() {
+    const FileSlot& main = MainFileSlot(fileSet);
+    const GraphSettings& s = main.settings;
+    const int i = dataWindowIndex();
+    SetAttr(attr::Yellow);
+    PrintAt(57, 17, "番号 :    %s", FormatReal(DataWindowNumber, 3, 0).c_str());
+    PrintAt(56, 18, "%s", "--------------------");
+    PrintAt(57, 19, " ｙ  : %s",
+            FormatReal(main.table.y[i], s.valueWidth, s.valueDecimals).c_str());
+    PrintAt(57, 20, " ｘ  : %s",
+            FormatReal(main.table.x[i], s.valueWidth, s.valueDecimals).c_str());
+}
+
+void drawDataWindow() {
+    if (DataWindowMode == 1) {
+        SetAttr(attr::Red);
+        DrawFrame(55, 16, 76, 21, 1);
+        SetAttr(attr::Yellow);
+        PrintAt(60, 16, "%s", "Data Window");
+        writeDataWindowLines();
+    } else if (DataWindowMode == 2) {
+        SetAttr(attr::Black);
+        DrawFrame(55, 16, 76, 21, 1);
+        SetAttr(attr::Yellow);
+    }
+}
+
+void drawScreen(const Position& prompt) {
+    ShowCopyHint(false);
+    ClearDisplay(3);
+    drawGraph();
+    ShowCopyHint(true);
+    writePromptLine(prompt, " ＜数式選択:[ﾘﾀ-ﾝ] メニューに戻る:[ESC]＞ ");
+    PrintAt(57, 14, "%s",
+            fileSet.DisplayMode == DisplayModeKind::Single ? "表示ﾓｰﾄﾞ：Ｓingle"
+                                                           : "表示ﾓｰﾄﾞ：ＡLL   ");
+    drawDataWindow();
+}
+
+// The field is reopened until Return ends it: an edited setting cannot be cancelled.
+void editReal(double& value, const Position& p) {
+    PrintAt(p.column + 13, p.row, "%8.3lf", value);
+    while (EditReal(value, 8, 3, p.column + 13, p.row, 0) != keycode::Return) {
+    }
+}
+
+void editText(char* text, int maxlen, const Position& p) {
+    PrintAt(p.column + 13, p.row, "%.*s", kTextSize - 1, text);
+    while (EditText(text, maxlen, p.column + 13, p.row, attr::Yellow) != keycode::Return) {
+    }
+}
+
+void changeSettings(const Position& p) {
+    if (RunMenu(SettingsChangeMenu, settingsSelection, kMenuColumn, kMenuRow) == kMenuEsc) return;
+    FileSlot& main = MainFileSlot(fileSet);
+    GraphSettings& s = main.settings;
+    SetAttr(attr::Yellow);
+    ClearToLineEnd(p.column, p.row);
+    main.settingsModified = 1;
+
+    int key = -1;
+    switch (settingsSelection) {
+        case kSettingsXMax:
+            PrintAt(p.column, p.row, "%s", "Ｘの最大値=>");
+            editReal(s.gxmax, p);
+            key = KeyGxmax;
+            break;
+        case kSettingsYMax:
+            PrintAt(p.column, p.row, "%s", "Ｙの最大値=>");
+            editReal(s.gymax, p);
+            key = KeyGymax;
+            break;
+        case kSettingsXTitle:
+            PrintAt(p.column, p.row, "%s", "Ｘ軸のﾀｲﾄﾙ=>");
+            editText(s.gxrem, 20, p);
+            key = KeyGxrem;
+            break;
+        case kSettingsYTitle:
+            PrintAt(p.column, p.row, "%s", "Ｙ軸のﾀｲﾄﾙ=>");
+            editText(s.gyrem, 20, p);
+            key = KeyGyrem;
+            break;
+        case kSettingsTitle:
+            PrintAt(p.column, p.row, "%s", "主タイトル=>");
+            editText(s.gtitle, 50, p);
+            key = KeyGtitle;
+            break;
+        default:
+            break;
+    }
+    if (key >= 0) MarkLineChanged(s.keyLine[key]);
+}
+
+// A simulation, then the erase question until ESC: Return starts again on a
+// fresh graph, any other key draws the next curve over the present picture.
+void runSimulation(int law, const Position& prompt) {
+    simulate(law);
+    for (;;) {
+        ShowCopyHint(true);
+        writePromptLine(prompt, " ＜消去:[ﾘﾀ-ﾝ]  非消去:[ｽﾍﾟ-ｽ]  数式選択に戻る:[ESC]＞ ");
+        SetCursorMode(2);
+        const int key = ReadKeyByte();
+        SetCursorMode(1);
+        if (key == keycode::Esc) return;
+        if (key == keycode::Return) {
+            ShowCopyHint(false);
+            ClearDisplay(3);
+            drawGraph();
+        }
+        simulate(law);
+    }
+}
+
+int actionOf(int16_t selection, int code) {
+    switch (code) {
+        case kMenuRollUp:
+            return NextFile;
+        case kMenuHelp:
+            return CycleDataWindow;
+        case kMenuRollDown:
+            return PreviousFile;
+        case kMenuSpace:
+            return ToggleMode;
+        case kMenuLeft:
+            return PreviousPair;
+        case kMenuRight:
+            return NextPair;
+        default:
+            return selection - 30;
+    }
+}
+
+}  // namespace
+
+void ShowCopyHint(bool on) {
+    if (!fileSet.HardCopyHint) return;
+    if (on) {
+        SetAttr(attr::MagentaReverse);
+        Locate(1, 24);
+        PutText("*");
+        SetAttr(attr::Magenta);
+        Locate(2, 24);
+        PutText("C)opy");
+    } else {
+        SetAttr(attr::White);
+        Locate(1, 24);
+        PutText("      ");
+    }
+}
+
+void runGraphScreen() {
+    const GraphSettings& entered = MainFileSlot(fileSet).settings;
+    const Position prompt{entered.sx / 8 + 2, entered.sy / 16 + 3};
+    int16_t formulaSelection = 1;
+    for (;;) {
+        drawScreen(prompt);
+        SetAttr(attr::Yellow);
+        const int code = RunMenu(FormulaMenu, formulaSelection, kMenuColumn, kMenuRow);
+        if (code == kMenuEsc) return;
+        const int action = actionOf(formulaSelection, code);
+        if (action >= SimulateFirst && action <= SimulateLast) {
+            runSimulation(action, prompt);
+            continue;
+        }
+        switch (action) {
+            case NextFile:
+                NextMainFile(fileSet);
+                break;
+            case ToggleMode:
+                fileSet.DisplayMode = fileSet.DisplayMode == DisplayModeKind::Single
+                                          ? DisplayModeKind::All
+                                          : DisplayModeKind::Single;
+                break;
+            case ChangeSettings:
+                changeSettings(prompt);
+                break;
+            case CycleDataWindow:
+                DataWindowMode = DataWindowMode == 1 ? 2 : 1;
+                break;
+            case PreviousFile:
+                PreviousMainFile(fileSet);
+                break;
+            case PreviousPair:
+                if (DataWindowNumber > 1) --DataWindowNumber;
+                writeDataWindowLines();
+                break;
+            case NextPair:
+                if (DataWindowNumber < PairsInUse(MainFileSlot(fileSet).table)) ++DataWindowNumber;
+                writeDataWindowLines();
+                break;
+            default:
+                break;
+        }
+    }
+}
