@@ -6,6 +6,9 @@
 #include "data/DataFile.h"
 #include "data/FileSet.h"
 #include "data/SettingsFile.h"
+#include "editors/DataEditor.h"
+#include "editors/SettingsEditor.h"
+#include "graph/GraphScreen.h"
 #include "graph/TitlePicture.h"
 #include "platform/Cp932.h"
 #include "platform/Machine.h"
@@ -14,23 +17,6 @@
 #include "shell/Startup.h"
 
 namespace {
-
-// Until the graph screen's own hint is built, the shell draws the same one.
-void ShowCopyHint(bool on) {
-    if (!fileSet.HardCopyHint) return;
-    if (on) {
-        SetAttr(attr::MagentaReverse);
-        Locate(1, 24);
-        PutText("*");
-        SetAttr(attr::Magenta);
-        Locate(2, 24);
-        PutText("C)opy");
-    } else {
-        SetAttr(attr::White);
-        Locate(1, 24);
-        PutText("      ");
-    }
-}
 
 const char kWindowTitle[] = "ploxen";
 bool windowTitleChanged = false;
@@ -292,6 +278,16 @@ int MainLoop(bool startInGraph) {
 
         const int16_t chosen = code == kMenuEsc ? kMainExit : mainSelection;
         switch (chosen) {
+            case kMainGraph:
+                DataWindowMode = 0;
+                runGraphScreen();
+                break;
+            case kMainDataEdit:
+                DataEditor();
+                break;
+            case kMainSettingsEdit:
+                SettingsEditor();
+                break;
             case kMainDataSave:
                 SaveDataScreen();
                 break;

@@ -124,6 +124,28 @@ TEST(PloxenStartup, CreationRefusedWritesNothing) {
     }
 }
 
+TEST(PloxenStartup, OptionJStartsInTheGraphScreen) {
+    for (const std::vector<std::string> args :
+         {std::vector<std::string>{"a.dat", "-j"},
+          std::vector<std::string>{"a.dat", "b.dat", "-J1"}}) {
+        SCOPED_TRACE(args.back());
+        Session run;
+        Place(run.files, "a.dat");
+        Place(run.files, "a.cfg");
+        Place(run.files, "b.dat");
+        run(args, "{SNAP:first}{ESC}{SNAP:menu}{ESC}");
+        EXPECT_EQ(run.result.status, 0) << run.result.err;
+        const harness::Snapshot first = run.snap("first");
+        ASSERT_TRUE(first.ok);
+        EXPECT_EQ(first.columnOf(3, "数式選択&設定"), 59) << first.screen();
+        EXPECT_EQ(first.columnOf(5, "メインメニュ－"), 0);
+        // Leaving the graph screen shows the title screen with the bar on item 1.
+        const harness::Snapshot menu = run.snap("menu");
+        EXPECT_EQ(menu.columnOf(5, "メインメニュ－"), 21) << menu.screen();
+        EXPECT_EQ(menu.attrAt(17, 6), 0x26);
+    }
+}
+
 TEST(PloxenStartup, OptionMinusOneLoadsEverySlotFromTheMainSettings) {
     Session run;
     Place(run.files, "a.dat");
