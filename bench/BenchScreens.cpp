@@ -81,7 +81,8 @@ int singleByteCode(char32_t cp) {
         }
         built = true;
     }
-    if (cp >= 0x2600) return cp >= 0xFF61 && cp <= 0xFF9F ? static_cast<int>(0xA1 + cp - 0xFF61) : -1;
+    if (cp >= 0x2600)
+        return cp >= 0xFF61 && cp <= 0xFF9F ? static_cast<int>(0xA1 + cp - 0xFF61) : -1;
     return table[cp] - 1;
 }
 

@@ -20,10 +20,10 @@ void composeScreen(benchmark::State& state, const bench::Screen* screen) {
         benchmark::DoNotOptimize(frame.data());
         benchmark::ClobberMemory();
     }
-    state.counters["ns/pixel"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * platform::kGraphicsWidth *
-            platform::kGraphicsHeight,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/pixel"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * platform::kGraphicsWidth *
+                               platform::kGraphicsHeight,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 }  // namespace

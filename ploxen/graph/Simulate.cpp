@@ -63,10 +63,13 @@ void writeAPrompt(int law, double b, int col, int row) {
     }
 }
 
-// One round of the coefficient field, one blank column after the prompt.
+// One round of the coefficient field, one blank column after the prompt. A
+// refused text is still in the field, so it is shown where it is edited.
 CoefficientText editCoefficient(char* entry, double& value) {
+    const int column = CursorColumn() + 2, row = CursorRow() + 1;
+    if (entry[0] != '\0') PrintAt(column, row, "%s", entry);
     SetCursorMode(2);
-    EditText(entry, kEntryLength, CursorColumn() + 2, CursorRow() + 1, 0);
+    EditText(entry, kEntryLength, column, row, 0);
     SetCursorMode(1);
     return ConvertCoefficient(entry, value);
 }

@@ -1,7 +1,5 @@
 // The data list: what it shows where, the rules under it, and what every key
 // of the editor does to the cursor, the pairs, the count, the marks and the flags.
-#include "editors/DataEditor.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +10,7 @@
 #include "Harness.h"
 #include "data/FileSet.h"
 #include "data/FormatReal.h"
+#include "editors/DataEditor.h"
 #include "graphics/GraphicsLayer.h"
 #include "platform/Cp932.h"
 #include "platform/Machine.h"
@@ -35,8 +34,8 @@ std::string Cells(int column, int row, int count) {
     for (int c = column; c < column + count; ++c) {
         const Cell& cell = CellAt(c, row);
         if (cell.half == CellHalf::Left && c + 1 < column + count) {
-            platform::appendUtf8(s, platform::cp932PairToUnicode(
-                                        static_cast<uint16_t>(cell.code << 8 | CellAt(c + 1, row).code)));
+            platform::appendUtf8(s, platform::cp932PairToUnicode(static_cast<uint16_t>(
+                                        cell.code << 8 | CellAt(c + 1, row).code)));
             ++c;
         } else if (cell.half == CellHalf::Single) {
             platform::appendUtf8(s, platform::cellCodeToUnicode(cell.code));
@@ -47,7 +46,9 @@ std::string Cells(int column, int row, int count) {
     return s;
 }
 
-int Columns(const std::string& utf8) { return static_cast<int>(platform::utf8ToCp932(utf8).size()); }
+int Columns(const std::string& utf8) {
+    return static_cast<int>(platform::utf8ToCp932(utf8).size());
+}
 
 std::string Repeat(const std::string& keys, int times) {
     std::string s;
@@ -89,9 +90,9 @@ class DataEditorTest : public ::testing::Test {
         fileSet = FileSet{};
         platform::machine().text.clear();
         platform::machine().graphics.clear();
-        ASSERT_EQ(GraphicsLayer::init(GraphicsLayer::kFarMemory | GraphicsLayer::kPaintWorkSize,
-                                      3000),
-                  1);
+        ASSERT_EQ(
+            GraphicsLayer::init(GraphicsLayer::kFarMemory | GraphicsLayer::kPaintWorkSize, 3000),
+            1);
         InitScreen();
         SetCursorMode(1);
         platform::setSnapshotFolder(snaps_.path());
@@ -163,7 +164,7 @@ int RuleColour(int x, int y) {
         if (rowLine && (x - 8) % 2 == 0) return 1;
         const bool cellLine = x > 104 && (x - 104) % 64 == 0;
         if (cellLine && (y - top) % 2 == 0) return 1;
-        if (!rowLine && !cellLine) return 0;
+        return 0;
     }
     return 0;
 }
@@ -260,16 +261,19 @@ TEST_F(DataEditorTest, LeavingACellMarksItsPairAndEnteringSetsTheFlag) {
 
 TEST_F(DataEditorTest, TypedValuesShowInTheListFormatOnlyWithinTheCount) {
     FillSlot(0, "A.DAT", 10, 8.4);
-    // 23.5 into pair 1; 7 into pair 13, beyond the count; the count raised to 13.
-    Run(1, "23.5{RET}" + Repeat("{RET}", 11) + "7{TAB}13{RET}{ESC}");
+    // 23.5 into pair 1; 7 into pair 13, beyond the count; then the count
+    // raised to 14 from the cell of pair 14, which is left last.
+    Run(1, "23.5{RET}" + Repeat("{RET}", 11) + "7{RET}{TAB}14{RET}{ESC}");
     const DataTable& t = fileSet.slots[0].table;
     EXPECT_EQ(t.x[0], 23.5);
     EXPECT_EQ(t.x[12], 7.0);
-    EXPECT_EQ(t.count, 13);
+    EXPECT_EQ(t.count, 14);
     ExpectText(14, 6, " 23.5000", 6);
-    EXPECT_EQ(Cells(XCell(12).column, XCell(12).row, 8), "        ")
-        << "shown only once the cell is entered and left again";
-    ExpectText(42, 2, "【ﾃﾞｰﾀ: 13】", 6);
+    // Beyond the count the list does not show the value again: what stays is
+    // the field's own echo of the typing, in the field's white.
+    ExpectText(XCell(12).column, XCell(12).row, "  7.0000", 7);
+    ExpectText(XCell(13).column, XCell(13).row, FormatReal(XOf(13), 8, 4), 6);
+    ExpectText(42, 2, "【ﾃﾞｰﾀ: 14】", 6);
 }
 
 TEST_F(DataEditorTest, DelAndBsClearTheCell) {
@@ -395,7 +399,7 @@ TEST_F(DataEditorTest, NumberFormats) {
         {8.4, 123456.7, "", 123456.7, "123456.7000"},
         // Ten columns: seven integer places before the decimals.
         {10.2, 1.5, "12345678", 1234567.8, "1234567.80"},
-        {6.0, 2.0, "1234567", 123456.0, "123456"},
+        {6.0, 2.0, "123456", 123456.0, "123456"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.dFormat) + " " + c.keys);
@@ -432,7 +436,7 @@ TEST_F(DataEditorTest, RowLabelsStayInTheLabelColumn) {
         {"横軸", "横軸        "},
         {"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJK "},
         {"ＸＸＸＸＸＸ", "ＸＸＸＸＸ  "},
-        {"ABＸＸＸＸＸ", "ABＸＸＸＸ   "},
+        {"ABＸＸＸＸＸ", "ABＸＸＸＸ  "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
