@@ -82,9 +82,9 @@ void drawScreen(const Position& prompt) {
     drawGraph();
     ShowCopyHint(true);
     writePromptLine(prompt, " ＜数式選択:[ﾘﾀ-ﾝ] メニューに戻る:[ESC]＞ ");
-    PrintAt(57, 14, "%s",
-            fileSet.DisplayMode == DisplayModeKind::Single ? "表示ﾓｰﾄﾞ：Ｓingle"
-                                                           : "表示ﾓｰﾄﾞ：ＡLL   ");
+    PrintAt(
+        57, 14, "%s",
+        fileSet.DisplayMode == DisplayModeKind::Single ? "表示ﾓｰﾄﾞ：Ｓingle" : "表示ﾓｰﾄﾞ：ＡLL   ");
     drawDataWindow();
 }
 

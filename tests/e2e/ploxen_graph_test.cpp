@@ -128,9 +128,11 @@ TEST(GraphScreen, MarksOnlyPairsStrictlyInsideThePlot) {
         Plot plot;
     };
     const std::vector<Case> cases = {
-        {"xdot 325: marks right of the narrower frame", {{"xdot", "325"}},
+        {"xdot 325: marks right of the narrower frame",
+         {{"xdot", "325"}},
          {100, 340, 325, 320, 25, 25}},
-        {"another origin and scale", {{"sx", "40"}, {"sy", "380"}, {"gymax", "20"}},
+        {"another origin and scale",
+         {{"sx", "40"}, {"sy", "380"}, {"gymax", "20"}},
          {40, 380, 320, 320, 25, 20}},
     };
     for (const Case& c : cases) {
@@ -236,7 +238,9 @@ TEST(GraphScreen, CurvesOfTheFourLaws) {
              EXPECT_TRUE(red.count({420, 340}));
          }},
         {"law 1, a = -1: the origin alone", "1{RET}-1{RET}",
-         [](const Pixels& red) { EXPECT_EQ(red, Pixels({{100, 340}})); }},
+         [](const Pixels& red) {
+             EXPECT_EQ(red, Pixels({{100, 340}}));
+         }},
         {"law 1, a = 1: the diagonal up to the top corner", "1{RET}1{RET}",
          [](const Pixels& red) { EXPECT_EQ(red, diagonal(0, 320, 100, 340, 0)); }},
         {"law 4, a = 100: stops at the first sample above the top", "4{RET}100{RET}",
@@ -316,7 +320,8 @@ TEST(GraphScreen, CoefficientPromptsRefuseAndRetry) {
     run.place("C.DAT", fixture("three.dat"));
     run.place("C.cfg", settings());
     // A number followed by a blank is refused; the field keeps it until cleared.
-    run.start({"C.DAT"}, "3{RET}x{RET}{SNAP:b}{^Y}1{RET}{SNAP:a}1.5 {RET}{SNAP:again}{^Y}2{RET}{SNAP:c}");
+    run.start({"C.DAT"},
+              "3{RET}x{RET}{SNAP:b}{^Y}1{RET}{SNAP:a}1.5 {RET}{SNAP:again}{^Y}2{RET}{SNAP:c}");
     const harness::Snapshot b = run.snap("b");
     EXPECT_TRUE(rowHas(b, 24, 14, "ｙ＝ａ×ｘ＋ｂ....ｂ [##.##]->")) << b.screen();
     EXPECT_EQ(b.attrAt(14, 24), 4);
@@ -353,7 +358,7 @@ TEST(GraphScreen, QuestionMarkFitsAndDrawsTheFittedLaw) {
     const std::vector<Case> cases = {
         {"1{RET}?{RET}", a1, 0, false},
         {"1{RET}1.5?{RET}", a1, 0, false},
-        {"3{RET}?{RET}", a3, b3, true},     // the a prompt is skipped
+        {"3{RET}?{RET}", a3, b3, true},        // the a prompt is skipped
         {"3{RET}7{RET}?{RET}", a3, b3, true},  // the fitted b replaces the typed one
     };
     for (const Case& c : cases) {
@@ -377,7 +382,8 @@ TEST(GraphScreen, SpaceKeepsEarlierCurvesAndReturnErasesThem) {
     Session run;
     run.place("C.DAT", fixture("three.dat"));
     run.place("C.cfg", settings());
-    run.start({"C.DAT"}, "1{RET}0.5{RET}{SPC}1{RET}{SNAP:two}{RET}0{RET}{SNAP:fresh}{ESC}{SNAP:menu}");
+    run.start({"C.DAT"},
+              "1{RET}0.5{RET}{SPC}1{RET}{SNAP:two}{RET}0{RET}{SNAP:fresh}{ESC}{SNAP:menu}");
     const harness::Snapshot two = run.snap("two");
     const Pixels red = ofColour(two, kRed);
     EXPECT_TRUE(red.count({420, 180}));  // a = 0.5
@@ -522,6 +528,52 @@ TEST(GraphScreen, SeparatorItemStillAsksForASave) {
         }
         EXPECT_EQ(run.result.status, 0) << run.result.err;
         EXPECT_EQ(harness::readFile(run.files.file("T.cfg")), settings());
+    }
+}
+
+// The screen's prompt line keeps the place it had on entry; the coefficient
+// prompt follows the main file of the moment.
+TEST(GraphScreen, PromptLineStaysWhereTheScreenWasEntered) {
+    Session run;
+    run.place("M.DAT", fixture("three.dat"));
+    run.place("M.cfg", settings());
+    run.place("R.DAT", fixture("three.dat"));
+    run.place("R.cfg", settings({{"sx", "200"}, {"sy", "300"}}));
+    run.start({"M.DAT", "R.DAT"}, "{ROLLUP}{SNAP:menu}1{RET}{SNAP:prompt}0{RET}{SNAP:question}");
+    const harness::Snapshot menu = run.snap("menu");
+    EXPECT_TRUE(rowHas(menu, 24, 14, " ＜数式選択:[ﾘﾀ-ﾝ] メニューに戻る:[ESC]＞ "))
+        << menu.screen();
+    EXPECT_NE(menu.columnOf(1, "【ﾌｧｲﾙ:R.DAT】"), 0);
+    const harness::Snapshot prompt = run.snap("prompt");
+    EXPECT_TRUE(rowHas(prompt, 21, 27, "ｙ＝ａ×ｘ    ....ａ [#.###]->")) << prompt.screen();
+    const harness::Snapshot question = run.snap("question");
+    EXPECT_TRUE(rowHas(question, 24, 14, " ＜消去:[ﾘﾀ-ﾝ]  非消去:[ｽﾍﾟ-ｽ]  数式選択に戻る:[ESC]＞ "))
+        << question.screen();
+    // The curve is drawn in R's frame: along its x axis from (200, 300).
+    EXPECT_EQ(question.pixel(200, 300), kRed);
+    EXPECT_EQ(question.pixel(520, 300), kRed);
+    EXPECT_NE(question.pixel(100, 340), kRed);
+}
+
+TEST(GraphScreen, CopyHintFollowsGhcopy) {
+    struct Case {
+        const char* ghcopy;
+        bool shown;
+    };
+    for (const Case& c : {Case{"1", true}, Case{"0", false}}) {
+        SCOPED_TRACE(c.ghcopy);
+        Session run;
+        run.place("T.DAT", fixture("three.dat"));
+        run.place("T.cfg", settings({{"ghcopy", c.ghcopy}}));
+        run.start({"T.DAT"}, "{SNAP:menu}1{RET}0{RET}{SNAP:question}");
+        for (const char* name : {"menu", "question"}) {
+            const harness::Snapshot s = run.snap(name);
+            EXPECT_EQ(rowHas(s, 24, 1, "*C)opy"), c.shown) << name << "\n" << s.screen();
+            if (c.shown) {
+                EXPECT_EQ(s.attrAt(1, 24), 0x23);
+                EXPECT_EQ(s.attrAt(2, 24), 3);
+            }
+        }
     }
 }
 

@@ -17,11 +17,13 @@
 
 #include "data/DataFile.h"
 #include "data/FileSet.h"
+#include "data/FormatReal.h"
 #include "data/SettingsFile.h"
 #include "graph/Plot.h"
 #include "graphics/GraphicsLayer.h"
 #include "mentak/CommentPanel.h"
 #include "mentak/LauncherConfig.h"
+#include "mentak/LauncherScreen.h"
 #include "platform/KeyScript.h"
 #include "platform/Machine.h"
 #include "screen/TextScreen.h"
@@ -30,24 +32,29 @@ namespace fuzzcheck {
 
 // A folder of this process for the files the readers and savers work on; in
 // memory (/dev/shm) when there is one, so a run does not wear the disk.
-inline const std::string& WorkDir() {
-    static const std::string dir = [] {
+// Kept in a plain array: the files are removed at exit, after the strings of
+// the program may be gone.
+inline const char* WorkDir() {
+    static char dir[64] = "";
+    if (dir[0] == 0) {
         for (const char* base : {"/dev/shm", "/tmp"}) {
-            std::string tmpl = std::string(base) + "/ploxen-fuzz-XXXXXX";
-            if (mkdtemp(tmpl.data()) != nullptr) return tmpl;
+            std::snprintf(dir, sizeof dir, "%s/ploxen-fuzz-XXXXXX", base);
+            if (mkdtemp(dir) != nullptr) return dir;
         }
-        return std::string("/tmp");
-    }();
+        std::snprintf(dir, sizeof dir, "/tmp");
+    }
     return dir;
 }
 
-inline std::string WorkFile(const char* name) { return WorkDir() + "/" + name; }
+inline std::string WorkFile(const char* name) { return std::string(WorkDir()) + "/" + name; }
 
 inline void RemoveWorkFiles() {
+    char path[128];
     for (const char* name : {"f.DAT", "f.bak", "f.cfg", "f.org", "in.txt"}) {
-        std::remove(WorkFile(name).c_str());
+        std::snprintf(path, sizeof path, "%s/%s", WorkDir(), name);
+        std::remove(path);
     }
-    rmdir(WorkDir().c_str());
+    rmdir(WorkDir());
 }
 
 inline bool WriteBytes(const std::string& path, std::string_view bytes) {
@@ -107,8 +114,9 @@ inline std::vector<std::string> CommentLinesOf(std::string_view bytes) {
 }
 
 // Every cell holds a whole character: a left half is followed by its right
-// half on the same row, and a right half follows a left one.
-inline std::string CheckTextGrid() {
+// half on the same row, and a right half follows a left one; with graphics,
+// every pixel holds a colour number.
+inline std::string CheckTextGrid(bool graphics = false) {
     const platform::TextMemory& t = platform::machine().text;
     for (int r = 0; r < platform::kRows; ++r) {
         for (int c = 0; c < platform::kColumns; ++c) {
@@ -126,6 +134,7 @@ inline std::string CheckTextGrid() {
             }
         }
     }
+    if (!graphics) return {};
     const platform::GraphicsMemory& g = platform::machine().graphics;
     for (int y = 0; y < platform::kGraphicsHeight; ++y) {
         for (int x = 0; x < platform::kGraphicsWidth; ++x) {
@@ -384,7 +393,7 @@ inline std::string CheckSettingsFile(std::string_view bytes) {
         t.y[i] = pairs[i][1];
     }
     drawGraph();
-    if (std::string e = CheckTextGrid(); !e.empty()) return "the plot: " + e;
+    if (std::string e = CheckTextGrid(true); !e.empty()) return "the plot: " + e;
 
     bool touched[kSettingsKeyCount] = {};
     for (int k = 0; k < kSettingsKeyCount; ++k) {

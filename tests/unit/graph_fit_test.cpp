@@ -30,20 +30,28 @@ DataTable tableOf(const std::vector<double>& xs, const std::vector<double>& ys) 
 
 long double model(int law, long double a, long double b, long double x) {
     switch (law) {
-        case FitProportional: return a * x;
-        case FitInverse: return a / x;
-        case FitLinear: return a * x + b;
-        default: return a * x * x;
+        case FitProportional:
+            return a * x;
+        case FitInverse:
+            return a / x;
+        case FitLinear:
+            return a * x + b;
+        default:
+            return a * x * x;
     }
 }
 
 // The regressor of a in each law (y = a * r(x) [+ b]).
 long double regressor(int law, long double x) {
     switch (law) {
-        case FitProportional: return x;
-        case FitInverse: return 1 / x;
-        case FitLinear: return x;
-        default: return x * x;
+        case FitProportional:
+            return x;
+        case FitInverse:
+            return 1 / x;
+        case FitLinear:
+            return x;
+        default:
+            return x * x;
     }
 }
 

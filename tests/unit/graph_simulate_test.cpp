@@ -25,28 +25,17 @@ TEST(CoefficientText, ReadsNumbersFitRequestsAndRefusals) {
         double value;  // for numbers
     };
     const std::vector<Case> cases = {
-        {"", CoefficientText::Number, 0},
-        {"1.5", CoefficientText::Number, 1.5},
-        {"  -2", CoefficientText::Number, -2},
-        {"+.25", CoefficientText::Number, 0.25},
-        {"3.", CoefficientText::Number, 3},
-        {"-1.5e2", CoefficientText::Number, -150},
-        {"2E-1", CoefficientText::Number, 0.2},
-        {"?", CoefficientText::FitRequest, 0},
-        {"1.5?", CoefficientText::FitRequest, 0},
-        {" ?x", CoefficientText::FitRequest, 0},
-        {"1.5 ", CoefficientText::Refused, 0},
-        {"   ", CoefficientText::Refused, 0},
-        {"abc", CoefficientText::Refused, 0},
-        {".", CoefficientText::Refused, 0},
-        {"-", CoefficientText::Refused, 0},
-        {"1e", CoefficientText::Refused, 0},
-        {"1e+", CoefficientText::Refused, 0},
-        {"1,5", CoefficientText::Refused, 0},
-        {"0x10", CoefficientText::Refused, 0},
-        {"inf", CoefficientText::Refused, 0},
-        {"nan", CoefficientText::Refused, 0},
-        {"--1", CoefficientText::Refused, 0},
+        {"", CoefficientText::Number, 0},         {"1.5", CoefficientText::Number, 1.5},
+        {"  -2", CoefficientText::Number, -2},    {"+.25", CoefficientText::Number, 0.25},
+        {"3.", CoefficientText::Number, 3},       {"-1.5e2", CoefficientText::Number, -150},
+        {"2E-1", CoefficientText::Number, 0.2},   {"?", CoefficientText::FitRequest, 0},
+        {"1.5?", CoefficientText::FitRequest, 0}, {" ?x", CoefficientText::FitRequest, 0},
+        {"1.5 ", CoefficientText::Refused, 0},    {"   ", CoefficientText::Refused, 0},
+        {"abc", CoefficientText::Refused, 0},     {".", CoefficientText::Refused, 0},
+        {"-", CoefficientText::Refused, 0},       {"1e", CoefficientText::Refused, 0},
+        {"1e+", CoefficientText::Refused, 0},     {"1,5", CoefficientText::Refused, 0},
+        {"0x10", CoefficientText::Refused, 0},    {"inf", CoefficientText::Refused, 0},
+        {"nan", CoefficientText::Refused, 0},     {"--1", CoefficientText::Refused, 0},
     };
     for (const Case& c : cases) {
         double value = 99;
@@ -71,7 +60,7 @@ GraphSettings frame(int sx, int sy, int xdot, int ydot, double gxmax, double gym
 }
 
 class Curve : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(gl::init(gl::kFarMemory | gl::kPaintWorkSize, 3000), 1);
         gl::clear();
@@ -124,16 +113,16 @@ TEST_F(Curve, NeverLeavesThePlotWhateverTheValues) {
         frame(10, 390, 500, 300, 1e308, 1e-308),
     };
     const std::vector<std::pair<double, double>> coefficients = {
-        {1, 0}, {-1, 5}, {0, 0}, {1e300, -1e300}, {-1e300, 1e300}, {inf, 0}, {nan, 1}, {1, nan},
-        {1e-300, 1e-300},
+        {1, 0},   {-1, 5},  {0, 0},   {1e300, -1e300},  {-1e300, 1e300},
+        {inf, 0}, {nan, 1}, {1, nan}, {1e-300, 1e-300},
     };
     for (const GraphSettings& s : frames) {
         for (auto [a, b] : coefficients) {
             for (int law = 1; law <= 4; ++law) {
                 gl::clear();
                 EXPECT_TRUE(drawCurve(s, law, a, b));
-                EXPECT_TRUE(insideFrame(s)) << "law " << law << " a " << a << " b " << b
-                                            << " sx " << s.sx << " xdot " << s.xdot;
+                EXPECT_TRUE(insideFrame(s)) << "law " << law << " a " << a << " b " << b << " sx "
+                                            << s.sx << " xdot " << s.xdot;
             }
         }
     }

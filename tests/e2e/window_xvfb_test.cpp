@@ -1,0 +1,154 @@
+// ploxen in a real window on a private X server: what the window shows after
+// each key is, pixel for pixel at the default scale of 2, what the headless run
+// of the same keys snapshots; and closing the window ends the program only when
+// nothing would be lost.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Harness.h"
+#include "XSession.h"
+
+namespace {
+
+void copyExamples(const harness::TempDir& dir) {
+    for (const char* name : {"KIKAN.DAT", "KIKAN.cfg", "REF.DAT", "REF.cfg"})
+        std::filesystem::copy_file(harness::sourcePath(std::string("examples/") + name),
+                                   dir.file(name));
+}
+
+const std::vector<std::string> kFiles = {"KIKAN.DAT", "REF.DAT"};
+
+class WindowXvfb : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool"})
+            if (!xsession::haveCommand(tool)) GTEST_SKIP() << tool << " is not installed";
+        if (!harness::fileExists(xsession::xgrabProgram())) GTEST_SKIP() << "xgrab is not built";
+        x_ = std::make_unique<xsession::Xvfb>();
+        ASSERT_FALSE(x_->display().empty()) << "Xvfb did not come up";
+    }
+
+    std::unique_ptr<xsession::Child> startWindow(const harness::TempDir& dir) {
+        return std::make_unique<xsession::Child>(
+            harness::builtProgram("ploxen"), kFiles,
+            std::map<std::string, std::string>{{"DISPLAY", x_->display()},
+                                               {"PLOXEN_DISPLAY", "window"},
+                                               {"PLOXEN_KEYS", ""},
+                                               {"PLOXEN_SNAP", ""}},
+            dir.path(), dir.file("ploxen"));
+    }
+
+    std::unique_ptr<xsession::Xvfb> x_;
+};
+
+TEST_F(WindowXvfb, ShowsWhatTheHeadlessSnapshotShows) {
+    struct Step {
+        const char* name;
+        const char* xdotoolKeys;  // empty: the screen as the program comes up
+        const char* scriptKeys;
+    };
+    // Title picture, graph with its marks and grid, a moved menu bar, the data
+    // table, and a number field being typed in (its cursor is left out).
+    const Step steps[] = {
+        {"title", "", ""},
+        {"graph", "Return", "{RET}"},
+        {"formula", "Down Down", "{DOWN}{DOWN}"},
+        {"back", "Escape", "{ESC}"},
+        {"editor", "Down Return", "{DOWN}{RET}"},
+        {"typed", "5 period", "5."},
+    };
+    harness::TempDir headlessDir, windowDir, snaps;
+    copyExamples(headlessDir);
+    copyExamples(windowDir);
+    std::string script;
+    for (const Step& s : steps) script += std::string(s.scriptKeys) + "{SNAP:" + s.name + "}";
+    harness::RunOptions options;
+    options.cwd = headlessDir.path();
+    options.keys = script;
+    options.snapDir = snaps.path();
+    const harness::RunResult headless = harness::run("ploxen", kFiles, options);
+    ASSERT_EQ(headless.status, 3) << headless.err;
+
+    auto program = startWindow(windowDir);
+    const std::string window = x_->windowOf(program->pid());
+    ASSERT_FALSE(window.empty()) << program->output();
+    const std::string keep = xsession::keepFolder();
+    for (const Step& s : steps) {
+        if (*s.xdotoolKeys) x_->keys(window, s.xdotoolKeys);
+        const harness::Snapshot snap = harness::readSnapshot(snaps.path(), s.name);
+        ASSERT_TRUE(snap.ok) << s.name;
+        const xsession::Picture frame = xsession::readPng(snaps.file(std::string(s.name) + ".png"));
+        const std::string grabPath = windowDir.file(std::string(s.name) + ".ppm");
+        const xsession::Difference d = xsession::waitForFrame(
+            *x_, window, frame, xsession::blinkingCells(snap), grabPath);
+        EXPECT_EQ(d.pixels, 0) << s.name << ": " << xsession::describe(d) << "\n" << snap.screen();
+        if (!keep.empty()) {
+            xsession::writeHalvedPng(xsession::readPpm(grabPath),
+                                     keep + "/window-" + s.name + ".png");
+            std::filesystem::copy_file(snaps.file(std::string(s.name) + ".png"),
+                                       keep + "/headless-" + s.name + ".png",
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+    }
+    EXPECT_FALSE(program->waitExit(0).has_value()) << program->output();
+}
+
+TEST_F(WindowXvfb, ClosingWithNothingUnsavedEndsWithStatusZero) {
+    // The main menu, the graph screen and the data save screen. (Entering the
+    // data table marks the data changed, so it is left out here.)
+    for (const char* keys : {"", "Return", "Down Down Return"}) {
+        harness::TempDir dir;
+        copyExamples(dir);
+        auto program = startWindow(dir);
+        const std::string window = x_->windowOf(program->pid());
+        ASSERT_FALSE(window.empty()) << program->output();
+        if (*keys) x_->keys(window, keys);
+        xsession::sleepMs(300);
+        ASSERT_TRUE(x_->askToClose(window)) << keys;
+        EXPECT_EQ(program->waitExit(5000), std::optional<int>(0))
+            << "keys: " << keys << "\n" << program->output();
+        EXPECT_EQ(harness::readFile(dir.file("KIKAN.DAT")),
+                  harness::readFile(harness::sourcePath("examples/KIKAN.DAT")));
+    }
+}
+
+TEST_F(WindowXvfb, ClosingWithUnsavedDataIsRefusedUntilSaved) {
+    harness::TempDir dir;
+    copyExamples(dir);
+    auto program = startWindow(dir);
+    const std::string window = x_->windowOf(program->pid());
+    ASSERT_FALSE(window.empty()) << program->output();
+    EXPECT_EQ(x_->windowName(window), "ploxen");
+
+    // The first x value becomes 5, back in the main menu.
+    x_->keys(window, "Down Return 5 Return Escape");
+    xsession::sleepMs(300);
+    ASSERT_TRUE(x_->askToClose(window));
+    EXPECT_FALSE(program->waitExit(1500).has_value()) << "the close was not refused";
+    const std::string refused = x_->windowName(window);
+    EXPECT_NE(refused, "ploxen");
+    EXPECT_NE(refused.find("KIKAN.DAT"), std::string::npos) << refused;
+    EXPECT_EQ(harness::readFile(dir.file("KIKAN.DAT")),
+              harness::readFile(harness::sourcePath("examples/KIKAN.DAT")))
+        << "a refused close saves nothing";
+
+    // Data save, the main file only, the confirmation, back to the main menu.
+    x_->keys(window, "Down Return Return Return Escape");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (x_->windowName(window) != "ploxen" && std::chrono::steady_clock::now() < end)
+        xsession::sleepMs(100);
+    EXPECT_EQ(x_->windowName(window), "ploxen") << "the title comes back after the save";
+    ASSERT_TRUE(x_->askToClose(window));
+    EXPECT_EQ(program->waitExit(5000), std::optional<int>(0)) << program->output();
+    EXPECT_TRUE(harness::fileExists(dir.file("KIKAN.bak")));
+    EXPECT_NE(harness::readFile(dir.file("KIKAN.DAT")).find("  5.0000 ,   0.3972"), std::string::npos)
+        << harness::readFile(dir.file("KIKAN.DAT"));
+}
+
+}  // namespace
