@@ -9,12 +9,12 @@ namespace platform {
 
 namespace {
 
-// Both directions of the two-byte part of CP932, taken once from the C
-// library's converter so that every pair agrees with what iconv writes.
-struct Tables {
-    std::array<char32_t, 0x10000> pairToUnicode{};  // by lead << 8 | trail
-    std::array<uint16_t, 0x10000> unicodeToCode{};  // by BMP code point; 0 none
-};
+// The two-byte part of CP932, taken once from the C library's converter so
+// that every pair agrees with what iconv writes. Each direction is built on
+// its first use: showing text needs only the first, and most runs never type
+// a character that needs the second.
+using PairTable = std::array<char32_t, 0x10000>;  // by lead << 8 | trail; 0 none
+using CodeTable = std::array<uint16_t, 0x10000>;  // by BMP code point; 0 none
 
 bool isTrailByte(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
 
@@ -29,46 +29,91 @@ bool convert(iconv_t cd, const char* in, size_t inLen, char* out, size_t& outLen
     return true;
 }
 
-std::unique_ptr<Tables> buildTables() {
-    auto t = std::make_unique<Tables>();
+char32_t utf32le(const unsigned char* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<char32_t>(p[3]) << 24;
+}
+
+// The pairs of one lead byte, converted as one string: a call per pair costs
+// far more than the conversion itself. A refused pair is stepped over and the
+// rest of the row converted on. Should the converter ever not turn two bytes
+// into one character, the row is done pair by pair instead.
+void convertRow(iconv_t cd, unsigned lead, PairTable& table) {
+    std::array<uint16_t, 0xC0> pairs{};
+    char in[sizeof pairs];
+    size_t count = 0;
+    for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+        if (!isTrailByte(static_cast<uint8_t>(trail))) continue;
+        pairs[count] = static_cast<uint16_t>(lead << 8 | trail);
+        in[2 * count] = static_cast<char>(lead);
+        in[2 * count + 1] = static_cast<char>(trail);
+        ++count;
+    }
+    unsigned char out[4 * sizeof pairs];
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    size_t done = 0;  // pairs consumed
+    bool regular = true;
+    while (done < count && regular) {
+        char* src = in + 2 * done;
+        size_t left = 2 * (count - done);
+        char* dst = reinterpret_cast<char*>(out);
+        size_t room = sizeof out;
+        const bool failed = iconv(cd, &src, &left, &dst, &room) == static_cast<size_t>(-1);
+        const size_t consumed = 2 * (count - done) - left;
+        const size_t produced = sizeof out - room;
+        regular = consumed % 2 == 0 && produced == 2 * consumed;
+        for (size_t i = 0; regular && i < consumed / 2; ++i)
+            table[pairs[done + i]] = utf32le(out + 4 * i);
+        done += consumed / 2;
+        if (failed) {
+            ++done;  // the refused pair has no character
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    if (regular) return;
+    for (size_t i = 0; i < count; ++i) {
+        unsigned char one[8];
+        size_t outLen = sizeof one;
+        table[pairs[i]] =
+            convert(cd, in + 2 * i, 2, reinterpret_cast<char*>(one), outLen) && outLen == 4
+                ? utf32le(one)
+                : 0;
+    }
+}
+
+std::unique_ptr<PairTable> buildPairTable() {
+    auto t = std::make_unique<PairTable>();
     iconv_t toUnicode = iconv_open("UTF-32LE", "CP932");
-    iconv_t fromUnicode = iconv_open("CP932", "UTF-32LE");
-    if (toUnicode != reinterpret_cast<iconv_t>(-1)) {
-        for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
-            if (!isLeadByte(static_cast<uint8_t>(lead))) continue;
-            for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
-                if (!isTrailByte(static_cast<uint8_t>(trail))) continue;
-                const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-                unsigned char out[8];
-                size_t outLen = sizeof out;
-                if (!convert(toUnicode, in, 2, reinterpret_cast<char*>(out), outLen) || outLen != 4)
-                    continue;
-                const char32_t cp =
-                    out[0] | out[1] << 8 | out[2] << 16 | static_cast<char32_t>(out[3]) << 24;
-                t->pairToUnicode[lead << 8 | trail] = cp;
-            }
-        }
-        iconv_close(toUnicode);
-    }
-    if (fromUnicode != reinterpret_cast<iconv_t>(-1)) {
-        for (char32_t cp = 0x80; cp <= 0xFFFF; ++cp) {
-            if (cp >= 0xD800 && cp <= 0xDFFF) continue;
-            const char in[4] = {static_cast<char>(cp & 0xFF), static_cast<char>(cp >> 8 & 0xFF), 0,
-                                0};
-            unsigned char out[8];
-            size_t outLen = sizeof out;
-            if (!convert(fromUnicode, in, 4, reinterpret_cast<char*>(out), outLen)) continue;
-            if (outLen == 2 && isLeadByte(out[0])) {
-                t->unicodeToCode[cp] = static_cast<uint16_t>(out[0] << 8 | out[1]);
-            }
-        }
-        iconv_close(fromUnicode);
-    }
+    if (toUnicode == reinterpret_cast<iconv_t>(-1)) return t;
+    for (unsigned lead = 0x81; lead <= 0xFC; ++lead)
+        if (isLeadByte(static_cast<uint8_t>(lead))) convertRow(toUnicode, lead, *t);
+    iconv_close(toUnicode);
     return t;
 }
 
-const Tables& tables() {
-    static const std::unique_ptr<Tables> t = buildTables();
+std::unique_ptr<CodeTable> buildCodeTable() {
+    auto t = std::make_unique<CodeTable>();
+    iconv_t fromUnicode = iconv_open("CP932", "UTF-32LE");
+    if (fromUnicode == reinterpret_cast<iconv_t>(-1)) return t;
+    for (char32_t cp = 0x80; cp <= 0xFFFF; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+        const char in[4] = {static_cast<char>(cp & 0xFF), static_cast<char>(cp >> 8 & 0xFF), 0, 0};
+        unsigned char out[8];
+        size_t outLen = sizeof out;
+        if (!convert(fromUnicode, in, 4, reinterpret_cast<char*>(out), outLen)) continue;
+        if (outLen == 2 && isLeadByte(out[0]))
+            (*t)[cp] = static_cast<uint16_t>(out[0] << 8 | out[1]);
+    }
+    iconv_close(fromUnicode);
+    return t;
+}
+
+const PairTable& pairTable() {
+    static const std::unique_ptr<PairTable> t = buildPairTable();
+    return *t;
+}
+
+const CodeTable& codeTable() {
+    static const std::unique_ptr<CodeTable> t = buildCodeTable();
     return *t;
 }
 
@@ -123,13 +168,13 @@ char32_t lineDrawing(uint8_t code) {
 
 bool isLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
-char32_t cp932PairToUnicode(uint16_t pair) { return tables().pairToUnicode[pair]; }
+char32_t cp932PairToUnicode(uint16_t pair) { return pairTable()[pair]; }
 
 uint16_t unicodeToCp932(char32_t cp) {
     if (cp < 0x80) return static_cast<uint16_t>(cp);
     if (cp >= 0xFF61 && cp <= 0xFF9F) return static_cast<uint16_t>(cp - 0xFF61 + 0xA1);
     if (cp > 0xFFFF) return 0;
-    return tables().unicodeToCode[cp];
+    return codeTable()[cp];
 }
 
 char32_t cellCodeToUnicode(uint8_t code) {

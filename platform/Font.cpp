@@ -30,13 +30,13 @@ int hexDigit(char c) {
     return -1;
 }
 
-// One .hex file mapped into memory with the offset of each code point's bitmap.
-// Indexing is one pass over the lines; a bitmap is decoded only when first asked
-// for, so start-up does not pay for the 57 000 glyphs a screen never shows.
+// One .hex file mapped into memory. Its lines are sorted by code point, as
+// unifont ships them, so a glyph is found by bisecting the bytes: start-up
+// reads no more of the 57 000 glyphs than the few pages each lookup lands on,
+// and a bitmap is decoded only when first asked for.
 struct HexFile {
     const char* text = nullptr;
     size_t size = 0;
-    std::vector<uint32_t> offset;  // per code point: start of the hex digits, or kNoGlyph
     bool loaded = false;
 
     HexFile() = default;
@@ -57,27 +57,47 @@ struct HexFile {
         if (map == MAP_FAILED) return false;
         text = static_cast<const char*>(map);
         size = static_cast<size_t>(st.st_size);
-        offset.assign(kPlaneSize, kNoGlyph);
-        const char* end = text + size;
-        for (const char* line = text; line < end;) {
-            const char* next = static_cast<const char*>(std::memchr(line, '\n', end - line));
-            if (!next) next = end;
-            uint32_t cp = 0;
-            const char* p = line;
-            int d;
-            while (p < next && cp < kPlaneSize && (d = hexDigit(*p)) >= 0) cp = cp * 16 + d, ++p;
-            if (p > line && p < next && *p == ':' && cp < kPlaneSize)
-                offset[cp] = static_cast<uint32_t>(p + 1 - text);
-            line = next + 1;
-        }
         loaded = true;
         return true;
     }
 
+    // The code point that the line starting at `line` names (kNoGlyph when it
+    // names none) and where its hex digits start.
+    uint32_t lineCodePoint(size_t line, size_t& digits) const {
+        uint32_t cp = 0;
+        size_t p = line;
+        int d;
+        while (p < size && p - line < 8 && (d = hexDigit(text[p])) >= 0) cp = cp * 16 + d, ++p;
+        if (p == line || p >= size || text[p] != ':') return kNoGlyph;
+        digits = p + 1;
+        return cp;
+    }
+
+    // Where the bitmap digits of cp start, or kNoGlyph.
+    size_t find(char32_t cp) const {
+        size_t lo = 0, hi = size;  // both always at the start of a line (or the end)
+        while (lo < hi) {
+            size_t line = lo + (hi - lo) / 2;
+            while (line > lo && text[line - 1] != '\n') --line;
+            const char* nl = static_cast<const char*>(std::memchr(text + line, '\n', size - line));
+            const size_t next = nl ? static_cast<size_t>(nl - text) + 1 : size;
+            size_t digits = 0;
+            const uint32_t at = lineCodePoint(line, digits);
+            if (at == cp) return digits;
+            // A line that names no code point is passed over as if it sorted low.
+            if (at == kNoGlyph || at < cp)
+                lo = next;
+            else
+                hi = line;
+        }
+        return kNoGlyph;
+    }
+
     // Decodes the bitmap of cp into g; false when the file has none (or a malformed one).
     bool decode(char32_t cp, Glyph& g) const {
-        if (!loaded || cp >= kPlaneSize || offset[cp] == kNoGlyph) return false;
-        size_t p = offset[cp];
+        if (!loaded || cp >= kPlaneSize) return false;
+        size_t p = find(cp);
+        if (p == kNoGlyph) return false;
         size_t digits = 0;
         while (p + digits < size && hexDigit(text[p + digits]) >= 0) ++digits;
         if (digits != 32 && digits != 64) return false;

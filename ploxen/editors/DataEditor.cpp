@@ -1,6 +1,7 @@
 #include "editors/DataEditor.h"
 
 #include "data/FileSet.h"
+#include "editors/LabelText.h"
 #include "graphics/GraphicsLayer.h"
 #include "platform/Machine.h"
 #include "screen/FieldInput.h"
@@ -39,26 +40,14 @@ FileSlot& SlotAt(int slot) {
     return fileSet.slots[slot < 0 ? 0 : slot >= kSlotCapacity ? kSlotCapacity - 1 : slot];
 }
 
-bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
-// How many bytes of text fit in `width` columns without cutting a two-byte
-// character in half.
-int BytesThatFit(const char* text, int width) {
-    int n = 0;
-    while (text[n] != '\0') {
-        const int w =
-            IsLeadByte(static_cast<unsigned char>(text[n])) && text[n + 1] != '\0' ? 2 : 1;
-        if (n + w > width) break;
-        n += w;
-    }
-    return n;
-}
-
 void PrintCount(const FileSlot& slot) {
     SetAttr(attr::Yellow);
     PrintAt(42, 2, "【ﾃﾞｰﾀ:%3d】", slot.table.count);
 }
 
+// The slot's format is one plain conversion of a real, built by
+// DeriveValueFormat from d_format; a slot without d_format has an empty one
+// and shows nothing.
 void PrintValue(const DataCell& cell, const GraphSettings& settings, double value) {
     PrintAt(cell.column, cell.row, settings.valueFormat, value);
 }
@@ -175,8 +164,10 @@ void DrawDataList(int slotIndex) {
         SetAttr(attr::Cyan);
         Locate(3, labelRow);
         PutText("ﾃﾞｰﾀ番号");
-        PrintAt(3, labelRow + 2, "%.*s", BytesThatFit(settings.gxrem, kLabelWidth), settings.gxrem);
-        PrintAt(3, labelRow + 4, "%.*s", BytesThatFit(settings.gyrem, kLabelWidth), settings.gyrem);
+        PrintAt(3, labelRow + 2, "%.*s", BytesWithinField(settings.gxrem, 3, kLabelWidth),
+                settings.gxrem);
+        PrintAt(3, labelRow + 4, "%.*s", BytesWithinField(settings.gyrem, 3, kLabelWidth),
+                settings.gyrem);
         for (int k = 0; k < kCellsPerBlock; ++k) {
             PrintAt(17 + 8 * k, labelRow, "%2d", kCellsPerBlock * b + k + 1);
         }

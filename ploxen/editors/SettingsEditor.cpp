@@ -2,6 +2,7 @@
 
 #include "data/FileSet.h"
 #include "data/FormatReal.h"
+#include "editors/LabelText.h"
 #include "screen/FieldInput.h"
 #include "screen/TextScreen.h"
 
@@ -84,21 +85,6 @@ char* TextValue(GraphSettings& s, int key) {
     }
 }
 
-bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
-// How many bytes of text fit in `width` columns without cutting a two-byte
-// character in half.
-int BytesThatFit(const char* text, int width) {
-    int n = 0;
-    while (text[n] != '\0') {
-        const int w =
-            IsLeadByte(static_cast<unsigned char>(text[n])) && text[n + 1] != '\0' ? 2 : 1;
-        if (n + w > width) break;
-        n += w;
-    }
-    return n;
-}
-
 void PrintLabel(GraphSettings& s, int key) {
     const FormField& f = kForm[key];
     switch (KindOfSettingsKey(key)) {
@@ -110,7 +96,8 @@ void PrintLabel(GraphSettings& s, int key) {
             break;
         case SettingsKeyKind::Text: {
             const char* text = TextValue(s, key);
-            PrintAt(f.labelColumn, f.labelRow, f.label, BytesThatFit(text, f.width), text);
+            PrintAt(f.labelColumn, f.labelRow, f.label,
+                    BytesWithinField(text, f.fieldColumn, f.width), text);
             break;
         }
     }

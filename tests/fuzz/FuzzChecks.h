@@ -113,26 +113,20 @@ inline std::vector<std::string> CommentLinesOf(std::string_view bytes) {
     return comments;
 }
 
-// Every cell holds a whole character: a left half is followed by its right
-// half on the same row, and a right half follows a left one; with graphics,
-// every pixel holds a colour number.
+// What a screen must keep, whatever it was given to show: the output cursor
+// and the machine's cursor on the grid; with graphics, every pixel a colour
+// number. (A half of a two-byte character overwritten by a later text is the
+// PC-98's own behaviour, and the displays show the other half as a blank.)
 inline std::string CheckTextGrid(bool graphics = false) {
-    const platform::TextMemory& t = platform::machine().text;
-    for (int r = 0; r < platform::kRows; ++r) {
-        for (int c = 0; c < platform::kColumns; ++c) {
-            const platform::CellHalf h = t.cell[r][c].half;
-            const bool leftNext = c + 1 < platform::kColumns &&
-                                  t.cell[r][c + 1].half == platform::CellHalf::Right;
-            const bool rightBefore = c > 0 && t.cell[r][c - 1].half == platform::CellHalf::Left;
-            if (h == platform::CellHalf::Left && !leftNext) {
-                return "a left half without its right half at column " + std::to_string(c + 1) +
-                       ", row " + std::to_string(r + 1);
-            }
-            if (h == platform::CellHalf::Right && !rightBefore) {
-                return "a right half without its left half at column " + std::to_string(c + 1) +
-                       ", row " + std::to_string(r + 1);
-            }
-        }
+    const platform::CursorState& cursor = platform::machine().cursor;
+    if (cursor.column < 0 || cursor.column >= platform::kColumns || cursor.row < 0 ||
+        cursor.row >= platform::kRows) {
+        return "the cursor left the grid: column " + std::to_string(cursor.column + 1) +
+               ", row " + std::to_string(cursor.row + 1);
+    }
+    if (CursorColumn() < 0 || CursorColumn() >= platform::kColumns || CursorRow() < 0 ||
+        CursorRow() >= platform::kRows) {
+        return "the output cursor left the grid";
     }
     if (!graphics) return {};
     const platform::GraphicsMemory& g = platform::machine().graphics;
@@ -327,7 +321,8 @@ inline std::string CheckDataFile(std::string_view bytes) {
             }
         }
         if (((r >> 24) & 3) == 0) t.count = static_cast<int16_t>((r >> 26) % (kPairCapacity + 1));
-        for (int i = 0; i < PairsInUse(t); ++i) touched[i] = touched[i] || t.pointLine[i] > 0;
+        // Touched pairs and pairs without a line are written in the slot's format.
+        for (int i = 0; i < PairsInUse(t); ++i) touched[i] = touched[i] || t.pointLine[i] >= 0;
         const DataTable saved = t;
         platform::setKeyScript("x");
         SaveDataFile(path.c_str(), 0);

@@ -437,6 +437,10 @@ TEST_F(DataEditorTest, RowLabelsStayInTheLabelColumn) {
         {"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJK "},
         {"ＸＸＸＸＸＸ", "ＸＸＸＸＸ  "},
         {"ABＸＸＸＸＸ", "ABＸＸＸＸ  "},
+        // A TAB takes the blanks up to the next tab stop; BS would write back.
+        {"I\t(mA)", "I     (mA)  "},
+        {"\t\t\tX", "            "},
+        {"AB\bCD", "AB          "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -444,8 +448,10 @@ TEST_F(DataEditorTest, RowLabelsStayInTheLabelColumn) {
         FillSlot(0, "A.DAT", 0, 8.4, c.label, c.label);
         Run(1, "{ESC}");
         for (int b = 0; b < 3; ++b) {
-            EXPECT_EQ(Cells(3, 6 + 6 * b, 12), c.shown);
-            EXPECT_EQ(Cells(3, 8 + 6 * b, 12), c.shown);
+            for (int row : {6 + 6 * b, 8 + 6 * b}) {
+                EXPECT_EQ(Cells(3, row, 12), c.shown) << "row " << row;
+                EXPECT_EQ(Cells(15, row, 66), std::string(66, ' ')) << "row " << row;
+            }
         }
     }
 }

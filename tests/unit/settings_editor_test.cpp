@@ -290,6 +290,8 @@ TEST_F(SettingsEditorTest, TextFieldsNeverRunPastTheirFields) {
          "axis title", 56, 19, 23, "axis title" + std::string(13, ' ')},
         {"79-byte title", KeyGtitle, long79, "{UP}", long79, 16, 21, 63,
          long79.substr(0, 50) + std::string(13, ' ')},
+        {"TABs stop at the field's end", KeyGtitle, Repeat("\t", 10) + "x", "{UP}",
+         Repeat("\t", 10) + "x", 16, 21, 63, std::string(63, ' ')},
         {"title replaced", KeyGtitle, long79, "{UP}{^Y}Hi{RET}", "Hi", 16, 21, 63,
          "Hi" + std::string(61, ' ')},
     };
