@@ -1,6 +1,7 @@
 // The SDL2 window: the composed 640 x 400 frame at the largest whole scale that
 // fits, keys as PC-98 key events, the beeper as a square wave.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +16,63 @@
 namespace platform {
 
 namespace {
+
+// SDL is loaded when the window opens, not when the program starts: its
+// library brings some fifty others (X11, Wayland, audio) that would add
+// milliseconds and megabytes to every terminal and headless run.
+constexpr const char* kSdlLibrary = "libSDL2-2.0.so.0";
+
+#define PLOXEN_SDL_FUNCTIONS(X)                                                                   \
+    X(SDL_SetHint)                                                                                \
+    X(SDL_InitSubSystem) X(SDL_QuitSubSystem) X(SDL_GetError) X(SDL_GetDesktopDisplayMode)        \
+        X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_GetWindowSurface)                          \
+            X(SDL_UpdateWindowSurfaceRects) X(SDL_GetWindowFlags) X(SDL_SetWindowFullscreen)      \
+                X(SDL_SetWindowTitle) X(SDL_CreateRGBSurfaceWithFormatFrom) X(SDL_FreeSurface)    \
+                    X(SDL_UpperBlitScaled) X(SDL_FillRect) X(SDL_MapRGB) X(SDL_StartTextInput)    \
+                        X(SDL_WaitEvent) X(SDL_WaitEventTimeout) X(SDL_Delay) X(SDL_PumpEvents)   \
+                            X(SDL_FlushEvents) X(SDL_PollEvent) X(SDL_OpenAudioDevice)            \
+                                X(SDL_CloseAudioDevice) X(SDL_ClearQueuedAudio) X(SDL_QueueAudio) \
+                                    X(SDL_PauseAudioDevice)
+
+struct SdlApi {
+#define PLOXEN_SDL_POINTER(name) decltype(&::name) name = nullptr;
+    PLOXEN_SDL_FUNCTIONS(PLOXEN_SDL_POINTER)
+#undef PLOXEN_SDL_POINTER
+};
+
+SdlApi sdl;
+
+// Loads the library once; false (with `error`) when it or one of its functions is missing.
+bool loadSdl(std::string& error) {
+    static bool loaded = false;
+    static std::string failure;
+    if (loaded) return true;
+    if (!failure.empty()) {
+        error = failure;
+        return false;
+    }
+    // Never closed: SDL keeps threads and exit handlers of its own.
+    void* library = dlopen(kSdlLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* why = dlerror();
+        failure = std::string("cannot open the window: ") + (why ? why : kSdlLibrary);
+        error = failure;
+        return false;
+    }
+    SdlApi api;
+#define PLOXEN_SDL_RESOLVE(name)                                                           \
+    api.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));                 \
+    if (!api.name) {                                                                       \
+        failure = std::string("cannot open the window: ") + kSdlLibrary + " lacks " #name; \
+        error = failure;                                                                   \
+        return false;                                                                      \
+    }
+    PLOXEN_SDL_FUNCTIONS(PLOXEN_SDL_RESOLVE)
+#undef PLOXEN_SDL_RESOLVE
+    sdl = api;
+    loaded = true;
+    return true;
+}
 
 constexpr int kDefaultScale = 2;
 constexpr int kBlinkHalfPeriodMs = 500;  // text and cursor blink on and off at this pace
@@ -131,57 +189,57 @@ class WindowDisplay : public Display {
     ~WindowDisplay() override { close(); }
 
     bool open(std::string& error) override {
+        if (!loadSdl(error)) return false;
         // The program installs its own signal handlers; SDL's would turn
         // SIGINT and SIGTERM into a close request of the window.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-        SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+        sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        sdl.SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
         // A 640 x 400 frame needs no GPU, and starting OpenGL costs more time
         // than the window takes to come up otherwise.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-            error = std::string("cannot open the window: ") + SDL_GetError();
+        sdl.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (sdl.SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            error = std::string("cannot open the window: ") + sdl.SDL_GetError();
             return false;
         }
         videoUp_ = true;
         int scale = kDefaultScale;
         SDL_DisplayMode desktop;
-        if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+        if (sdl.SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
             while (scale > 1 &&
                    (kGraphicsWidth * scale > desktop.w || kGraphicsHeight * scale > desktop.h))
                 --scale;
         }
-        window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   kGraphicsWidth * scale, kGraphicsHeight * scale,
-                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-        if (window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (window_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (renderer_)
-            texture_ =
-                SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                  kGraphicsWidth, kGraphicsHeight);
-        if (!texture_) {
-            error = std::string("cannot open the window: ") + SDL_GetError();
+        window_ = sdl.SDL_CreateWindow(
+            title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kGraphicsWidth * scale,
+            kGraphicsHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        // The frame is drawn straight into the window's own surface, and only
+        // the rows that changed are sent: a blinking cursor costs a few rows.
+        frame_.assign(static_cast<size_t>(kGraphicsWidth) * kGraphicsHeight, 0);
+        next_.assign(frame_.size(), 0);
+        if (window_)
+            frameSurface_ = sdl.SDL_CreateRGBSurfaceWithFormatFrom(
+                frame_.data(), kGraphicsWidth, kGraphicsHeight, 32,
+                kGraphicsWidth * static_cast<int>(sizeof(uint32_t)), SDL_PIXELFORMAT_RGB888);
+        if (!frameSurface_) {
+            error = std::string("cannot open the window: ") + sdl.SDL_GetError();
             close();
             return false;
         }
-        SDL_StartTextInput();
-        frame_.assign(static_cast<size_t>(kGraphicsWidth) * kGraphicsHeight, 0);
+        sdl.SDL_StartTextInput();
+        dirty_ = true;
         start_ = Clock::now();
         return true;
     }
 
     void close() override {
-        if (audio_) SDL_CloseAudioDevice(audio_);
+        if (audio_) sdl.SDL_CloseAudioDevice(audio_);
         audio_ = 0;
-        if (texture_) SDL_DestroyTexture(texture_);
-        if (renderer_) SDL_DestroyRenderer(renderer_);
-        if (window_) SDL_DestroyWindow(window_);
-        texture_ = nullptr;
-        renderer_ = nullptr;
+        if (frameSurface_) sdl.SDL_FreeSurface(frameSurface_);
+        if (window_) sdl.SDL_DestroyWindow(window_);
+        frameSurface_ = nullptr;
         window_ = nullptr;
-        if (audioUp_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        if (audioUp_) sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (videoUp_) sdl.SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         audioUp_ = videoUp_ = false;
         keys_.clear();
     }
@@ -194,12 +252,12 @@ class WindowDisplay : public Display {
             if (!keys_.empty()) return takeKey();
             int timeout = msToNextBlink(m);
             SDL_Event ev;
-            int got = timeout < 0 ? SDL_WaitEvent(&ev) : SDL_WaitEventTimeout(&ev, timeout);
+            int got = timeout < 0 ? sdl.SDL_WaitEvent(&ev) : sdl.SDL_WaitEventTimeout(&ev, timeout);
             if (got) {
                 handle(ev);
             } else if (timeout < 0) {
                 // The event queue failed; do not spin on the failure.
-                SDL_Delay(50);
+                sdl.SDL_Delay(50);
             }
             drainEvents();
             if (dirty_ || blinkPhase() != shownPhase_) paint(m);
@@ -223,14 +281,14 @@ class WindowDisplay : public Display {
             int blink = msToNextBlink(m);
             int timeout = blink >= 0 && blink < left ? blink : left;
             SDL_Event ev;
-            if (SDL_WaitEventTimeout(&ev, timeout)) handle(ev);
+            if (sdl.SDL_WaitEventTimeout(&ev, timeout)) handle(ev);
         }
     }
 
     void flushKeys() override {
         if (!videoUp_) return;
-        SDL_PumpEvents();
-        SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+        sdl.SDL_PumpEvents();
+        sdl.SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
         keys_.clear();
     }
 
@@ -241,14 +299,14 @@ class WindowDisplay : public Display {
         std::vector<int16_t> wave(samples);
         for (int i = 0; i < samples; ++i) wave[i] = (i / halfPeriod) % 2 ? -4000 : 4000;
         // A burst of beeps should not pile up into a long tone.
-        SDL_ClearQueuedAudio(audio_);
-        SDL_QueueAudio(audio_, wave.data(), static_cast<Uint32>(wave.size() * sizeof(int16_t)));
-        SDL_PauseAudioDevice(audio_, 0);
+        sdl.SDL_ClearQueuedAudio(audio_);
+        sdl.SDL_QueueAudio(audio_, wave.data(), static_cast<Uint32>(wave.size() * sizeof(int16_t)));
+        sdl.SDL_PauseAudioDevice(audio_, 0);
     }
 
     void setTitle(const std::string& utf8) override {
         title_ = utf8;
-        if (window_) SDL_SetWindowTitle(window_, title_.c_str());
+        if (window_) sdl.SDL_SetWindowTitle(window_, title_.c_str());
     }
 
   private:
@@ -262,7 +320,7 @@ class WindowDisplay : public Display {
 
     void drainEvents() {
         SDL_Event ev;
-        while (SDL_PollEvent(&ev)) handle(ev);
+        while (sdl.SDL_PollEvent(&ev)) handle(ev);
     }
 
     void handle(const SDL_Event& ev) {
@@ -294,8 +352,8 @@ class WindowDisplay : public Display {
 
     void onKeyDown(const SDL_Keysym& key) {
         if (key.sym == SDLK_F11) {
-            bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-            SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            bool full = sdl.SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+            sdl.SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
             dirty_ = true;
             return;
         }
@@ -331,20 +389,41 @@ class WindowDisplay : public Display {
     }
 
     void paint(const Machine& m) {
-        if (!texture_) return;
-        shownPhase_ = blinkPhase();
+        if (!frameSurface_) return;
+        const bool phase = blinkPhase();
+        composeFrame(m.text, m.graphics, m.cursor, phase, next_.data());
+        // The rows that differ from what the window shows; all of them after
+        // an expose or a resize, when the window's contents are gone.
+        const size_t rowBytes = kGraphicsWidth * sizeof(uint32_t);
+        auto differs = [&](int y) {
+            return std::memcmp(next_.data() + y * kGraphicsWidth,
+                               frame_.data() + y * kGraphicsWidth, rowBytes) != 0;
+        };
+        int first = 0, last = kGraphicsHeight;
+        if (!dirty_) {
+            while (first < last && !differs(first)) ++first;
+            while (last > first && !differs(last - 1)) --last;
+        }
+        std::copy(next_.begin() + first * kGraphicsWidth, next_.begin() + last * kGraphicsWidth,
+                  frame_.begin() + first * kGraphicsWidth);
+        shownPhase_ = phase;
+        const bool full = dirty_;
         dirty_ = false;
-        composeFrame(m.text, m.graphics, m.cursor, shownPhase_, frame_.data());
-        SDL_UpdateTexture(texture_, nullptr, frame_.data(), kGraphicsWidth * sizeof(uint32_t));
-        int w = 0, h = 0;
-        SDL_GetRendererOutputSize(renderer_, &w, &h);
-        int scale = std::max(1, std::min(w / kGraphicsWidth, h / kGraphicsHeight));
-        SDL_Rect dst{(w - kGraphicsWidth * scale) / 2, (h - kGraphicsHeight * scale) / 2,
-                     kGraphicsWidth * scale, kGraphicsHeight * scale};
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
-        SDL_RenderPresent(renderer_);
+        if (first == last) return;
+
+        SDL_Surface* surface = sdl.SDL_GetWindowSurface(window_);
+        if (!surface) return;
+        const int scale =
+            std::max(1, std::min(surface->w / kGraphicsWidth, surface->h / kGraphicsHeight));
+        const int left = (surface->w - kGraphicsWidth * scale) / 2;
+        const int top = (surface->h - kGraphicsHeight * scale) / 2;
+        if (full) sdl.SDL_FillRect(surface, nullptr, sdl.SDL_MapRGB(surface->format, 0, 0, 0));
+        SDL_Rect src{0, first, kGraphicsWidth, last - first};
+        SDL_Rect dst{left, top + first * scale, kGraphicsWidth * scale, (last - first) * scale};
+        sdl.SDL_UpperBlitScaled(frameSurface_, &src, surface, &dst);
+        // The blit has clipped dst to the surface: it is what changed.
+        SDL_Rect whole{0, 0, surface->w, surface->h};
+        sdl.SDL_UpdateWindowSurfaceRects(window_, full ? &whole : &dst, 1);
     }
 
     // The audio device is opened at the first beep, so a silent run never touches it.
@@ -352,22 +431,21 @@ class WindowDisplay : public Display {
         if (audio_) return true;
         if (audioFailed_ || !videoUp_) return false;
         audioFailed_ = true;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        if (sdl.SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
         audioUp_ = true;
         SDL_AudioSpec want{};
         want.freq = kAudioRate;
         want.format = AUDIO_S16SYS;
         want.channels = 1;
         want.samples = 512;
-        audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        audio_ = sdl.SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
         if (!audio_) return false;
         audioFailed_ = false;
         return true;
     }
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
+    SDL_Surface* frameSurface_ = nullptr;  // over frame_
     SDL_AudioDeviceID audio_ = 0;
     bool videoUp_ = false;
     bool audioUp_ = false;
@@ -375,7 +453,8 @@ class WindowDisplay : public Display {
     bool dirty_ = true;
     bool shownPhase_ = true;
     std::string title_ = "ploxen";
-    std::vector<uint32_t> frame_;
+    std::vector<uint32_t> frame_;  // what the window shows
+    std::vector<uint32_t> next_;   // the frame being composed
     std::deque<KeyEvent> keys_;
     Clock::time_point start_ = Clock::now();
 };
