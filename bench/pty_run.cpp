@@ -6,9 +6,9 @@
 //
 // After the start (output until MS milliseconds pass without any), each step
 // types KEYS and counts the bytes written until the terminal is quiet again.
-// KEYS takes the escapes \e \r \n \t \\ and \xHH. --idle measures the CPU time
-// (user + system, from /proc) the program takes over SECONDS of waiting after
-// the start. One line per figure on standard output:
+// KEYS takes the escapes \e \r \n \t \\ and \xHH. --idle then measures the CPU
+// time (user + system, from /proc) the program takes over SECONDS of waiting
+// where the steps left it. One line per figure on standard output:
 //   start BYTES
 //   idle_cpu_ms MS stat_ms MS seconds SECONDS bytes BYTES
 //   step NAME BYTES
@@ -181,6 +181,13 @@ int main(int argc, char** argv) {
 
     // A slow start on a busy machine gets up to 10 s before the first quiet gap.
     std::printf("start %ld\n", drain(master, quietMs, 10000, log));
+    for (const auto& [name, keys] : steps) {
+        if (write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+            std::perror("write");
+            break;
+        }
+        std::printf("step %s %ld\n", name.c_str(), drain(master, quietMs, 10000, log));
+    }
     if (idleSeconds > 0) {
         const double statBefore = statCpuMs(pid), schedBefore = schedCpuMs(pid);
         const int ms = static_cast<int>(idleSeconds * 1000);
@@ -196,13 +203,6 @@ int main(int argc, char** argv) {
         const double statAfter = statCpuMs(pid), schedAfter = schedCpuMs(pid);
         std::printf("idle_cpu_ms %.1f stat_ms %.0f seconds %g bytes %ld\n",
                     schedAfter - schedBefore, statAfter - statBefore, idleSeconds, bytes);
-    }
-    for (const auto& [name, keys] : steps) {
-        if (write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
-            std::perror("write");
-            break;
-        }
-        std::printf("step %s %ld\n", name.c_str(), drain(master, quietMs, 10000, log));
     }
     std::fflush(stdout);
     kill(pid, SIGTERM);

@@ -1,11 +1,12 @@
 // Runs two commands alternately and reports the wall time, peak memory and
 // CPU time of each run, their medians and the ratios of the medians:
 //
-//   side_by_side RUNS NAME_A 'COMMAND A' NAME_B 'COMMAND B'
+//   side_by_side [--any-status] RUNS NAME_A 'COMMAND A' NAME_B 'COMMAND B'
 //
 // A command is split at blanks (no quoting); leading words of the form
 // NAME=VALUE are set in its environment, as the shell does. A run that does
-// not end with status 0 stops the measurement with status 1.
+// not end with status 0 stops the measurement with status 1, unless
+// --any-status is given (a run killed by a signal always stops it).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,6 +44,8 @@ Command parse(const std::string& name, const std::string& line) {
     return c;
 }
 
+bool anyStatus = false;
+
 bool runOnce(const Command& c, Run& out) {
     std::vector<char*> argv;
     for (const auto& a : c.argv) argv.push_back(const_cast<char*>(a.c_str()));
@@ -63,7 +66,7 @@ bool runOnce(const Command& c, Run& out) {
     out.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
                 (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     out.maxRssKiB = static_cast<double>(usage.ru_maxrss);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && !anyStatus)) {
         std::fprintf(stderr, "side_by_side: %s ended with status %d\n", c.name.c_str(),
                      WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
         return false;
@@ -80,8 +83,15 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--any-status") {
+        anyStatus = true;
+        --argc;
+        ++argv;
+    }
     if (argc != 6 || std::atoi(argv[1]) < 1) {
-        std::fprintf(stderr, "usage: side_by_side RUNS NAME_A 'COMMAND A' NAME_B 'COMMAND B'\n");
+        std::fprintf(stderr,
+                     "usage: side_by_side [--any-status] RUNS NAME_A 'COMMAND A' NAME_B 'COMMAND "
+                     "B'\n");
         return 2;
     }
     const int runs = std::atoi(argv[1]);

@@ -37,10 +37,12 @@ set(CPACK_PACKAGE_CONTACT "ploxen maintainers <ploxen@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "plot lab measurements and fit simple laws (PC-98 ploxen and its file selector mentak)")
 set(CPACK_PACKAGE_DESCRIPTION
-    "ploxen plots (x, y) measurements on a 10 x 10 grid and compares them with\n y = a*x, y = a/x, y = a*x + b and y = a*x^2, fitting the coefficients by\n least squares; mentak is its file selector. Both keep the screens, keys and\n Shift-JIS files of the PC-98 originals and run in a window, a terminal or\n headless.")
+    "ploxen plots (x, y) measurements on a 10 x 10 grid and compares them with\ny = a*x, y = a/x, y = a*x + b and y = a*x^2, fitting the coefficients by\nleast squares; mentak is its file selector. Both keep the screens, keys and\nShift-JIS files of the PC-98 originals and run in a window, a terminal or\nheadless.")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, libncursesw6, libtinfo6, libpng16-16, unifont")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+# The build keeps its debugging information; the package does not need it.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_GENERATOR DEB)
 include(CPack)

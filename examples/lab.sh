@@ -5,40 +5,57 @@
 # and starts mentak again. Any other status of mentak ends the loop.
 #
 #   lab.sh [BUILD_DIR]     BUILD_DIR holds the built mentak and ploxen
-#                          (default: ../build beside this script)
+#                          (default: ../build beside this script, else the
+#                          installed mentak and ploxen on PATH)
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd) || exit 1
-build_arg=${1:-"$here/../build"}
-if ! build=$(cd "$build_arg" 2>/dev/null && pwd); then
-    echo "lab.sh: no build folder $build_arg" >&2
-    exit 1
-fi
-if [ ! -x "$build/mentak" ]; then
-    echo "lab.sh: mentak is not built yet ($build/mentak)" >&2
-    exit 1
+
+# Two layouts: a build folder holding mentak, ploxen and MENTAK.CFG side by
+# side (the argument, or ../build beside this script), or an installed
+# package, where mentak and ploxen are found on PATH and mentak has its own
+# MENTAK.CFG.
+build=
+if [ $# -gt 0 ]; then
+    if ! build=$(cd "$1" 2>/dev/null && pwd); then
+        echo "lab.sh: no build folder $1" >&2
+        exit 1
+    fi
+elif [ -x "$here/../build/mentak" ]; then
+    build=$(cd "$here/../build" && pwd)
 fi
 
-# mentak reads MENTAK.CFG from its own folder.
-if [ ! -e "$build/MENTAK.CFG" ] || [ "$here/MENTAK.CFG" -nt "$build/MENTAK.CFG" ]; then
-    cp "$here/MENTAK.CFG" "$build/MENTAK.CFG" || exit 1
+if [ -n "$build" ]; then
+    mentak="$build/mentak"
+    if [ ! -x "$mentak" ]; then
+        echo "lab.sh: mentak is not built yet ($mentak)" >&2
+        exit 1
+    fi
+    # mentak reads MENTAK.CFG from its own folder.
+    if [ ! -e "$build/MENTAK.CFG" ] || [ "$here/MENTAK.CFG" -nt "$build/MENTAK.CFG" ]; then
+        cp "$here/MENTAK.CFG" "$build/MENTAK.CFG" || exit 1
+    fi
+    # The batch line names ploxen (PRO_NAM=ploxen): let it find the built one.
+    PATH="$build:$PATH"
+    export PATH
+else
+    if ! mentak=$(command -v mentak); then
+        echo "lab.sh: mentak is neither built nor installed" >&2
+        exit 1
+    fi
 fi
-
-# The batch line names ploxen (PRO_NAM=ploxen): let it find the built one.
-PATH="$build:$PATH"
-export PATH
 cd "$here" || exit 1
 
 while :; do
-    "$build/mentak"
+    "$mentak"
     status=$?
     if [ "$status" -ne 0 ]; then
         # 1 is mentak's ordinary ending (ESC, or go with nothing chosen).
         [ "$status" -eq 1 ] && exit 0
         exit "$status"
     fi
-    if [ ! -x "$build/ploxen" ]; then
-        echo "lab.sh: ploxen is not built yet ($build/ploxen); the batch file MT_.BAT holds:" >&2
+    if ! command -v ploxen >/dev/null; then
+        echo "lab.sh: ploxen is not built yet; the batch file MT_.BAT holds:" >&2
         cat ./MT_.BAT >&2
         exit 1
     fi

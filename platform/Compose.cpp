@@ -101,8 +101,11 @@ void drawCursor(const TextMemory& text, const CursorState& cursor, uint32_t* fra
 
 }  // namespace
 
-void composeFrame(const TextMemory& text, const GraphicsMemory& graphics, const CursorState& cursor,
-                  bool blinkOn, uint32_t* frame) {
+void composeRows(const TextMemory& text, const GraphicsMemory& graphics, const CursorState& cursor,
+                 bool blinkOn, uint32_t* frame, int firstRow, int endRow) {
+    firstRow = firstRow < 0 ? 0 : firstRow;
+    endRow = endRow > kRows ? kRows : endRow;
+    if (firstRow >= endRow) return;
     // Indexed by the whole byte, so a stray high bit in graphics memory costs
     // no masking per pixel and still shows as its colour number.
     uint32_t lut[256];
@@ -112,7 +115,7 @@ void composeFrame(const TextMemory& text, const GraphicsMemory& graphics, const 
     // Most cells are blank and most glyph pixels unlit, so this does the
     // least work per pixel. Eight pixels at a time: most of a screen is runs
     // of one colour, and a run is a single fill.
-    for (int y = 0; y < kGraphicsHeight; ++y) {
+    for (int y = firstRow * 16; y < endRow * 16; ++y) {
         const uint8_t* src = graphics.pixel[y];
         uint32_t* dst = frame + y * kGraphicsWidth;
         for (int x = 0; x < kGraphicsWidth; x += 8, src += 8, dst += 8) {
@@ -128,7 +131,7 @@ void composeFrame(const TextMemory& text, const GraphicsMemory& graphics, const 
     }
 
     constexpr uint8_t kDrawnAttrs = kAttrReverse | kAttrUnderline | kAttrVLine;
-    for (int row = 0; row < kRows; ++row) {
+    for (int row = firstRow; row < endRow; ++row) {
         for (int col = 0; col < kColumns; ++col) {
             const Cell& cell = text.cell[row][col];
             if (cell.code == 0x20 && cell.half == CellHalf::Single && !(cell.attr & kDrawnAttrs))
@@ -151,7 +154,13 @@ void composeFrame(const TextMemory& text, const GraphicsMemory& graphics, const 
 
     bool cursorShown =
         cursor.mode == CursorMode::Steady || (cursor.mode == CursorMode::Blinking && blinkOn);
-    if (cursorShown) drawCursor(text, cursor, frame);
+    if (cursorShown && cursor.row >= firstRow && cursor.row < endRow)
+        drawCursor(text, cursor, frame);
+}
+
+void composeFrame(const TextMemory& text, const GraphicsMemory& graphics, const CursorState& cursor,
+                  bool blinkOn, uint32_t* frame) {
+    composeRows(text, graphics, cursor, blinkOn, frame, 0, kRows);
 }
 
 }  // namespace platform

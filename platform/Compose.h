@@ -9,7 +9,11 @@ namespace platform {
 
 // frame: 640 * 400 pixels 0x00RRGGBB, row by row. blinkOn: whether blinking
 // text and a blinking cursor are in their visible phase.
-void composeFrame(const TextMemory& text, const GraphicsMemory& graphics,
-                  const CursorState& cursor, bool blinkOn, uint32_t* frame);
+void composeFrame(const TextMemory& text, const GraphicsMemory& graphics, const CursorState& cursor,
+                  bool blinkOn, uint32_t* frame);
+// The same for the pixel rows of text rows firstRow to endRow - 1 only (the
+// rest of the frame is left as it is): a blink changes no more than a few rows.
+void composeRows(const TextMemory& text, const GraphicsMemory& graphics, const CursorState& cursor,
+                 bool blinkOn, uint32_t* frame, int firstRow, int endRow);
 
 }  // namespace platform

@@ -13,8 +13,33 @@ namespace {
 // that every pair agrees with what iconv writes. Each direction is built on
 // its first use: showing text needs only the first, and most runs never type
 // a character that needs the second.
-using PairTable = std::array<char32_t, 0x10000>;  // by lead << 8 | trail; 0 none
 using CodeTable = std::array<uint16_t, 0x10000>;  // by BMP code point; 0 none
+
+// Every CP932 character lies in the basic plane, so 16 bits hold it; only the
+// 60 lead bytes get a row, trail bytes 0x40-0xFF: a 23 KB table, not 256 KB.
+class PairTable {
+  public:
+    char32_t get(uint16_t pair) const {
+        const int row = rowOf(static_cast<uint8_t>(pair >> 8));
+        const int trail = (pair & 0xFF) - 0x40;
+        return row < 0 || trail < 0 ? 0 : unicode_[row * kTrails + trail];
+    }
+    void set(uint16_t pair, char32_t cp) {
+        const int row = rowOf(static_cast<uint8_t>(pair >> 8));
+        const int trail = (pair & 0xFF) - 0x40;
+        if (row >= 0 && trail >= 0 && cp <= 0xFFFF)
+            unicode_[row * kTrails + trail] = static_cast<char16_t>(cp);
+    }
+
+  private:
+    static constexpr int kTrails = 0xC0;
+    static int rowOf(uint8_t lead) {
+        return lead >= 0x81 && lead <= 0x9F   ? lead - 0x81
+               : lead >= 0xE0 && lead <= 0xFC ? lead - 0xE0 + 31
+                                              : -1;
+    }
+    std::array<char16_t, 60 * kTrails> unicode_{};
+};
 
 bool isTrailByte(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
 
@@ -62,7 +87,7 @@ void convertRow(iconv_t cd, unsigned lead, PairTable& table) {
         const size_t produced = sizeof out - room;
         regular = consumed % 2 == 0 && produced == 2 * consumed;
         for (size_t i = 0; regular && i < consumed / 2; ++i)
-            table[pairs[done + i]] = utf32le(out + 4 * i);
+            table.set(pairs[done + i], utf32le(out + 4 * i));
         done += consumed / 2;
         if (failed) {
             ++done;  // the refused pair has no character
@@ -73,10 +98,8 @@ void convertRow(iconv_t cd, unsigned lead, PairTable& table) {
     for (size_t i = 0; i < count; ++i) {
         unsigned char one[8];
         size_t outLen = sizeof one;
-        table[pairs[i]] =
-            convert(cd, in + 2 * i, 2, reinterpret_cast<char*>(one), outLen) && outLen == 4
-                ? utf32le(one)
-                : 0;
+        if (convert(cd, in + 2 * i, 2, reinterpret_cast<char*>(one), outLen) && outLen == 4)
+            table.set(pairs[i], utf32le(one));
     }
 }
 
@@ -168,7 +191,7 @@ char32_t lineDrawing(uint8_t code) {
 
 bool isLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
-char32_t cp932PairToUnicode(uint16_t pair) { return pairTable()[pair]; }
+char32_t cp932PairToUnicode(uint16_t pair) { return pairTable().get(pair); }
 
 uint16_t unicodeToCp932(char32_t cp) {
     if (cp < 0x80) return static_cast<uint16_t>(cp);

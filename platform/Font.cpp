@@ -10,6 +10,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #ifndef PLOXEN_FONT_DIR
@@ -118,8 +119,7 @@ class FontCache {
         std::lock_guard<std::mutex> lock(mutex_);
         if (cp >= kPlaneSize) return blank_;
         if (!opened_) open();
-        std::vector<int32_t>& slot = fullWidth ? fullSlot_ : halfSlot_;
-        int32_t& s = slot[cp];
+        int32_t& s = slot_.try_emplace(cp << 1 | (fullWidth ? 1 : 0), kUnknown).first->second;
         if (s == kUnknown) s = build(cp, fullWidth);
         return s == kMissing ? blank_ : glyphs_[s];
     }
@@ -130,8 +130,6 @@ class FontCache {
 
     void open() {
         opened_ = true;
-        halfSlot_.assign(kPlaneSize, kUnknown);
-        fullSlot_.assign(kPlaneSize, kUnknown);
         if (!primary_.load(dir_ + "/unifont_jp.hex"))
             fallbackTried_ = true, primary_.load(dir_ + "/unifont.hex");
     }
@@ -158,8 +156,9 @@ class FontCache {
     bool fallbackTried_ = false;
     HexFile primary_;
     HexFile fallback_;
-    std::vector<int32_t> halfSlot_;
-    std::vector<int32_t> fullSlot_;
+    // By code point << 1 | full width: a screen asks for a few hundred of the
+    // 65 536 glyphs, so a map keeps the memory to what is shown.
+    std::unordered_map<uint32_t, int32_t> slot_;
     std::deque<Glyph> glyphs_;  // a deque keeps handed-out references valid as it grows
     Glyph blank_;
 };

@@ -2,6 +2,8 @@
 // fits, keys as PC-98 key events, the beeper as a square wave.
 #include <SDL.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,17 +24,18 @@ namespace {
 // milliseconds and megabytes to every terminal and headless run.
 constexpr const char* kSdlLibrary = "libSDL2-2.0.so.0";
 
-#define PLOXEN_SDL_FUNCTIONS(X)                                                                   \
-    X(SDL_SetHint)                                                                                \
-    X(SDL_InitSubSystem) X(SDL_QuitSubSystem) X(SDL_GetError) X(SDL_GetDesktopDisplayMode)        \
-        X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_GetWindowSurface)                          \
-            X(SDL_UpdateWindowSurfaceRects) X(SDL_GetWindowFlags) X(SDL_SetWindowFullscreen)      \
-                X(SDL_SetWindowTitle) X(SDL_CreateRGBSurfaceWithFormatFrom) X(SDL_FreeSurface)    \
-                    X(SDL_UpperBlitScaled) X(SDL_FillRect) X(SDL_MapRGB) X(SDL_StartTextInput)    \
-                        X(SDL_WaitEvent) X(SDL_WaitEventTimeout) X(SDL_Delay) X(SDL_PumpEvents)   \
-                            X(SDL_FlushEvents) X(SDL_PollEvent) X(SDL_OpenAudioDevice)            \
-                                X(SDL_CloseAudioDevice) X(SDL_ClearQueuedAudio) X(SDL_QueueAudio) \
-                                    X(SDL_PauseAudioDevice)
+#define PLOXEN_SDL_FUNCTIONS(X)                                                                    \
+    X(SDL_SetHint)                                                                                 \
+    X(SDL_InitSubSystem)                                                                           \
+    X(SDL_QuitSubSystem)                                                                           \
+    X(SDL_GetError) X(SDL_GetDesktopDisplayMode) X(SDL_CreateWindow) X(SDL_DestroyWindow)          \
+        X(SDL_GetWindowSurface) X(SDL_UpdateWindowSurfaceRects) X(SDL_GetWindowFlags)              \
+            X(SDL_SetWindowFullscreen) X(SDL_SetWindowTitle) X(SDL_CreateRGBSurfaceWithFormatFrom) \
+                X(SDL_FreeSurface) X(SDL_UpperBlitScaled) X(SDL_FillRect) X(SDL_MapRGB)            \
+                    X(SDL_StartTextInput) X(SDL_WaitEvent) X(SDL_WaitEventTimeout) X(SDL_Delay)    \
+                        X(SDL_PumpEvents) X(SDL_FlushEvents) X(SDL_PollEvent)                      \
+                            X(SDL_OpenAudioDevice) X(SDL_CloseAudioDevice) X(SDL_ClearQueuedAudio) \
+                                X(SDL_QueueAudio) X(SDL_PauseAudioDevice)
 
 struct SdlApi {
 #define PLOXEN_SDL_POINTER(name) decltype(&::name) name = nullptr;
@@ -260,7 +263,7 @@ class WindowDisplay : public Display {
                 sdl.SDL_Delay(50);
             }
             drainEvents();
-            if (dirty_ || blinkPhase() != shownPhase_) paint(m);
+            if (dirty_ || blinkPhase() != shownPhase_) paint(m, !dirty_);
         }
     }
 
@@ -273,7 +276,7 @@ class WindowDisplay : public Display {
                 out = takeKey();
                 return true;
             }
-            if (dirty_ || blinkPhase() != shownPhase_) paint(m);
+            if (dirty_ || blinkPhase() != shownPhase_) paint(m, !dirty_);
             int left = static_cast<int>(
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
                     .count());
@@ -388,18 +391,35 @@ class WindowDisplay : public Display {
         return kBlinkHalfPeriodMs - static_cast<int>(ms.count() % kBlinkHalfPeriodMs) + 1;
     }
 
-    void paint(const Machine& m) {
+    // blinkOnly: the screen is the one painted last (the program is still
+    // waiting), so only the rows holding the cursor or a blinking cell change.
+    void paint(const Machine& m, bool blinkOnly = false) {
         if (!frameSurface_) return;
         const bool phase = blinkPhase();
-        composeFrame(m.text, m.graphics, m.cursor, phase, next_.data());
         // The rows that differ from what the window shows; all of them after
         // an expose or a resize, when the window's contents are gone.
+        int first = 0, last = kGraphicsHeight;
+        if (!blinkOnly) {
+            composeFrame(m.text, m.graphics, m.cursor, phase, next_.data());
+        } else {
+            first = kGraphicsHeight;
+            last = 0;
+            for (int r = 0; r < kRows; ++r) {
+                bool blinks = m.cursor.mode == CursorMode::Blinking && m.cursor.row == r;
+                for (int c = 0; c < kColumns && !blinks; ++c)
+                    blinks = m.text.cell[r][c].attr & kAttrBlink;
+                if (!blinks) continue;
+                composeRows(m.text, m.graphics, m.cursor, phase, next_.data(), r, r + 1);
+                first = std::min(first, r * 16);
+                last = std::max(last, (r + 1) * 16);
+            }
+            if (first > last) first = last;
+        }
         const size_t rowBytes = kGraphicsWidth * sizeof(uint32_t);
         auto differs = [&](int y) {
             return std::memcmp(next_.data() + y * kGraphicsWidth,
                                frame_.data() + y * kGraphicsWidth, rowBytes) != 0;
         };
-        int first = 0, last = kGraphicsHeight;
         if (!dirty_) {
             while (first < last && !differs(first)) ++first;
             while (last > first && !differs(last - 1)) --last;
@@ -431,14 +451,25 @@ class WindowDisplay : public Display {
         if (audio_) return true;
         if (audioFailed_ || !videoUp_) return false;
         audioFailed_ = true;
-        if (sdl.SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-        audioUp_ = true;
-        SDL_AudioSpec want{};
-        want.freq = kAudioRate;
-        want.format = AUDIO_S16SYS;
-        want.channels = 1;
-        want.samples = 512;
-        audio_ = sdl.SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        // On a machine without sound the audio libraries print their failures on
+        // standard error, over the user's terminal: keep them quiet while opening.
+        const int savedStderr = dup(2);
+        const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (savedStderr >= 0 && devNull >= 0) dup2(devNull, 2);
+        if (devNull >= 0) ::close(devNull);
+        if (sdl.SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+            audioUp_ = true;
+            SDL_AudioSpec want{};
+            want.freq = kAudioRate;
+            want.format = AUDIO_S16SYS;
+            want.channels = 1;
+            want.samples = 512;
+            audio_ = sdl.SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        }
+        if (savedStderr >= 0) {
+            dup2(savedStderr, 2);
+            ::close(savedStderr);
+        }
         if (!audio_) return false;
         audioFailed_ = false;
         return true;

@@ -185,7 +185,9 @@ int init(int flags, long paintWork) {
     // Far memory and the near heap are one heap here; the flag only says where
     // the original took the block from.
     state.workBlock.reset(new (std::nothrow) uint8_t[paintWork + kPlatformWork]);
-    state.region.reset(new (std::nothrow) uint8_t[W * H]);
+    // Zeroed here and after every paint (within the painted box), so a paint
+    // only touches the part of the map its region covers.
+    state.region.reset(new (std::nothrow) uint8_t[W * H]());
     state.pending.reset(new (std::nothrow) int32_t[W * H]);
     if (!state.workBlock || !state.region || !state.pending) {
         end();
@@ -311,21 +313,27 @@ void tilePaint(int x, int y, int tileLength, const uint8_t* tile, int borderColo
 
     // Find the whole region first: the tile may hold colours the region holds
     // already, so painted pixels cannot be told from unpainted ones by colour.
-    std::fill(state.region.get(), state.region.get() + W * H, 0);
     int top = 0;
     pushIfInRegion(x, y, border, top);
+    int left = x, right = x, upper = y, lower = y;
     while (top > 0) {
         const int32_t at = state.pending[--top];
-        const long long px = at % W, py = at / W;
+        const int px = at % W, py = at / W;
+        left = std::min(left, px);
+        right = std::max(right, px);
+        upper = std::min(upper, py);
+        lower = std::max(lower, py);
         pushIfInRegion(px - 1, py, border, top);
         pushIfInRegion(px + 1, py, border, top);
         pushIfInRegion(px, py - 1, border, top);
         pushIfInRegion(px, py + 1, border, top);
     }
-    for (int py = 0; py < H; ++py) {
+    for (int py = upper; py <= lower; ++py) {
         const uint8_t* row = tile + (py % rows) * kPlanes;
-        for (int px = 0; px < W; ++px) {
-            if (!state.region[py * W + px]) continue;
+        uint8_t* inRegion = state.region.get() + py * W;
+        for (int px = left; px <= right; ++px) {
+            if (!inRegion[px]) continue;
+            inRegion[px] = 0;
             const int bit = 7 - px % 8;
             int colour = 0;
             for (int plane = 0; plane < kPlanes; ++plane)

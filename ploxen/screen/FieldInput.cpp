@@ -1,5 +1,6 @@
 #include "screen/FieldInput.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "screen/TextScreen.h"
@@ -280,10 +281,13 @@ int EditText(char* text, int maxlen, int column, int row, int attrCode) {
                 std::memcpy(text + len, c, w);
                 text[len + w] = '\0';
             } else if (insert) {
+                // Only the part of the tail that still fits is moved; the rest
+                // falls off the end, so nothing is written past the text's buffer.
                 const int limit = len > maxlen ? len : maxlen;
-                std::memmove(text + at + w, text + at, len - at + 1);
+                const int tail = std::min(len, limit - w) - at;
+                if (tail > 0) std::memmove(text + at + w, text + at, tail);
                 std::memcpy(text + at, c, w);
-                if (t.length() > limit) text[limit] = '\0';
+                text[at + w + std::max(tail, 0)] = '\0';
                 // The drop may have taken the second byte of the last character.
                 int end = 0;
                 while (end < t.length() && end + t.widthAt(end) < t.length()) end += t.widthAt(end);

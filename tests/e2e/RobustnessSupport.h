@@ -4,7 +4,10 @@
 // exit status, comment lines kept, files changed only through a save).
 #pragma once
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -114,5 +117,88 @@ inline std::string ChangedOnlyBySave(const std::string& folder, const KeptFile& 
     if (CommentLines(now) != CommentLines(f.bytes)) return f.name + " lost comment lines";
     return {};
 }
+
+}  // namespace robust
+
+namespace robust {
+
+inline std::string ShellQuoted(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+inline std::string Shell(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+        pclose(p);
+    }
+    return out;
+}
+
+inline bool HaveTool(const std::string& tool) {
+    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A program in a real terminal: a tmux server of its own runs it in an 80 x 25
+// pane; when it ends, the pane's shell writes its exit status and whether the
+// terminal is back in canonical mode with echo into the folder.
+class TmuxRun {
+  public:
+    TmuxRun(const harness::TempDir& dir, const std::string& cwd,
+            const std::vector<std::string>& command, const std::string& environment)
+        : dir_(dir.path()) {
+        static int count = 0;
+        socket_ = "ploxen-rel-" + std::to_string(getpid()) + "-" + std::to_string(++count);
+        std::string line;
+        for (const std::string& word : command) line += " " + ShellQuoted(word);
+        const std::string script = dir.file("run.sh");
+        harness::writeFile(
+            script, "cd " + ShellQuoted(cwd) + "\n" + environment +
+                        " sh -c 'echo $$ > " + dir.file("pid") + "; exec \"$@\"' run" + line +
+                        "\necho $? > " + dir.file("status.tmp") + "\n" +
+                        "stty -a | tr ' ;' '\\n\\n' | grep -x -e icanon -e -icanon -e echo "
+                        "-e -echo | tr '\\n' ' ' > " +
+                        dir.file("stty") + "\nmv " + dir.file("status.tmp") + " " +
+                        dir.file("status") + "\nsleep 60\n");
+        tmux("new-session -d -s run -x 80 -y 25 " + ShellQuoted("sh " + ShellQuoted(script)));
+    }
+    ~TmuxRun() { tmux("kill-server"); }
+
+    std::string tmux(const std::string& arguments) const {
+        return Shell("tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>&1");
+    }
+    std::string pane() const { return tmux("capture-pane -p -t run"); }
+    void keys(const std::string& tmuxKeys) const { tmux("send-keys -t run " + tmuxKeys); }
+    // Waits until the pane shows the text (UTF-8); false after the timeout.
+    bool waitFor(const std::string& text, int milliseconds = 10000) const {
+        for (int waited = 0; waited < milliseconds; waited += 50) {
+            if (pane().find(text) != std::string::npos) return true;
+            usleep(50 * 1000);
+        }
+        return false;
+    }
+    int pid() const { return std::atoi(harness::readFile(dir_ + "/pid").c_str()); }
+    // The exit status the pane's shell saw (128 + signal for a signal), or -1
+    // when the program has not ended within the timeout.
+    int status(int milliseconds = 10000) const {
+        for (int waited = 0; waited < milliseconds; waited += 50) {
+            if (harness::fileExists(dir_ + "/status")) {
+                return std::atoi(harness::readFile(dir_ + "/status").c_str());
+            }
+            usleep(50 * 1000);
+        }
+        return -1;
+    }
+    // "icanon echo " when the terminal was given back.
+    std::string terminalModes() const { return harness::readFile(dir_ + "/stty"); }
+
+  private:
+    std::string dir_;
+    std::string socket_;
+};
 
 }  // namespace robust

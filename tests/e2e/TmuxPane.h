@@ -48,16 +48,26 @@ struct Style {
         }
         for (size_t i = 0; i < codes.size(); ++i) {
             const int c = codes[i];
-            if (c == 0) *this = Style{};
-            else if (c == 4) underline = true;
-            else if (c == 5) blink = true;
-            else if (c == 7) reverse = true;
-            else if (c == 24) underline = false;
-            else if (c == 25) blink = false;
-            else if (c == 27) reverse = false;
-            else if (c >= 30 && c <= 37) colour = c - 30;
-            else if (c >= 90 && c <= 97) colour = c - 90;
-            else if (c == 39) colour = -1;
+            if (c == 0)
+                *this = Style{};
+            else if (c == 4)
+                underline = true;
+            else if (c == 5)
+                blink = true;
+            else if (c == 7)
+                reverse = true;
+            else if (c == 24)
+                underline = false;
+            else if (c == 25)
+                blink = false;
+            else if (c == 27)
+                reverse = false;
+            else if (c >= 30 && c <= 37)
+                colour = c - 30;
+            else if (c >= 90 && c <= 97)
+                colour = c - 90;
+            else if (c == 39)
+                colour = -1;
             else if ((c == 38 || c == 48) && i + 1 < codes.size())
                 i += codes[i + 1] == 5 ? 2 : 4;  // 256-colour or direct colour: skipped
         }

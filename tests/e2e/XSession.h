@@ -78,8 +78,10 @@ class Child {
             dup2(err, 2);
             if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
             for (const auto& [k, v] : env) {
-                if (v.empty()) unsetenv(k.c_str());
-                else setenv(k.c_str(), v.c_str(), 1);
+                if (v.empty())
+                    unsetenv(k.c_str());
+                else
+                    setenv(k.c_str(), v.c_str(), 1);
             }
             std::vector<char*> argv{const_cast<char*>(path.c_str())};
             for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -113,9 +115,7 @@ class Child {
         }
         return status_;
     }
-    std::string output() const {
-        return harness::readFile(outPath_) + harness::readFile(errPath_);
-    }
+    std::string output() const { return harness::readFile(outPath_) + harness::readFile(errPath_); }
 
   private:
     pid_t pid_ = -1;
@@ -281,8 +281,7 @@ struct Difference {
 inline Difference compareDoubled(const Picture& window, const Picture& frame,
                                  const CellMask& mask) {
     Difference d;
-    if (frame.width != 640 || frame.height != 400 || window.width != 1280 ||
-        window.height != 800)
+    if (frame.width != 640 || frame.height != 400 || window.width != 1280 || window.height != 800)
         return d;
     d.pixels = 0;
     for (int y = 0; y < 800; ++y) {
@@ -313,8 +312,7 @@ inline std::string describe(const Difference& d) {
 // Grabs until the window shows the frame (the program may still be working on
 // the last key), at most `ms`; the last difference.
 inline Difference waitForFrame(const Xvfb& x, const std::string& window, const Picture& frame,
-                               const CellMask& mask, const std::string& grabPath,
-                               int ms = 8000) {
+                               const CellMask& mask, const std::string& grabPath, int ms = 8000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     Difference d;
     for (;;) {

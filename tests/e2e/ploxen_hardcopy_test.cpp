@@ -28,7 +28,8 @@ void writeFixture(const harness::TempDir& dir, int mainGhcopy, int referenceGhco
         int ghcopy;
     } settings[] = {{"KIKAN.cfg", mainGhcopy}, {"REF.cfg", referenceGhcopy}};
     for (const auto& s : settings) {
-        std::string text = harness::readFile(harness::sourcePath(std::string("examples/") + s.name));
+        std::string text =
+            harness::readFile(harness::sourcePath(std::string("examples/") + s.name));
         const size_t at = text.find("ghcopy=0\r\n");
         ASSERT_NE(at, std::string::npos) << s.name;
         text.replace(at, 10, "ghcopy=" + std::to_string(s.ghcopy) + "\r\n");
@@ -60,8 +61,7 @@ std::optional<std::string> waitForHardCopy(const std::string& folder, int ms = 8
     while (std::chrono::steady_clock::now() < end) {
         const std::vector<std::string> found = hardCopies(folder);
         // A file being written may not be whole yet: wait until it reads.
-        if (!found.empty() && xsession::readPng(folder + "/" + found[0]).width > 0)
-            return found[0];
+        if (!found.empty() && xsession::readPng(folder + "/" + found[0]).width > 0) return found[0];
         xsession::sleepMs(100);
     }
     return std::nullopt;
@@ -164,10 +164,9 @@ TEST(PloxenHardCopy, TerminalF12WritesTheHardCopy) {
     if (!tmuxpane::haveTmux()) GTEST_SKIP() << "tmux is not installed";
     harness::TempDir dir;
     writeFixture(dir, 1, 0);
-    tmuxpane::Session session("cd " + xsession::shellQuoted(dir.path()) +
-                              " && PLOXEN_DISPLAY=terminal " +
-                              xsession::shellQuoted(harness::builtProgram("ploxen")) +
-                              " KIKAN.DAT REF.DAT");
+    tmuxpane::Session session(
+        "cd " + xsession::shellQuoted(dir.path()) + " && PLOXEN_DISPLAY=terminal " +
+        xsession::shellQuoted(harness::builtProgram("ploxen")) + " KIKAN.DAT REF.DAT");
     ASSERT_TRUE(session.waitFor("メインメニュ")) << session.text();
     session.sendKeys("F12");
     const std::optional<std::string> copy = waitForHardCopy(dir.path());

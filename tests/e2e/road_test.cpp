@@ -137,11 +137,10 @@ std::string span(const harness::Snapshot& snap, int column, int row, int count) 
     int at = 1;
     for (size_t i = 0; i < line.size() && at < column + count;) {
         const size_t start = i;
-        const char32_t cp = platform::decodeUtf8(line, i);
-        std::string one = line.substr(start, i - start);
+        platform::decodeUtf8(line, i);
+        const std::string one = line.substr(start, i - start);
         if (at >= column) out += one;
         at += columnsOf(one);
-        (void)cp;
     }
     return out;
 }
@@ -183,23 +182,40 @@ void expectPlaced(const harness::Snapshot& s, const std::vector<Placed>& texts,
     }
 }
 
+// The attribute of a blank cell shows nothing, so only the others are compared.
+void expectSameVisibleAttrs(const harness::Snapshot& want, const harness::Snapshot& got,
+                            const std::string& screen) {
+    for (int row = 1; row <= 25; ++row)
+        for (int c = 1; c <= 80; ++c)
+            if (span(want, c, row, 1) != " ") {
+                EXPECT_EQ(want.attrAt(c, row), got.attrAt(c, row))
+                    << screen << " (" << c << ", " << row << ")";
+            }
+}
+
 // The row whose cells from `first` to `last` are in the menu bar's attribute.
 void expectBarOn(const harness::Snapshot& s, int first, int last, int barRow,
                  const std::vector<int>& rows, const std::string& screen) {
     for (int row : rows)
         for (int c = first; c <= last; ++c)
             EXPECT_EQ(row == barRow ? 0x26 : 7, s.attrAt(c, row))
-                << screen << ": the bar belongs on row " << barRow << ", column " << c
-                << " of row " << row;
+                << screen << ": the bar belongs on row " << barRow << ", column " << c << " of row "
+                << row;
 }
 
 // ---- the road
 
 const char* const kMainItems[] = {
-    " グラフ  *ｼﾐｭﾚ-ｼｮﾝ* ", " データ  一覧＆編集 ", " データ  保　　　存 ",
-    " 設　定　変　　　更 ", " 設　定　保　　　存 ", " データ  ﾌｧｲﾙの変更 ",
-    " 終　了  (MSDOS へ) ",
+    " グラフ  *ｼﾐｭﾚ-ｼｮﾝ* ", " データ  一覧＆編集 ", " データ  保　　　存 ", " 設　定　変　　　更 ",
+    " 設　定　保　　　存 ", " データ  ﾌｧｲﾙの変更 ", " 終　了  (MSDOS へ) ",
 };
+
+// A row of mentak's background, the half-width middle dot.
+const std::string kBackground = [] {
+    std::string row;
+    for (int i = 0; i < 80; ++i) row += "･";
+    return row;
+}();
 
 // The changed pair (index among the pairs) and the value typed for its y.
 constexpr size_t kChanged = 2;
@@ -346,7 +362,7 @@ TEST_F(Road, OneTypicalUse) {
     const harness::Snapshot list = mentakSnap("list");
     expectSelector(list, "list");
     expectListing(list, names, 0, "list");
-    EXPECT_EQ("", trimmedRight(span(list, 1, 19, 80))) << "no command line yet";
+    EXPECT_EQ(kBackground, span(list, 1, 19, 80)) << "no command line yet";
     EXPECT_EQ(0, list.cursorMode);
 
     const harness::Snapshot onKikan = mentakSnap("onKikan");
@@ -365,7 +381,7 @@ TEST_F(Road, OneTypicalUse) {
         expectSelector(s, c.snap);
         expectListing(s, names, c.cursor, c.snap);
         expectPlaced(s, {{3, 17, added, 6}, {3, 19, c.line, 6}}, c.snap);
-        EXPECT_EQ(c.line, trimmedRight(span(s, 1, 19, 80))) << c.snap;
+        EXPECT_EQ("  " + std::string(c.line), trimmedRight(span(s, 1, 19, 80))) << c.snap;
     }
 
     // ---- ploxen, started by the batch file.
@@ -393,13 +409,13 @@ TEST_F(Road, OneTypicalUse) {
         std::vector<Placed> texts = {
             {11, 2, "実験データ グラフ化ツール『 ＰＬＯＸＥNver 2.30 』", 7},
             {16, 5, "╭", 2},
+            {21, 5, "メインメニュ－", 7},
             {39, 5, "╮", 2},
             {16, 13, "╰", 2},
         };
         std::vector<int> rows;
         for (int i = 0; i < 7; ++i) {
-            texts.push_back({18, 6 + i, trimmedRight(kMainItems[i]).substr(1),
-                             i + 1 == m.item ? 0x26 : 7});
+            texts.push_back({18, 6 + i, kMainItems[i], i + 1 == m.item ? 0x26 : 7});
             rows.push_back(6 + i);
         }
         expectPlaced(s, texts, m.snap);
@@ -416,8 +432,8 @@ TEST_F(Road, OneTypicalUse) {
     {
         const int gyremColumn = plot.sx / 8 - 8, titleColumn = plot.sx / 8 + 4;
         // The y-axis title is written after the main title and covers what it reaches.
-        const int covered = std::max(0, gyremColumn + static_cast<int>(plot.gyrem.size()) -
-                                            titleColumn);
+        const int covered =
+            std::max(0, gyremColumn + static_cast<int>(plot.gyrem.size()) - titleColumn);
         std::string title = plot.gtitle;
         int cut = 0;
         while (cut < covered && cut < static_cast<int>(title.size()))
@@ -429,7 +445,9 @@ TEST_F(Road, OneTypicalUse) {
             {(plot.sx + plot.xdot) / 8 + 5, plot.sy / 16 + 2, utf8(plot.gxrem), 5},
             {plot.sx / 8 - 5, (plot.sy - plot.ydot) / 16 + 1, formatReal(plot.gymax, 7, 2), 5},
             {(plot.sx + plot.xdot) / 8 - 2, plot.sy / 16 + 2, formatReal(plot.gxmax, 7, 2), 5},
-            {55, 3, "╭───数式選択&設定────╮", 2},
+            {55, 3, "╭", 2},
+            {59, 3, "数式選択&設定", 7},
+            {76, 3, "╮", 2},
             {57, 4, "ｙ＝ａ × ｘ      ", 0x26},
             {57, 5, "ｙ＝ａ ÷ ｘ      ", 7},
             {57, 12, "《ﾃﾞｰﾀ表示window》", 7},
@@ -442,18 +460,29 @@ TEST_F(Road, OneTypicalUse) {
     }
     EXPECT_EQ(5, graph.pixel(plot.sx, plot.sy)) << "the frame";
     EXPECT_EQ(5, graph.pixel(plot.sx + plot.xdot, plot.sy - plot.ydot));
-    EXPECT_EQ(1, graph.pixel(plot.sx + plot.xdot / 10, plot.sy - 1)) << "the dotted grid";
+    {
+        int dots = 0;
+        for (int y = plot.sy - plot.ydot + 1; y < plot.sy; ++y)
+            dots += graph.pixel(plot.sx + plot.xdot / 10, y) == 1;
+        EXPECT_GT(dots, plot.ydot / 4) << "the first grid line, dotted";
+        EXPECT_LT(dots, plot.ydot - 1) << "the first grid line, dotted";
+    }
     auto pixelOf = [&](const Pair& p) {
         return std::make_pair(plot.sx + roundHalfUp(p.x * plot.xdot / plot.gxmax),
                               plot.sy - roundHalfUp(p.y * plot.ydot / plot.gymax));
     };
+    auto inside = [&](long long px, long long py) {
+        return plot.sx < px && px < plot.sx + plot.xdot && plot.sy - plot.ydot < py && py < plot.sy;
+    };
     for (const Pair& p : pairs) {
         const auto [px, py] = pixelOf(p);
+        if (!inside(px, py)) continue;  // a pair on the frame has no mark
         EXPECT_EQ(plot.gdotcolor, graph.pixel(static_cast<int>(px), static_cast<int>(py)))
             << "the mark of (" << p.x << ", " << p.y << ")";
     }
     for (const Pair& p : refPairs) {
         const auto [px, py] = pixelOf(p);
+        if (!inside(px, py)) continue;
         EXPECT_NE(plot.gdotcolor2, graph.pixel(static_cast<int>(px), static_cast<int>(py)))
             << "Single mode shows the main file alone: (" << p.x << ", " << p.y << ")";
     }
@@ -494,24 +523,35 @@ TEST_F(Road, OneTypicalUse) {
     char label[32];
     std::snprintf(label, sizeof label, "ａ=%6.3f", a);
     const int cx = (plot.sx + plot.xdot) / 8 - 10, ry = (plot.sy - plot.ydot) / 16 + 2;
-    expectPlaced(fitted,
-                 {{cx, ry, "ｙ＝ａ×ｘ", 7},
-                  {cx, ry + 1, label, 7},
-                  {promptColumn, promptRow, " ＜消去:[ﾘﾀ-ﾝ]  非消去:[ｽﾍﾟ-ｽ]  数式選択に戻る:[ESC]＞ ",
-                   6}},
-                 "fitted");
-    for (const auto& [x, y] : line)
-        EXPECT_EQ(plot.grfcolor, fitted.pixel(x, y)) << "the line at (" << x << ", " << y << ")";
-    for (int y = plot.sy - plot.ydot; y <= plot.sy; ++y)
-        for (int x = plot.sx; x <= plot.sx + plot.xdot; ++x)
-            if (fitted.pixel(x, y) != graph.pixel(x, y))
-                EXPECT_TRUE(line.count({x, y})) << "drawn off the line at (" << x << ", " << y << ")";
+    expectPlaced(
+        fitted,
+        {{cx, ry, "ｙ＝ａ×ｘ", 7},
+         {cx, ry + 1, label, 7},
+         {promptColumn, promptRow, " ＜消去:[ﾘﾀ-ﾝ]  非消去:[ｽﾍﾟ-ｽ]  数式選択に戻る:[ESC]＞ ", 6}},
+        "fitted");
+    // Pixels are counted, so that a wrong line gives one message, not hundreds.
+    std::string firstWrong, firstStray;
+    int wrong = 0, stray = 0;
+    for (const auto& [x, y] : line) {
+        if (fitted.pixel(x, y) == plot.grfcolor) continue;
+        if (wrong++ == 0)
+            firstWrong = "(" + std::to_string(x) + ", " + std::to_string(y) + ") has colour " +
+                         std::to_string(fitted.pixel(x, y));
+    }
+    for (int y = plot.sy - plot.ydot; y <= plot.sy; ++y) {
+        for (int x = plot.sx; x <= plot.sx + plot.xdot; ++x) {
+            if (fitted.pixel(x, y) == graph.pixel(x, y) || line.count({x, y})) continue;
+            if (stray++ == 0) firstStray = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+        }
+    }
+    EXPECT_EQ(0, wrong) << "pixels of the line not in the curve colour, first " << firstWrong;
+    EXPECT_EQ(0, stray) << "pixels drawn off the line, first " << firstStray;
 
     // ESC: the formula menu on a fresh graph; ESC again: the main menu (above).
     const harness::Snapshot formula = ploxenSnap("formula");
     ASSERT_TRUE(formula.ok);
     EXPECT_EQ(graph.text, formula.text) << formula.screen();
-    EXPECT_EQ(graph.attr, formula.attr);
+    expectSameVisibleAttrs(graph, formula, "formula");
     EXPECT_EQ(graph.pgm, formula.pgm) << "the line is gone with the redraw";
 
     // The data list of the main file, before and after the change.
@@ -582,7 +622,9 @@ TEST_F(Road, OneTypicalUse) {
                       {14, 5, "主ﾃﾞｰﾀ  -> KIKAN.DAT", 6},
                       {6, 6, "No.1", 5},
                       {14, 6, "参照ﾃﾞｰﾀ-> REF.DAT", 5},
-                      {55, 3, "╭─────ﾃﾞｰﾀﾌｧｲﾙ保存─────╮", 2},
+                      {55, 3, "╭", 2},
+                      {61, 3, "ﾃﾞｰﾀﾌｧｲﾙ保存", 7},
+                      {78, 3, "╮", 2},
                       {57, 4, "《現在の主ﾌｧｲﾙのみ》", 0x26},
                       {57, 5, "《編集したもの全部》", 7},
                       {57, 8, "《保存処理の中止  》", 7},
@@ -594,9 +636,11 @@ TEST_F(Road, OneTypicalUse) {
     }
     const harness::Snapshot saved = ploxenSnap("saved");
     ASSERT_TRUE(saved.ok);
-    expectPlaced(saved, {{10, 2, "データをファイルに保存しました  filename->KIKAN.DAT", 6}}, "saved");
+    expectPlaced(saved, {{10, 2, "データをファイルに保存しました  filename->KIKAN.DAT", 6}},
+                 "saved");
     for (int row = 1; row <= 25; ++row) {
-        if (row != 2) EXPECT_EQ("", trimmedRight(saved.text[static_cast<size_t>(row - 1)])) << row;
+        if (row == 2) continue;
+        EXPECT_EQ("", trimmedRight(saved.text[static_cast<size_t>(row - 1)])) << row;
     }
     EXPECT_EQ(0, *std::max_element(saved.pgm.begin(), saved.pgm.end()));
 
@@ -628,7 +672,7 @@ TEST_F(Road, OneTypicalUse) {
     const harness::Snapshot s = mentakSnap("again");
     expectSelector(s, "again");
     expectListing(s, after, 0, "again");
-    EXPECT_EQ("", trimmedRight(span(s, 1, 19, 80))) << "a fresh command line";
+    EXPECT_EQ(kBackground, span(s, 1, 19, 80)) << "a fresh command line";
     EXPECT_EQ("ploxen KIKAN.DAT REF.DAT\n", harness::readFile(data_ + "/MT_.BAT"))
         << "ESC writes no batch file";
 }

@@ -87,7 +87,10 @@ std::string MakeScript(uint32_t seed, bool launcher, int keys) {
     KeyMaker maker(seed, launcher);
     std::string script;
     for (int i = 1; i <= keys; ++i) {
-        script += maker.next();
+        std::string key = maker.next();
+        // A script that begins with "@" names a file to read the keys from.
+        if (i == 1 && key == "@") key = "{x40}";
+        script += key;
         if (i % kMarkEvery == 0) script += "{SNAP:k" + std::to_string(i / kMarkEvery) + "}";
         if (i % 40 == 0) script += "\n";
     }
@@ -195,15 +198,25 @@ std::string CheckRun(const harness::RunResult& r, const std::string& folder, con
     return {};
 }
 
-void KeepFailingScript(const std::string& program, uint32_t seed, const std::string& script) {
-    harness::writeFile("/tmp/soak-" + program + "-" + std::to_string(seed) + ".keys", script);
-}
+// Every faulty run is kept and the soak goes on, so one run shows every
+// fault the seeds reach.
+struct Faults {
+    std::vector<std::string> found;
+    void add(const std::string& program, uint32_t seed, const char* set, const std::string& fault,
+             const std::string& script) {
+        const std::string keep = "/tmp/soak-" + program + "-" + std::to_string(seed) + ".keys";
+        harness::writeFile(keep, script);
+        found.push_back("data set " + std::string(set) + ", seed " + std::to_string(seed) +
+                        " (keys in " + keep + "): " + fault.substr(0, 3000));
+    }
+};
 
 TEST(Soak, PloxenRandomKeys) {
     const long target = EnvNumber("SOAK_KEYS", 3000);
     const uint32_t firstSeed = static_cast<uint32_t>(EnvNumber("SOAK_SEED", 1));
     const std::vector<DataSet> sets = PloxenSets();
     long taken = 0, runs = 0;
+    Faults faults;
     for (uint32_t seed = firstSeed; taken < target && runs < target; ++seed, ++runs) {
         const DataSet& set = sets[seed % sets.size()];
         harness::TempDir files, snaps;
@@ -217,12 +230,16 @@ TEST(Soak, PloxenRandomKeys) {
         options.timeoutSeconds = 120;
         const harness::RunResult r = harness::run("ploxen", set.args, options);
         const std::string fault = CheckRun(r, files.path(), set);
-        if (!fault.empty()) KeepFailingScript("ploxen", seed, script);
-        ASSERT_EQ(fault, "") << "data set " << set.name << ", seed " << seed;
+        if (!fault.empty()) faults.add("ploxen", seed, set.name, fault, script);
         taken += KeysTaken(r, snaps.path(), keys);
     }
-    std::printf("ploxen: %ld keys taken in %ld runs\n", taken, runs);
+    std::printf("ploxen: %ld keys taken in %ld runs, %zu faulty\n", taken, runs, faults.found.size());
     EXPECT_GE(taken, target);
+    EXPECT_TRUE(faults.found.empty()) << faults.found.size() << " faulty runs; the first:\n"
+                                      << (faults.found.empty() ? "" : faults.found[0]);
+    for (std::size_t i = 1; i < faults.found.size() && i < 5; ++i) {
+        ADD_FAILURE() << faults.found[i];
+    }
 }
 
 // mentak's folder: plain names, a folder, names that need quoting, a long
@@ -252,6 +269,7 @@ TEST(Soak, MentakRandomKeys) {
     const uint32_t firstSeed = static_cast<uint32_t>(EnvNumber("SOAK_SEED", 1));
     const std::vector<LauncherSet> sets = MentakSets();
     long taken = 0, runs = 0;
+    Faults faults;
     for (uint32_t seed = firstSeed; taken < target && runs < target; ++seed, ++runs) {
         const LauncherSet& set = sets[seed % sets.size()];
         harness::TempDir bin, data, snaps;
@@ -310,12 +328,16 @@ TEST(Soak, MentakRandomKeys) {
                 fault = "the editor got a name that is not in the folder: " + line;
             line.clear();
         }
-        if (!fault.empty()) KeepFailingScript("mentak", seed, script);
-        ASSERT_EQ(fault, "") << "data set " << set.name << ", seed " << seed;
+        if (!fault.empty()) faults.add("mentak", seed, set.name, fault, script);
         taken += KeysTaken(r, snaps.path(), keys);
     }
-    std::printf("mentak: %ld keys taken in %ld runs\n", taken, runs);
+    std::printf("mentak: %ld keys taken in %ld runs, %zu faulty\n", taken, runs, faults.found.size());
     EXPECT_GE(taken, target);
+    EXPECT_TRUE(faults.found.empty()) << faults.found.size() << " faulty runs; the first:\n"
+                                      << (faults.found.empty() ? "" : faults.found[0]);
+    for (std::size_t i = 1; i < faults.found.size() && i < 5; ++i) {
+        ADD_FAILURE() << faults.found[i];
+    }
 }
 
 }  // namespace

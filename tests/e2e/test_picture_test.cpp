@@ -78,8 +78,10 @@ TEST_F(TestPicture, WindowShowsTheHeadlessPictureAndBlinks) {
     while ((!shownPhase || !hiddenPhase) && std::chrono::steady_clock::now() < end) {
         const xsession::Picture shot = xsession::grab(x, window, grabPath);
         if (xsession::compareDoubled(shot, frame_, blinking).pixels != 0) continue;
-        if (xsession::compareDoubled(shot, frame_, {}).pixels == 0) shownPhase = true;
-        else hiddenPhase = true;
+        if (xsession::compareDoubled(shot, frame_, {}).pixels == 0)
+            shownPhase = true;
+        else
+            hiddenPhase = true;
         xsession::sleepMs(60);
     }
     EXPECT_TRUE(shownPhase) << "the blinking text never showed as in the PNG";
@@ -99,7 +101,9 @@ struct Expected {
 };
 
 // ANSI colour index of a PC-98 colour number (bit 0 blue, bit 1 red, bit 2 green).
-int ansiOf(int colour) { return (colour & 2 ? 1 : 0) | (colour & 4 ? 2 : 0) | (colour & 1 ? 4 : 0); }
+int ansiOf(int colour) {
+    return (colour & 2 ? 1 : 0) | (colour & 4 ? 2 : 0) | (colour & 1 ? 4 : 0);
+}
 
 // Columns a character of the .txt file stands for.
 int snapshotColumns(char32_t cp) {
@@ -176,8 +180,8 @@ std::vector<std::string> paneDifferences(const harness::Snapshot& snap,
         const tmuxpane::PaneRow& got = pane[static_cast<size_t>(row - 1)];
         for (int i = 0; i < 100; ++i) {
             const tmuxpane::PaneCell& g = got[static_cast<size_t>(i)];
-            const Expected e = i < static_cast<int>(want.size()) ? want[static_cast<size_t>(i)]
-                                                                 : Expected{};
+            const Expected e =
+                i < static_cast<int>(want.size()) ? want[static_cast<size_t>(i)] : Expected{};
             const int wantColour = e.braille >= 0 ? ansiOf(e.braille) : ansiOf(e.attr & 7);
             const int gotColour = g.colour < 0 ? 7 : g.colour;
             bool same = g.ch == e.ch && g.width == e.width;
@@ -189,8 +193,8 @@ std::vector<std::string> paneDifferences(const harness::Snapshot& snap,
             faults.push_back(
                 "row " + std::to_string(row) + " column " + std::to_string(i + 1) + ": pane " +
                 describeCell(g.ch, gotColour, g.reverse, g.underline, g.blink) + ", expected " +
-                describeCell(e.ch, wantColour, (e.attr & 0x20) && e.text,
-                             (e.attr & 0x40) && e.text, (e.attr & 0x10) && e.text));
+                describeCell(e.ch, wantColour, (e.attr & 0x20) && e.text, (e.attr & 0x40) && e.text,
+                             (e.attr & 0x10) && e.text));
         }
     }
     return faults;

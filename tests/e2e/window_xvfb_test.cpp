@@ -85,8 +85,8 @@ TEST_F(WindowXvfb, ShowsWhatTheHeadlessSnapshotShows) {
         ASSERT_TRUE(snap.ok) << s.name;
         const xsession::Picture frame = xsession::readPng(snaps.file(std::string(s.name) + ".png"));
         const std::string grabPath = windowDir.file(std::string(s.name) + ".ppm");
-        const xsession::Difference d = xsession::waitForFrame(
-            *x_, window, frame, xsession::blinkingCells(snap), grabPath);
+        const xsession::Difference d =
+            xsession::waitForFrame(*x_, window, frame, xsession::blinkingCells(snap), grabPath);
         EXPECT_EQ(d.pixels, 0) << s.name << ": " << xsession::describe(d) << "\n" << snap.screen();
         if (!keep.empty()) {
             xsession::writeHalvedPng(xsession::readPpm(grabPath),
@@ -111,8 +111,8 @@ TEST_F(WindowXvfb, ClosingWithNothingUnsavedEndsWithStatusZero) {
         if (*keys) x_->keys(window, keys);
         xsession::sleepMs(300);
         ASSERT_TRUE(x_->askToClose(window)) << keys;
-        EXPECT_EQ(program->waitExit(5000), std::optional<int>(0))
-            << "keys: " << keys << "\n" << program->output();
+        EXPECT_EQ(program->waitExit(5000), std::optional<int>(0)) << "keys: " << keys << "\n"
+                                                                  << program->output();
         EXPECT_EQ(harness::readFile(dir.file("KIKAN.DAT")),
                   harness::readFile(harness::sourcePath("examples/KIKAN.DAT")));
     }
@@ -147,7 +147,8 @@ TEST_F(WindowXvfb, ClosingWithUnsavedDataIsRefusedUntilSaved) {
     ASSERT_TRUE(x_->askToClose(window));
     EXPECT_EQ(program->waitExit(5000), std::optional<int>(0)) << program->output();
     EXPECT_TRUE(harness::fileExists(dir.file("KIKAN.bak")));
-    EXPECT_NE(harness::readFile(dir.file("KIKAN.DAT")).find("  5.0000 ,   0.3972"), std::string::npos)
+    EXPECT_NE(harness::readFile(dir.file("KIKAN.DAT")).find("  5.0000 ,   0.3972"),
+              std::string::npos)
         << harness::readFile(dir.file("KIKAN.DAT"));
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -266,6 +267,33 @@ TEST_F(ComposeTest, CursorCoversAWholeFullWidthCharacter) {
     cursor = {80, 25, CursorMode::Steady};
     compose();
     EXPECT_EQ(at(639, 399), kBlack);
+}
+
+TEST_F(ComposeTest, ComposingRowsWritesThoseRowsOnlyAsTheWholeFrameWould) {
+    for (int y = 0; y < kGraphicsHeight; ++y)
+        for (int x = 0; x < kGraphicsWidth; ++x) graphics->pixel[y][x] = (x / 3 + y) % 16;
+    for (int row : {0, 9, 10, 24}) text.cell[row][5] = {'A', CellHalf::Single, 6};
+    putPair(78, 24, U'一', 7);
+    cursor = {78, 24, CursorMode::Blinking};
+    composeFrame(text, *graphics, cursor, false, frame.data());
+    const std::vector<uint32_t> whole = frame;
+    // Text rows asked for, clamped to the screen, and the pixel rows they cover.
+    struct Case {
+        int first, end, top, bottom;
+    } cases[] = {{10, 11, 160, 176}, {0, 25, 0, 400}, {-5, 1, 0, 16},
+                 {24, 99, 384, 400}, {-5, 0, 0, 0},   {12, 12, 0, 0}};
+    constexpr uint32_t kUntouched = 0x123456;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << ".." << c.end);
+        std::fill(frame.begin(), frame.end(), kUntouched);
+        composeRows(text, *graphics, cursor, false, frame.data(), c.first, c.end);
+        for (int y = 0; y < kGraphicsHeight; ++y) {
+            const bool inside = y >= c.top && y < c.bottom;
+            for (int x = 0; x < kGraphicsWidth; ++x)
+                ASSERT_EQ(at(x, y), inside ? whole[y * kGraphicsWidth + x] : kUntouched)
+                    << x << "," << y;
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,57 @@
+# Sourced by the bench scripts: the packages they need, the build with the
+# benchmark programs, a scratch folder, and the 24-pair data set.
+set -e
+BENCH_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+ROOT="$(cd "$BENCH_DIR/.." && pwd)"
+BUILD="${BENCH_BUILD:-$ROOT/build-bench}"
+
+# need PACKAGE...: installs the Debian packages that are missing (as root),
+# or says which apt-get line to run.
+need() {
+    local missing=""
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
+            missing="$missing $p"
+    done
+    [ -z "$missing" ] && return 0
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "installing:$missing" >&2
+        export DEBIAN_FRONTEND=noninteractive
+        apt-get update -qq >&2 || true
+        apt-get install -y -qq --no-install-recommends $missing >&2
+    else
+        echo "Missing packages. Run as root:  apt-get install -y$missing" >&2
+        exit 1
+    fi
+}
+
+# The programs as released (Release, no sanitizers) and the benchmark tools.
+build_bench() {
+    need cmake g++ pkg-config libncurses-dev libsdl2-dev libpng-dev zlib1g-dev unifont \
+        googletest libgtest-dev libbenchmark-dev libx11-dev valgrind
+    cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DPLOXEN_BENCH=ON >/dev/null
+    cmake --build "$BUILD" -j"$(nproc)" --target ploxen mentak compose_bench compose_count \
+        pty_run side_by_side first_frame >&2
+}
+
+# A fresh scratch folder in $WORK, removed at exit.
+scratch() {
+    WORK="$(mktemp -d "${TMPDIR:-/tmp}/ploxen-bench.XXXXXX")"
+    trap 'rm -rf "$WORK"' EXIT
+}
+
+# write_data24 FOLDER: BENCH24.DAT (24 pairs near y = 2.5 x + 20, CR LF, comment
+# lines beginning with "*", as ploxen reads and gnuplot can be told to skip)
+# and its settings file BENCH24.cfg (the LINE example's, with axes for the data).
+write_data24() {
+    awk 'BEGIN {
+        printf "*--------------------------------*\r\n"
+        printf "* 24 pairs near y = 2.5 x + 20    \r\n"
+        printf "*--------------------------------*\r\n"
+        for (i = 1; i <= 24; i++) printf "%8.4f , %8.4f\r\n", i, 2.5 * i + 20 + 1.5 * sin(i * 1.7)
+    }' >"$1/BENCH24.DAT"
+    sed -e 's/^gxmax=.*/gxmax=  25.000\r/' -e 's/^gymax=.*/gymax= 100.000\r/' \
+        "$ROOT/examples/LINE.cfg" >"$1/BENCH24.cfg"
+}
+
+median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
