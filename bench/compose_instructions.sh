@@ -1,6 +1,7 @@
 #!/bin/bash
 # Instructions per composed 640 x 400 frame (callgrind), for built screens and
-# for real screens snapshotted from headless runs of ploxen.
+# for real screens snapshotted from headless runs of ploxen; then the wall time
+# of one composition of each.
 #   bench/compose_instructions.sh [FRAMES]
 source "$(dirname "$0")/lib.sh"
 build_bench
@@ -26,3 +27,8 @@ for screen in blank full_text menu graph fit table; do
     awk -v s="$screen" -v t="$total" -v f="$FRAMES" \
         'BEGIN {printf "%-10s %14.0f %10.2f\n", s, t / f, t / f / (640 * 400)}'
 done
+
+echo "# wall time per frame (Google Benchmark, median of 5 repetitions)"
+"$BUILD/bench/compose_bench" "$WORK/menu" "$WORK/graph" "$WORK/fit" "$WORK/table" \
+    --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null |
+    awk '/_median/ {sub("compose/", "", $1); sub("_median", "", $1); printf "%-10s %8.3f ms\n", $1, $2 / 1e6}'
