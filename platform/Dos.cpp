@@ -196,6 +196,7 @@ bool runCommand(const std::string& command) {
         close(report[0]);
         sigaction(SIGINT, &oldInt, nullptr);
         sigaction(SIGQUIT, &oldQuit, nullptr);
+        signal(SIGXFSZ, SIG_DFL);  // ignored only for our own writers
         execvp(argv[0], argv.data());
         const int error = errno;
         ssize_t ignored = write(report[1], &error, sizeof error);

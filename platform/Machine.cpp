@@ -72,6 +72,10 @@ void installSignalHandlers() {
         sa.sa_handler = onCrashSignal;
         sigaction(sig, &sa, nullptr);
     }
+    // Past a file-size limit a write then fails with EFBIG, which the writers
+    // report as the write error it is, instead of the signal ending the program
+    // in the middle of a save.
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 std::string lower(const char* s) {

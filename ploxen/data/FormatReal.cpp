@@ -94,17 +94,17 @@ void DeriveValueFormat(GraphSettings& settings) {
 
     char text[kValueFormatSize];
     const std::size_t length = FormatReal(text, sizeof text, format, 3, 1);
-    std::string spec;
+    std::string conversion;
     if (length + 2 < kValueFormatSize) {
-        spec = std::string("%") + text + "f";
+        conversion = std::string("%") + text + "f";
     } else {
         // A d_format too wide for the field: a width the field can hold, so
         // the list's format stays a plain one of the same meaning.
         const int w = settings.valueWidth < 0      ? 0
                       : settings.valueWidth > 9999 ? 9999
                                                    : settings.valueWidth;
-        spec = "%" + std::to_string(w) + "." + std::to_string(settings.valueDecimals) + "f";
+        conversion = "%" + std::to_string(w) + "." + std::to_string(settings.valueDecimals) + "f";
     }
     std::memset(settings.valueFormat, 0, kValueFormatSize);
-    std::memcpy(settings.valueFormat, spec.data(), spec.size());
+    std::memcpy(settings.valueFormat, conversion.data(), conversion.size());
 }
