@@ -54,4 +54,3 @@ write_data24() {
         "$ROOT/examples/LINE.cfg" >"$1/BENCH24.cfg"
 }
 
-median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }

@@ -6,7 +6,7 @@
 #   bench/vs_gnuplot.sh [RUNS]
 source "$(dirname "$0")/lib.sh"
 build_bench
-need gnuplot-nox
+need gnuplot-nox file
 scratch
 RUNS="${1:-21}"
 write_data24 "$WORK"

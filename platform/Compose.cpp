@@ -1,5 +1,6 @@
 #include "platform/Compose.h"
 
+#include <bit>
 #include <cstring>
 
 #include "platform/Cp932.h"
@@ -147,7 +148,7 @@ void composeRows(const TextMemory& text, const GraphicsMemory& graphics, const C
                     continue;
                 }
                 // Bit 7 is the leftmost pixel; take the lit bits lowest first.
-                for (; m; m &= m - 1) dst[7 - __builtin_ctz(m)] = fg;
+                for (; m; m &= m - 1) dst[7 - std::countr_zero(m)] = fg;
             }
         }
     }

@@ -77,8 +77,9 @@ bool writePng(const std::string& path, const uint32_t* frame, int width, int hei
         return false;
     }
     png_init_io(png, file.f);
-    // Screens are flat colour: filtering finds nothing to gain, and the fast
-    // compression level costs a fifth of the time for a few per cent of size.
+    // Screens are flat colour: filtering finds nothing to gain, and the fastest
+    // compression level takes less than half the time of the default for a
+    // file a fifth larger (7 KB for a graph).
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_compression_level(png, 1);
     if (useIndex) {

@@ -24,18 +24,19 @@ namespace {
 // milliseconds and megabytes to every terminal and headless run.
 constexpr const char* kSdlLibrary = "libSDL2-2.0.so.0";
 
-#define PLOXEN_SDL_FUNCTIONS(X)                                                                    \
-    X(SDL_SetHint)                                                                                 \
-    X(SDL_InitSubSystem)                                                                           \
-    X(SDL_QuitSubSystem)                                                                           \
-    X(SDL_GetError) X(SDL_GetDesktopDisplayMode) X(SDL_CreateWindow) X(SDL_DestroyWindow)          \
-        X(SDL_GetWindowSurface) X(SDL_UpdateWindowSurfaceRects) X(SDL_GetWindowFlags)              \
-            X(SDL_SetWindowFullscreen) X(SDL_SetWindowTitle) X(SDL_CreateRGBSurfaceWithFormatFrom) \
-                X(SDL_FreeSurface) X(SDL_UpperBlitScaled) X(SDL_FillRect) X(SDL_MapRGB)            \
-                    X(SDL_StartTextInput) X(SDL_WaitEvent) X(SDL_WaitEventTimeout) X(SDL_Delay)    \
-                        X(SDL_PumpEvents) X(SDL_FlushEvents) X(SDL_PollEvent)                      \
-                            X(SDL_OpenAudioDevice) X(SDL_CloseAudioDevice) X(SDL_ClearQueuedAudio) \
-                                X(SDL_QueueAudio) X(SDL_PauseAudioDevice)
+// clang-format off
+#define PLOXEN_SDL_FUNCTIONS(X)                                                               \
+    X(SDL_SetHint) X(SDL_InitSubSystem) X(SDL_QuitSubSystem) X(SDL_GetError)                  \
+    X(SDL_GetDesktopDisplayMode) X(SDL_CreateWindow) X(SDL_DestroyWindow)                     \
+    X(SDL_GetWindowSurface) X(SDL_UpdateWindowSurfaceRects) X(SDL_GetWindowFlags)             \
+    X(SDL_SetWindowFullscreen) X(SDL_SetWindowTitle)                                          \
+    X(SDL_CreateRGBSurfaceWithFormatFrom) X(SDL_FreeSurface) X(SDL_UpperBlitScaled)           \
+    X(SDL_FillRect) X(SDL_MapRGB) X(SDL_StartTextInput)                                       \
+    X(SDL_WaitEvent) X(SDL_WaitEventTimeout) X(SDL_Delay) X(SDL_PumpEvents)                   \
+    X(SDL_FlushEvents) X(SDL_PollEvent)                                                       \
+    X(SDL_OpenAudioDevice) X(SDL_CloseAudioDevice) X(SDL_ClearQueuedAudio)                    \
+    X(SDL_QueueAudio) X(SDL_PauseAudioDevice)
+// clang-format on
 
 struct SdlApi {
 #define PLOXEN_SDL_POINTER(name) decltype(&::name) name = nullptr;
