@@ -1,7 +1,7 @@
 # Sourced by ./run and ./test: installs what the build needs and builds into build/.
 set -e
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-PACKAGES="cmake g++ pkg-config libncurses-dev libsdl2-dev libpng-dev zlib1g-dev unifont googletest libgtest-dev tmux xvfb xdotool"
+PACKAGES="cmake make g++ pkg-config libncurses-dev libsdl2-dev libpng-dev zlib1g-dev unifont googletest libgtest-dev tmux xvfb xdotool"
 
 missing=""
 for p in $PACKAGES; do
