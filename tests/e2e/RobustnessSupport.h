@@ -21,14 +21,20 @@ namespace robust {
 
 inline std::string Cp932(const std::string& utf8) { return platform::utf8ToCp932(utf8); }
 
+inline constexpr const char* kSettingsKeys[] = {
+    "sx",     "sy",         "xdot",      "ydot",     "gxmax",  "gymax",
+    "gmark",  "gdotsize",   "gdotcolor", "grfcolor", "ghcopy", "d_format",
+    "gmark2", "gdotcolor2", "gxrem",     "gyrem",    "gtitle",
+};
+
 // Settings lines for every key, the given values in place of the defaults;
 // a value of "-" leaves the key out.
 inline std::string SettingsText(const std::map<std::string, std::string>& values = {}) {
     const std::vector<std::pair<std::string, std::string>> defaults = {
-        {"sx", "100"},       {"sy", "340"},       {"xdot", "320"},    {"ydot", "320"},
-        {"gxmax", "25.000"}, {"gymax", "25.000"}, {"gmark", "1"},     {"gdotsize", "3"},
-        {"gdotcolor", "6"},  {"grfcolor", "2"},   {"ghcopy", "1"},    {"d_format", "8.4"},
-        {"gmark2", "2"},     {"gdotcolor2", "5"}, {"gxrem", "横軸"}, {"gyrem", "縦軸"},
+        {"sx", "100"},        {"sy", "340"},       {"xdot", "320"},   {"ydot", "320"},
+        {"gxmax", "25.000"},  {"gymax", "25.000"}, {"gmark", "1"},    {"gdotsize", "3"},
+        {"gdotcolor", "6"},   {"grfcolor", "2"},   {"ghcopy", "1"},   {"d_format", "8.4"},
+        {"gmark2", "2"},      {"gdotcolor2", "5"}, {"gxrem", "横軸"}, {"gyrem", "縦軸"},
         {"gtitle", "テスト"},
     };
     std::string text = Cp932("* settings of a test\r\n");
@@ -156,14 +162,14 @@ class TmuxRun {
         std::string line;
         for (const std::string& word : command) line += " " + ShellQuoted(word);
         const std::string script = dir.file("run.sh");
-        harness::writeFile(
-            script, "cd " + ShellQuoted(cwd) + "\n" + environment +
-                        " sh -c 'echo $$ > " + dir.file("pid") + "; exec \"$@\"' run" + line +
-                        "\necho $? > " + dir.file("status.tmp") + "\n" +
-                        "stty -a | tr ' ;' '\\n\\n' | grep -x -e icanon -e -icanon -e echo "
-                        "-e -echo | tr '\\n' ' ' > " +
-                        dir.file("stty") + "\nmv " + dir.file("status.tmp") + " " +
-                        dir.file("status") + "\nsleep 60\n");
+        harness::writeFile(script,
+                           "cd " + ShellQuoted(cwd) + "\n" + environment + " sh -c 'echo $$ > " +
+                               dir.file("pid") + "; exec \"$@\"' run" + line + "\necho $? > " +
+                               dir.file("status.tmp") + "\n" +
+                               "stty -a | tr ' ;' '\\n\\n' | grep -x -e icanon -e -icanon -e echo "
+                               "-e -echo | tr '\\n' ' ' > " +
+                               dir.file("stty") + "\nmv " + dir.file("status.tmp") + " " +
+                               dir.file("status") + "\nsleep 60\n");
         tmux("new-session -d -s run -x 80 -y 25 " + ShellQuoted("sh " + ShellQuoted(script)));
     }
     ~TmuxRun() { tmux("kill-server"); }

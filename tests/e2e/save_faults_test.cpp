@@ -31,7 +31,8 @@ std::string BigData() {
 
 std::string BigSettings() {
     std::string text;
-    for (int i = 0; i < 30; ++i) text += "* comment line " + std::to_string(i) + " of the settings\r\n";
+    for (int i = 0; i < 30; ++i)
+        text += "* comment line " + std::to_string(i) + " of the settings\r\n";
     return text + robust::SettingsText();
 }
 
@@ -170,8 +171,9 @@ TEST(SaveFaults, FileSizeLimit) {
 class ImmutableFolder {
   public:
     explicit ImmutableFolder(const std::string& path) : path_(path) {
-        ok_ = robust::HaveTool("chattr") &&
-              std::system(("chattr +i " + robust::ShellQuoted(path_) + " 2>/dev/null").c_str()) == 0;
+        ok_ =
+            robust::HaveTool("chattr") &&
+            std::system(("chattr +i " + robust::ShellQuoted(path_) + " 2>/dev/null").c_str()) == 0;
     }
     ~ImmutableFolder() {
         if (ok_) std::system(("chattr -i " + robust::ShellQuoted(path_)).c_str());
@@ -216,7 +218,8 @@ TEST(SaveFaults, BackupNameTakenByAFolder) {
         EXPECT_EQ(harness::readFile(f.path + "/a.cfg"), f.settings);
         EXPECT_EQ(harness::readFile(f.path + "/a.bak/kept"), "the user's file\n");
         EXPECT_EQ(harness::readFile(f.path + "/a.org/kept"), "the user's file\n");
-        EXPECT_EQ(robust::Listing(f.path), (std::set<std::string>{"a.dat", "a.cfg", "a.bak", "a.org"}));
+        EXPECT_EQ(robust::Listing(f.path),
+                  (std::set<std::string>{"a.dat", "a.cfg", "a.bak", "a.org"}));
     }
 }
 
@@ -230,7 +233,8 @@ TEST(SaveFaults, MissingSettingsFileUnderOneSettingsFile) {
         f.run("5{RET}3{RET}{SNAP:first}x{SNAP:after}x{ESC}{ESC}", {}, {"a.dat", "b.dat", "-1"});
     ExpectRefused(r, f, kSettingsRenameError);
     const harness::Snapshot first = harness::readSnapshot(f.snaps.path(), "first");
-    EXPECT_NE(first.screen().find("設定をファイルに保存しました  filename->a.cfg"), std::string::npos)
+    EXPECT_NE(first.screen().find("設定をファイルに保存しました  filename->a.cfg"),
+              std::string::npos)
         << first.screen();
     EXPECT_EQ(harness::readFile(f.path + "/a.org"), f.settings) << "a.cfg's previous version";
     EXPECT_EQ(robust::CommentLines(harness::readFile(f.path + "/a.cfg")),
@@ -258,7 +262,7 @@ TEST(SaveFaults, FileGoneOrReplacedByAFolderWhileRunning) {
              mkdir((p + "/a.dat").c_str(), 0755);
              harness::writeFile(p + "/a.dat/inside", "kept\n");
          },
-         ""},
+         "オリジナルのデータファイルが存在しません"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -275,7 +279,7 @@ TEST(SaveFaults, FileGoneOrReplacedByAFolderWhileRunning) {
         usleep(500 * 1000);
         const std::string screen = t.pane();
         EXPECT_EQ(screen.find("保存しました"), std::string::npos) << screen;
-        if (!c.message.empty()) EXPECT_NE(screen.find(c.message), std::string::npos) << screen;
+        EXPECT_NE(screen.find(c.message), std::string::npos) << screen;
         t.keys("x");
         EXPECT_EQ(t.status(), 1) << t.pane();
         EXPECT_EQ(t.terminalModes(), "icanon echo ");

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -35,16 +36,19 @@ class KeyMaker {
 
     std::string next() {
         static const char* const named[] = {
-            "{RET}",  "{TAB}",    "{BS}",   "{SPC}",     "{INS}",    "{DEL}",
-            "{UP}",   "{DOWN}",   "{LEFT}", "{RIGHT}",   "{ROLLUP}", "{ROLLDOWN}",
-            "{HOME}", "{HELP}",   "{COPY}", "{LBRACE}",  "{RET}",    "{DOWN}",
+            "{RET}",  "{TAB}",  "{BS}",   "{SPC}",    "{INS}",    "{DEL}",
+            "{UP}",   "{DOWN}", "{LEFT}", "{RIGHT}",  "{ROLLUP}", "{ROLLDOWN}",
+            "{HOME}", "{HELP}", "{COPY}", "{LBRACE}", "{RET}",    "{DOWN}",
         };
         static const char* const wide[] = {"漢", "字", "あ", "ア", "×", "■", "●", "ー",
-                                           "－", "～", "―", "＼", "ｱ", "ﾟ", "①", "髙"};
+                                           "－", "～", "―",  "＼", "ｱ", "ﾟ", "①", "髙"};
         const int kind = pick(100);
         if (kind < 30) return std::string(1, printable());
         if (kind < 45) return std::string(1, static_cast<char>('0' + pick(10)));
-        if (kind < 75) return named[pick(std::size(named))];
+        if (kind < 75) {
+            const std::string key = named[pick(std::size(named))];
+            return launcher_ && key == "{SPC}" ? "{RET}" : key;
+        }
         if (kind < 80) {
             std::string ctl = "{^A}";
             ctl[2] = static_cast<char>('A' + pick(26));
@@ -53,14 +57,19 @@ class KeyMaker {
         if (kind < 88) return wide[pick(std::size(wide))];
         if (kind < 94) {
             static const char hex[] = "0123456789ABCDEF";
-            const int b = pick(256);
+            int b = pick(256);
+            // Raw bytes give mentak's go and quit keys no way around the rare branch.
+            if (launcher_ && (b == 0x1B || b == 0x20 || b == 'g' || b == 'G')) b = 0x7F;
             return std::string("{x") + hex[b >> 4] + hex[b & 15] + "}";
         }
         // The keys that end a screen or the program, kept rare so that a run
-        // gets far before it ends.
-        if (kind < 98) return "{ESC}";
-        if (launcher_) return pick(2) == 0 ? "g" : "{SPC}";
-        return pick(2) == 0 ? "y" : "7";
+        // gets far before it ends; mentak ends at once on each of them.
+        if (launcher_) {
+            if (kind < 99 || pick(10) != 0) return std::string(1, printable());
+            static const char* const ends[] = {"{ESC}", "g", "G", "{SPC}"};
+            return ends[pick(std::size(ends))];
+        }
+        return pick(4) == 0 ? "{ESC}" : std::string(1, printable());
     }
 
   private:
@@ -69,7 +78,7 @@ class KeyMaker {
         for (;;) {
             const char c = static_cast<char>(0x20 + pick(95));
             if (c == '{') continue;
-            // mentak's go and quit keys come only from the rare branch.
+            // mentak's go keys come only from the rare branch.
             if (launcher_ && (c == ' ' || c == 'g' || c == 'G')) continue;
             return c;
         }
@@ -79,7 +88,7 @@ class KeyMaker {
     bool launcher_;
 };
 
-constexpr int kMarkEvery = 100;
+constexpr int kMarkEvery = 50;
 
 // The script of one run, with a snapshot every kMarkEvery keys, so that the
 // keys a run took can be counted from the snapshots it left.
@@ -106,6 +115,28 @@ int KeysTaken(const harness::RunResult& r, const std::string& snaps, int keys) {
     return marks * kMarkEvery;
 }
 
+// How often the snapshots of the runs showed each screen: that the walk
+// reached every one of them.
+struct ScreenTally {
+    std::vector<std::pair<const char*, const char*>> marks;  // name, text on that screen
+    std::map<std::string, long> seen;
+    void count(const std::string& snaps) {
+        for (int k = 1; harness::fileExists(snaps + "/k" + std::to_string(k) + ".txt"); ++k) {
+            const std::string text = harness::readFile(snaps + "/k" + std::to_string(k) + ".txt");
+            for (const auto& [name, mark] : marks)
+                if (text.find(mark) != std::string::npos) ++seen[name];
+        }
+    }
+    void print(const char* program) const {
+        std::printf("%s screens in the snapshots:", program);
+        for (const auto& [name, mark] : marks) {
+            const auto it = seen.find(name);
+            std::printf(" %s %ld,", name, it == seen.end() ? 0L : it->second);
+        }
+        std::printf("\n");
+    }
+};
+
 struct DataSet {
     const char* name;
     std::vector<std::pair<std::string, std::string>> files;  // name, contents
@@ -127,33 +158,58 @@ std::vector<DataSet> PloxenSets() {
     return {
         {"empty", {{"a.dat", ""}, {"a.cfg", SettingsText()}}, {"a.dat"}},
         {"pairs24", {{"a.dat", DataText(robust::Line(24))}, {"a.cfg", SettingsText()}}, {"a.dat"}},
-        {"lines100", {{"a.dat", lines100}, {"a.cfg", SettingsText({{"d_format", "10.2"}})}}, {"a.dat"}},
+        {"lines100",
+         {{"a.dat", lines100}, {"a.cfg", SettingsText({{"d_format", "10.2"}})}},
+         {"a.dat"}},
         {"zero_maxima",
          {{"a.dat", DataText(robust::Line(5))},
-          {"a.cfg", SettingsText({{"gxmax", "0"}, {"gymax", "0"}, {"d_format", "0"},
-                                  {"gdotsize", "0"}, {"xdot", "0"}, {"ydot", "0"}})}},
+          {"a.cfg", SettingsText({{"gxmax", "0"},
+                                  {"gymax", "0"},
+                                  {"d_format", "0"},
+                                  {"gdotsize", "0"},
+                                  {"xdot", "0"},
+                                  {"ydot", "0"}})}},
          {"a.dat"}},
         {"negative_sizes",
          {{"a.dat", DataText({{"-5", "-5"}, {"1", "1"}, {"-1e3", "2"}})},
-          {"a.cfg", SettingsText({{"sx", "-100"}, {"sy", "-50"}, {"xdot", "-320"},
-                                  {"ydot", "-320"}, {"gdotsize", "-7"}, {"gmark", "-1"},
-                                  {"gdotcolor", "-3"}, {"grfcolor", "-9"}, {"gxmax", "-25"},
-                                  {"gymax", "-25"}, {"d_format", "-8.4"}})}},
+          {"a.cfg", SettingsText({{"sx", "-100"},
+                                  {"sy", "-50"},
+                                  {"xdot", "-320"},
+                                  {"ydot", "-320"},
+                                  {"gdotsize", "-7"},
+                                  {"gmark", "-1"},
+                                  {"gdotcolor", "-3"},
+                                  {"grfcolor", "-9"},
+                                  {"gxmax", "-25"},
+                                  {"gymax", "-25"},
+                                  {"d_format", "-8.4"}})}},
          {"a.dat"}},
         {"huge_values",
          {{"a.dat", DataText({{"1e300", "-1e300"}, {"1e-300", "1e308"}, {"99999999", "0.00001"}})},
-          {"a.cfg", SettingsText({{"sx", "32767"}, {"sy", "32767"}, {"xdot", "32767"},
-                                  {"ydot", "-32768"}, {"gdotsize", "32767"}, {"gmark", "4"},
-                                  {"gxmax", "1e308"}, {"gymax", "1e-308"}, {"d_format", "99.9"},
-                                  {"gtitle", Huge79()}, {"gxrem", Huge79()}, {"gyrem", Huge79()}})}},
+          {"a.cfg", SettingsText({{"sx", "32767"},
+                                  {"sy", "32767"},
+                                  {"xdot", "32767"},
+                                  {"ydot", "-32768"},
+                                  {"gdotsize", "32767"},
+                                  {"gmark", "4"},
+                                  {"gxmax", "1e308"},
+                                  {"gymax", "1e-308"},
+                                  {"d_format", "99.9"},
+                                  {"gtitle", Huge79()},
+                                  {"gxrem", Huge79()},
+                                  {"gyrem", Huge79()}})}},
          {"a.dat"}},
         {"three_files",
-         {{"a.dat", DataText(robust::Line(3))}, {"a.cfg", SettingsText()},
-          {"b.dat", DataText(robust::Line(24))}, {"b.cfg", SettingsText({{"gmark2", "3"}})},
-          {"c.dat", DataText(hundred)}, {"c.cfg", SettingsText({{"xdot", "100"}})}},
+         {{"a.dat", DataText(robust::Line(3))},
+          {"a.cfg", SettingsText()},
+          {"b.dat", DataText(robust::Line(24))},
+          {"b.cfg", SettingsText({{"gmark2", "3"}})},
+          {"c.dat", DataText(hundred)},
+          {"c.cfg", SettingsText({{"xdot", "100"}})}},
          {"a.dat", "b.dat", "c.dat"}},
         {"one_settings_file",
-         {{"a.dat", DataText(robust::Line(3))}, {"a.cfg", SettingsText()},
+         {{"a.dat", DataText(robust::Line(3))},
+          {"a.cfg", SettingsText()},
           {"b.dat", DataText(robust::Line(7))}},
          {"a.dat", "b.dat", "-1"}},
         {"new_file", {}, {"new.dat"}},
@@ -217,6 +273,15 @@ TEST(Soak, PloxenRandomKeys) {
     const std::vector<DataSet> sets = PloxenSets();
     long taken = 0, runs = 0;
     Faults faults;
+    ScreenTally tally{{{"main-menu", "メインメニュ"},
+                       {"graph", "数式選択"},
+                       {"data-list", "データ編集メニュー"},
+                       {"settings-form", "設定データ編集メニュー"},
+                       {"save-screens", "保存選択"},
+                       {"file-change", "主データファイルと参照データファイルの変更"},
+                       {"exit-question", "終了しますか"},
+                       {"saved", "保存しました"}},
+                      {}};
     for (uint32_t seed = firstSeed; taken < target && runs < target; ++seed, ++runs) {
         const DataSet& set = sets[seed % sets.size()];
         harness::TempDir files, snaps;
@@ -232,8 +297,16 @@ TEST(Soak, PloxenRandomKeys) {
         const std::string fault = CheckRun(r, files.path(), set);
         if (!fault.empty()) faults.add("ploxen", seed, set.name, fault, script);
         taken += KeysTaken(r, snaps.path(), keys);
+        tally.count(snaps.path());
+        if (std::getenv("SOAK_VERBOSE")) {
+            std::printf("ploxen seed %u %s: status %d, %d keys %s\n", seed, set.name, r.status,
+                        KeysTaken(r, snaps.path(), keys), r.err.substr(0, 200).c_str());
+            harness::writeFile("/tmp/soak-ploxen-last.keys", script);
+        }
     }
-    std::printf("ploxen: %ld keys taken in %ld runs, %zu faulty\n", taken, runs, faults.found.size());
+    std::printf("ploxen: %ld keys taken in %ld runs, %zu faulty\n", taken, runs,
+                faults.found.size());
+    tally.print("ploxen");
     EXPECT_GE(taken, target);
     EXPECT_TRUE(faults.found.empty()) << faults.found.size() << " faulty runs; the first:\n"
                                       << (faults.found.empty() ? "" : faults.found[0]);
@@ -256,11 +329,13 @@ std::vector<LauncherSet> MentakSets() {
     const std::string long80(80, 'V');
     return {
         {"empty_folder", {}, ""},
-        {"examples", {"KIKAN.DAT", "REF.DAT", "KIKAN.cfg", "MT_CMT.TXT", "a b.dat", "x;rm -rf y.dat",
-                      "$(touch HACKED).dat", "-n.dat", Cp932("漢字.dat"), std::string(255, 'L')},
+        {"examples",
+         {"KIKAN.DAT", "REF.DAT", "KIKAN.cfg", "MT_CMT.TXT", "a b.dat", "x;rm -rf y.dat",
+          "$(touch HACKED).dat", "-n.dat", Cp932("漢字.dat"), std::string(255, 'L')},
          "GTITLE=Title\r\nPRO_NAM=ploxen\r\nPARAM1=-a\r\nPARAM2=-j\r\n"},
-        {"many_files", many, "GTITLE=" + long80 + "\r\nPRO_NAM=" + long80 + "\r\nPARAM1=" + long80 +
-                                 "\r\nPARAM2=" + long80 + "\r\nCMT_FILE=" + long80 + "\r\n"},
+        {"many_files", many,
+         "GTITLE=" + long80 + "\r\nPRO_NAM=" + long80 + "\r\nPARAM1=" + long80 +
+             "\r\nPARAM2=" + long80 + "\r\nCMT_FILE=" + long80 + "\r\n"},
     };
 }
 
@@ -270,23 +345,27 @@ TEST(Soak, MentakRandomKeys) {
     const std::vector<LauncherSet> sets = MentakSets();
     long taken = 0, runs = 0;
     Faults faults;
+    // mentak reads MENTAK.CFG beside itself: a copy of it in a folder of its own.
+    harness::TempDir bin;
+    const std::string program = bin.file("mentak");
+    std::filesystem::copy_file(harness::builtProgram("mentak"), program);
+    chmod(program.c_str(), 0755);
     for (uint32_t seed = firstSeed; taken < target && runs < target; ++seed, ++runs) {
         const LauncherSet& set = sets[seed % sets.size()];
-        harness::TempDir bin, data, snaps;
-        const std::string program = bin.file("mentak");
-        std::filesystem::copy_file(harness::builtProgram("mentak"), program);
-        chmod(program.c_str(), 0755);
+        harness::TempDir data, snaps;
         // The editor records what it was given, outside the listed folder.
         const std::string record = bin.file("editor.rec");
-        harness::writeFile(bin.file("editor.sh"),
-                           "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> " +
-                               record + "\n");
+        std::remove(record.c_str());
+        harness::writeFile(
+            bin.file("editor.sh"),
+            "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> " + record + "\n");
         chmod(bin.file("editor.sh").c_str(), 0755);
         harness::writeFile(bin.file("MENTAK.CFG"),
                            set.config + "EDITOR=" + bin.file("editor.sh") + "\r\n");
         for (const std::string& name : set.files) harness::writeFile(data.file(name), "1,2\r\n");
         mkdir(data.file("sub").c_str(), 0755);
-        harness::writeFile(data.file("MT_CMT.TXT"), Cp932("* notes\r\n一行目の注記はここまで長くなります\r\n2\r\n"));
+        harness::writeFile(data.file("MT_CMT.TXT"),
+                           Cp932("* notes\r\n一行目の注記はここまで長くなります\r\n2\r\n"));
 
         const int keys = 1000;
         const std::string script = MakeScript(seed, true, keys);
@@ -299,10 +378,12 @@ TEST(Soak, MentakRandomKeys) {
         const harness::RunResult r = harness::runAt(program, "MENTAK", {}, options);
 
         std::string fault;
-        if (r.timedOut) fault = "the run did not end (a hang)";
+        if (r.timedOut)
+            fault = "the run did not end (a hang)";
         else if (r.status != 0 && r.status != 1 && r.status != 3)
             fault = "exit status " + std::to_string(r.status) + "\n" + r.err.substr(0, 2000);
-        else fault = robust::SanitizerReport(r.err);
+        else
+            fault = robust::SanitizerReport(r.err);
         // Nothing in the folder changes but the batch file, which holds one line.
         for (const std::string& name : robust::Listing(data.path())) {
             if (!fault.empty()) break;
@@ -323,15 +404,22 @@ TEST(Soak, MentakRandomKeys) {
                 line += c;
                 continue;
             }
-            const std::string base = line.substr(line.rfind('/') == std::string::npos ? 0 : line.rfind('/') + 1);
+            const std::string base =
+                line.substr(line.rfind('/') == std::string::npos ? 0 : line.rfind('/') + 1);
             if (!harness::fileExists(data.file(base)) && base != "sub")
                 fault = "the editor got a name that is not in the folder: " + line;
             line.clear();
         }
         if (!fault.empty()) faults.add("mentak", seed, set.name, fault, script);
         taken += KeysTaken(r, snaps.path(), keys);
+        if (std::getenv("SOAK_VERBOSE")) {
+            std::printf("mentak seed %u %s: status %d, %d keys %s\n", seed, set.name, r.status,
+                        KeysTaken(r, snaps.path(), keys), r.err.substr(0, 200).c_str());
+            harness::writeFile("/tmp/soak-mentak-last.keys", script);
+        }
     }
-    std::printf("mentak: %ld keys taken in %ld runs, %zu faulty\n", taken, runs, faults.found.size());
+    std::printf("mentak: %ld keys taken in %ld runs, %zu faulty\n", taken, runs,
+                faults.found.size());
     EXPECT_GE(taken, target);
     EXPECT_TRUE(faults.found.empty()) << faults.found.size() << " faulty runs; the first:\n"
                                       << (faults.found.empty() ? "" : faults.found[0]);

@@ -121,8 +121,8 @@ inline std::string CheckTextGrid(bool graphics = false) {
     const platform::CursorState& cursor = platform::machine().cursor;
     if (cursor.column < 0 || cursor.column >= platform::kColumns || cursor.row < 0 ||
         cursor.row >= platform::kRows) {
-        return "the cursor left the grid: column " + std::to_string(cursor.column + 1) +
-               ", row " + std::to_string(cursor.row + 1);
+        return "the cursor left the grid: column " + std::to_string(cursor.column + 1) + ", row " +
+               std::to_string(cursor.row + 1);
     }
     if (CursorColumn() < 0 || CursorColumn() >= platform::kColumns || CursorRow() < 0 ||
         CursorRow() >= platform::kRows) {
@@ -167,7 +167,8 @@ inline std::string CheckKeyScript(std::string_view bytes) {
     const platform::KeyScript script = platform::parseKeyScript(bytes);
     if (!script.ok) {
         if (!script.items.empty()) return "a faulty script still gave keys";
-        if (script.error.rfind("line ", 0) != 0) return "a fault without its place: " + script.error;
+        if (script.error.rfind("line ", 0) != 0)
+            return "a fault without its place: " + script.error;
         return {};
     }
     if (!script.error.empty()) return "a good script with a fault text";
@@ -340,23 +341,40 @@ inline std::string CheckDataFile(std::string_view bytes) {
 
 inline bool SameValue(const GraphSettings& a, const GraphSettings& b, int key) {
     switch (key) {
-        case KeySx: return a.sx == b.sx;
-        case KeySy: return a.sy == b.sy;
-        case KeyXdot: return a.xdot == b.xdot;
-        case KeyYdot: return a.ydot == b.ydot;
-        case KeyGxmax: return a.gxmax == b.gxmax;
-        case KeyGymax: return a.gymax == b.gymax;
-        case KeyGmark: return a.gmark == b.gmark;
-        case KeyGdotsize: return a.gdotsize == b.gdotsize;
-        case KeyGdotcolor: return a.gdotcolor == b.gdotcolor;
-        case KeyGrfcolor: return a.grfcolor == b.grfcolor;
-        case KeyGhcopy: return a.ghcopy == b.ghcopy;
-        case KeyDFormat: return a.d_format == b.d_format;
-        case KeyGmark2: return a.gmark2 == b.gmark2;
-        case KeyGdotcolor2: return a.gdotcolor2 == b.gdotcolor2;
-        case KeyGxrem: return std::strncmp(a.gxrem, b.gxrem, kTextSize) == 0;
-        case KeyGyrem: return std::strncmp(a.gyrem, b.gyrem, kTextSize) == 0;
-        default: return std::strncmp(a.gtitle, b.gtitle, kTextSize) == 0;
+        case KeySx:
+            return a.sx == b.sx;
+        case KeySy:
+            return a.sy == b.sy;
+        case KeyXdot:
+            return a.xdot == b.xdot;
+        case KeyYdot:
+            return a.ydot == b.ydot;
+        case KeyGxmax:
+            return a.gxmax == b.gxmax;
+        case KeyGymax:
+            return a.gymax == b.gymax;
+        case KeyGmark:
+            return a.gmark == b.gmark;
+        case KeyGdotsize:
+            return a.gdotsize == b.gdotsize;
+        case KeyGdotcolor:
+            return a.gdotcolor == b.gdotcolor;
+        case KeyGrfcolor:
+            return a.grfcolor == b.grfcolor;
+        case KeyGhcopy:
+            return a.ghcopy == b.ghcopy;
+        case KeyDFormat:
+            return a.d_format == b.d_format;
+        case KeyGmark2:
+            return a.gmark2 == b.gmark2;
+        case KeyGdotcolor2:
+            return a.gdotcolor2 == b.gdotcolor2;
+        case KeyGxrem:
+            return std::strncmp(a.gxrem, b.gxrem, kTextSize) == 0;
+        case KeyGyrem:
+            return std::strncmp(a.gyrem, b.gyrem, kTextSize) == 0;
+        default:
+            return std::strncmp(a.gtitle, b.gtitle, kTextSize) == 0;
     }
 }
 

@@ -40,7 +40,8 @@ TEST(FieldBounds, EditTextStaysInsideItsBuffer) {
         std::memset(block, kGuard, sizeof block);
         char* text = block + 8;
         std::memcpy(text, initial.c_str(), initial.size() + 1);
-        platform::setKeyScript(c.keys);
+        // A lead byte takes the next key as its trail; one more Return ends the field.
+        platform::setKeyScript(std::string(c.keys) + "{RET}");
         EditText(text, c.maxlen, 10, 10, 0);
         int past = 0;
         for (int i = c.maxlen + 1; i < 81 + 8; ++i) past += text[i] != kGuard;

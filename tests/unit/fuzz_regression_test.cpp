@@ -50,20 +50,35 @@ TEST_P(FuzzRegression, KeptInputsPassTheirChecks) {
 
 const std::string kExamples = harness::sourcePath("examples");
 
+// The checks' work folder goes when the tests are done.
+class WorkFolderCleanup : public ::testing::Environment {
+  public:
+    void TearDown() override { fuzzcheck::RemoveWorkFiles(); }
+};
+const auto* const kCleanup = ::testing::AddGlobalTestEnvironment(new WorkFolderCleanup);
+
 INSTANTIATE_TEST_SUITE_P(
     Readers, FuzzRegression,
-    ::testing::Values(
-        Target{"key_script", fuzzcheck::CheckKeyScript,
-               {{harness::sourcePath("tests/fuzz/seeds/key_script"), ""}}},
-        Target{"launcher_config", fuzzcheck::CheckLauncherConfig,
-               {{kExamples, ".CFG"}, {harness::sourcePath("tests/fuzz/seeds/launcher_config"), ""}}},
-        Target{"comment_file", fuzzcheck::CheckCommentFile, {{kExamples, ".TXT"}}},
-        Target{"data_file", fuzzcheck::CheckDataFile,
-               {{kExamples, ".DAT"}, {harness::fixturePath("data"), ".DAT"},
-                {harness::fixturePath("graph"), ".dat"}, {harness::fixturePath("shell"), ".dat"}}},
-        Target{"settings_file", fuzzcheck::CheckSettingsFile,
-               {{kExamples, ".cfg"}, {harness::fixturePath("data"), ".cfg"},
-                {harness::fixturePath("graph"), ".cfg"}, {harness::fixturePath("shell"), ".cfg"}}}),
+    ::testing::Values(Target{"key_script",
+                             fuzzcheck::CheckKeyScript,
+                             {{harness::sourcePath("tests/fuzz/seeds/key_script"), ""}}},
+                      Target{"launcher_config",
+                             fuzzcheck::CheckLauncherConfig,
+                             {{kExamples, ".CFG"},
+                              {harness::sourcePath("tests/fuzz/seeds/launcher_config"), ""}}},
+                      Target{"comment_file", fuzzcheck::CheckCommentFile, {{kExamples, ".TXT"}}},
+                      Target{"data_file",
+                             fuzzcheck::CheckDataFile,
+                             {{kExamples, ".DAT"},
+                              {harness::fixturePath("data"), ".DAT"},
+                              {harness::fixturePath("graph"), ".dat"},
+                              {harness::fixturePath("shell"), ".dat"}}},
+                      Target{"settings_file",
+                             fuzzcheck::CheckSettingsFile,
+                             {{kExamples, ".cfg"},
+                              {harness::fixturePath("data"), ".cfg"},
+                              {harness::fixturePath("graph"), ".cfg"},
+                              {harness::fixturePath("shell"), ".cfg"}}}),
     [](const ::testing::TestParamInfo<Target>& info) { return std::string(info.param.name); });
 
 }  // namespace

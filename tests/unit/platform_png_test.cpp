@@ -55,6 +55,22 @@ TEST(PngTest, FrameReadsBackPixelForPixel) {
     }
 }
 
+TEST(PngTest, FramesOfFewAndManyColoursReadBackPixelForPixel) {
+    // A screen is written with a palette of as many bits as its colours need,
+    // up to 256 colours; one colour more takes the full-colour form.
+    harness::TempDir dir;
+    for (int colours : {1, 2, 3, 4, 5, 16, 17, 256, 257}) {
+        SCOPED_TRACE(colours);
+        std::vector<uint32_t> frame(640 * 400);
+        for (size_t i = 0; i < frame.size(); ++i)
+            frame[i] = static_cast<uint32_t>((i / 7 % colours) * 0x010305 & 0xFFFFFF);
+        std::string path = dir.path() + "/c.png";
+        ASSERT_TRUE(writePng(path, frame.data(), 640, 400));
+        int w = 0, h = 0;
+        EXPECT_EQ(readPng(path, w, h), frame);
+    }
+}
+
 TEST(PngTest, GraphicsPlaneAsPgm) {
     harness::TempDir dir;
     auto g = std::make_unique<GraphicsMemory>();
