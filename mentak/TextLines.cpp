@@ -5,12 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/Dos.h"
 #include "platform/Machine.h"
 
 namespace mentak {
 
 bool ReadTextLines(const std::string& path, const std::function<void(std::string_view)>& onLine) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = platform::openForReading(path);
     if (!file) return false;
     std::string line;
     bool lineOpen = false;
@@ -41,7 +42,7 @@ bool ReadTextLines(const std::string& path, const std::function<void(std::string
 bool IsPresent(const std::string& path) {
     // Read access is what the launcher needs: it never writes these files, and a
     // read-only settings file must not be taken for a missing one.
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = platform::openForReading(path);
     if (!file) return false;
     std::fclose(file);
     return true;

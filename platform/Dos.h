@@ -1,6 +1,7 @@
 // The operating system services the programs got from MS-DOS.
 #pragma once
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ bool matchDosMask(const std::string& name, const std::string& mask);
 // `limit` entries. False when the folder cannot be read (out is then empty).
 bool searchDirectory(const std::string& folder, const std::string& mask,
                      std::vector<DirEntry>& out, std::size_t limit);
+
+// Opens a file for reading in binary. A FIFO without a writer reads as an
+// empty file at once instead of waiting forever for one; nullptr on failure.
+std::FILE* openForReading(const std::string& path);
 
 std::string currentDirectory();
 bool changeDirectory(const std::string& folder);

@@ -155,7 +155,7 @@ void DrawDataList(int slotIndex) {
     const DataTable& table = slot.table;
     const GraphSettings& settings = slot.settings;
     SetAttr(attr::Cyan);
-    PrintAt(56, 2, "【ﾌｧｲﾙ:%s】", slot.dataFileName);
+    PrintAt(56, 2, "【ﾌｧｲﾙ:%s】", ShownName(slot.dataFileName, kNameSize - 1).c_str());
     PrintCount(slot);
     for (int b = 0; b < kBlocks; ++b) {
         const int top = 40 + 96 * b;

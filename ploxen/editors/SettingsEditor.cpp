@@ -159,7 +159,7 @@ void DrawSettingsForm(int slotIndex) {
     FileSlot& slot = SlotAt(slotIndex);
     ClearDisplay(3);
     SetAttr(attr::Cyan);
-    PrintAt(56, 2, "【ﾌｧｲﾙ:%s】", slot.settingsFileName);
+    PrintAt(56, 2, "【ﾌｧｲﾙ:%s】", ShownName(slot.settingsFileName, kNameSize - 1).c_str());
     SetAttr(attr::White);
     Locate(10, 2);
     PutText("ＰＬＯＸＥN　設定データ編集メニュー");

@@ -61,7 +61,7 @@ void drawGraph() {
     SetAttr(attr::White);
     PrintAt(s.sx / 8 + 4, 1, "%.*s", kTextSize - 1, s.gtitle);
     SetAttr(attr::Cyan);
-    PrintAt(56, 1, "【ﾌｧｲﾙ:%.*s】", kNameSize - 1, main.dataFileName);
+    PrintAt(56, 1, "【ﾌｧｲﾙ:%s】", ShownName(main.dataFileName, kNameSize - 1).c_str());
     PrintAt(s.sx / 8 - 1, s.sy / 16 + 2, "0");
     PrintAt(s.sx / 8 - 8, (s.sy - s.ydot) / 16, "%.*s", kTextSize - 1, s.gyrem);
     PrintAt((s.sx + s.xdot) / 8 + 5, s.sy / 16 + 2, "%.*s", kTextSize - 1, s.gxrem);

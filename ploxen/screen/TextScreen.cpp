@@ -514,3 +514,27 @@ void WindowTitle(const TextWindow& window, int bottomLine, int alignment, int at
     const int row = bottomLine ? window.bottom : window.top;
     PrintAtAttr(column, row, attrCode, "%-*.*s", length, length, text);
 }
+
+std::string ShownName(const char* name, std::size_t limit) {
+    std::string shown;
+    const auto* p = reinterpret_cast<const unsigned char*>(name);
+    const auto* end = p + strnlen(name, limit);
+    while (p < end) {
+        const unsigned char b = *p;
+        const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        if (lead) {
+            const unsigned char t = p + 1 < end ? p[1] : 0;
+            if (t >= 0x40 && t <= 0xFC && t != 0x7F) {
+                shown += static_cast<char>(b);
+                shown += static_cast<char>(t);
+                p += 2;
+                continue;
+            }
+            shown += ' ';
+        } else {
+            shown += (b < 0x20 || b == 0x7F) ? ' ' : static_cast<char>(b);
+        }
+        ++p;
+    }
+    return shown;
+}

@@ -2,7 +2,9 @@
 // graphics, Shift-JIS output, frames, windows, and the keys as one-byte codes
 // and scan codes. Positions are (column, row) counted from 1; texts are CP932.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Attribute codes (the argument of SetAttr and of every operation taking an attribute).
@@ -158,6 +160,11 @@ int PrintAtAttr(int column, int row, int attrCode, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 void PutReal(double value, int width, int decimals);
 void PutSpaces(int count);
+// A file name as it is shown: names are bytes, not output commands, so a
+// control byte (0x00-0x1F, 0x7F) and a lead byte without its trail byte show as
+// blanks. The file keeps its real name; only what is printed changes.
+// At most `limit` bytes of it are read.
+std::string ShownName(const char* name, std::size_t limit = 255);
 void ConsolePutText(const char* text);
 
 // Clearing and attributes of areas.

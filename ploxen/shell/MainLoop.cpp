@@ -72,7 +72,7 @@ bool StatusScreen(const char* title, const char* mainLine, const char* otherLine
         SetAttr(AttrOfSlot(i));
         PrintAt(6, i + 5, "No.%1d", i);
         PrintAt(14, i + 5, i == fileSet.MainSlot ? mainLine : otherLine,
-                settings ? slot.settingsFileName : slot.dataFileName);
+                ShownName(settings ? slot.settingsFileName : slot.dataFileName).c_str());
         if (settings ? slot.settingsModified : slot.dataModified) {
             Locate(40, i + 5);
             PutText(note);
@@ -101,7 +101,7 @@ void DrawFileList() {
         PrintAt(12, 2 * i + 5, "No.%1d", i);
         PrintAt(20, 2 * i + 5,
                 i == fileSet.MainSlot ? "主ﾃﾞｰﾀﾌｧｲﾙ  -> %s\n" : "参照ﾃﾞｰﾀﾌｧｲﾙ-> %s\n",
-                fileSet.slots[i].dataFileName);
+                ShownName(fileSet.slots[i].dataFileName).c_str());
     }
 }
 

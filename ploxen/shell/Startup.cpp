@@ -74,7 +74,7 @@ int UsageMessage() {
 }
 
 bool FileOpensForReading(const char* name) {
-    std::FILE* f = std::fopen(name, "r");
+    std::FILE* f = platform::openForReading(name);
     if (f == nullptr) return false;
     std::fclose(f);
     return true;
@@ -86,7 +86,7 @@ bool AskCreation(const char* missingText, const char* fileName, const char* ques
     Locate(5, 2);
     PutText(missingText);
     SetAttr(attr::Yellow);
-    PrintAt(10, 4, "filename -> %s\n", fileName);
+    PrintAt(10, 4, "filename -> %s\n", ShownName(fileName).c_str());
     SetCursorMode(2);
     Locate(5, 6);
     PutText(question);
