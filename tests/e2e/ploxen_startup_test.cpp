@@ -125,7 +125,7 @@ TEST(PloxenStartup, CreationRefusedWritesNothing) {
 }
 
 TEST(PloxenStartup, OptionJStartsInTheGraphScreen) {
-    for (const std::vector<std::string> args :
+    for (const std::vector<std::string>& args :
          {std::vector<std::string>{"a.dat", "-j"},
           std::vector<std::string>{"a.dat", "b.dat", "-J1"}}) {
         SCOPED_TRACE(args.back());
