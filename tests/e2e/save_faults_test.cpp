@@ -85,12 +85,17 @@ struct Folder {
 };
 
 // What every failed save shows: its message on the screen and on standard
-// error, no confirmation, exit status 1, no sanitizer report.
-void ExpectRefused(const harness::RunResult& r, const Folder& f, const std::string& message) {
+// error, no confirmation, exit status 1, no sanitizer report. Under a
+// file-size limit the snapshot files cannot be written either, so there the
+// screen is judged by standard error alone.
+void ExpectRefused(const harness::RunResult& r, const Folder& f, const std::string& message,
+                   bool snapshotWritten = true) {
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(robust::SanitizerReport(r.err), "");
     EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("保存しました"), std::string::npos);
+    if (!snapshotWritten) return;
     const harness::Snapshot after = harness::readSnapshot(f.snaps.path(), "after");
     ASSERT_TRUE(after.ok);
     EXPECT_NE(after.screen().find(message), std::string::npos) << after.screen();
@@ -162,7 +167,7 @@ TEST(SaveFaults, FileSizeLimit) {
         const harness::RunResult r =
             f.run(c.keys, {"/bin/sh", "-c", "ulimit -f 1; exec \"$0\" \"$@\""});
         EXPECT_NE(r.status, 128 + SIGXFSZ) << "ended by SIGXFSZ instead of reporting the error";
-        ExpectRefused(r, f, c.message);
+        ExpectRefused(r, f, c.message, false);
         f.expectIntact();
     }
 }
