@@ -8,6 +8,7 @@
 #include "data/FileSet.h"
 #include "data/FormatReal.h"
 #include "data/TextFile.h"
+#include "platform/Dos.h"
 #include "screen/TextScreen.h"
 
 namespace {
@@ -51,7 +52,7 @@ LineMark MarkFor(int line, bool changed) {
 void LoadDataFile(const char* name, int slot) {
     FileSlot* const s = SlotAt(slot);
     if (s == nullptr) return;
-    std::FILE* file = std::fopen(name, "rb");
+    std::FILE* file = platform::openForReading(name);
     if (file == nullptr) {
         FatalFileError("データファイルが存在しません。\n", name, ScreenAfterError::GivenBack);
     }
@@ -160,19 +161,23 @@ void SaveDataFile(const char* name, int slot) {
     for (int n = 1; reader.next(); ++n) {
         const std::string& line = reader.line();
         if (IsComment(line)) {
-            out.WriteLine(line);
+            reader.CopyLine(out);
             ++outLine;
         } else if (!HoldsPair(line)) {
             // Lines between pairs stay, so the pairs after them keep their places.
             if (n < plan.lastKeptLine) {
-                out.WriteLine(line);
+                reader.CopyLine(out);
                 ++outLine;
             }
         } else {
             for (int i = 0; i < used; ++i) {
                 if (LineOf(t.pointLine[i]) != n) continue;
                 const bool changed = t.pointLine[i] > 0;
-                out.WriteLine(changed ? PairLine(t.x[i], t.y[i], width, decimals) : line);
+                if (changed) {
+                    out.WriteLine(PairLine(t.x[i], t.y[i], width, decimals));
+                } else {
+                    reader.CopyLine(out);
+                }
                 written[i] = MarkFor(++outLine, changed);
             }
         }

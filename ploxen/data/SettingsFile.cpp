@@ -8,6 +8,7 @@
 #include "data/FileSet.h"
 #include "data/FormatReal.h"
 #include "data/TextFile.h"
+#include "platform/Dos.h"
 #include "screen/TextScreen.h"
 
 namespace {
@@ -189,7 +190,7 @@ void LoadSettingsFile(const char* name, int slot) {
     if (fs == nullptr) return;
     GraphSettings& s = fs->settings;
     for (LineMark& mark : s.keyLine) mark = 0;
-    std::FILE* file = std::fopen(name, "rb");
+    std::FILE* file = platform::openForReading(name);
     if (file == nullptr) {
         FatalFileError("グラフ設定ファイルが存在しません。\n", name, ScreenAfterError::Kept);
     }
@@ -246,10 +247,14 @@ void SaveSettingsFile(const char* name, int slot) {
             std::size_t valueStart = 0;
             const int key = IsComment(line) ? -1 : KeyOfLine(line, valueStart);
             if (IsComment(line)) {
-                out.WriteLine(line);
+                reader.CopyLine(out);
             } else if (key >= 0) {
                 hasLine[key] = true;
-                out.WriteLine(s.keyLine[key] > 0 ? KeyLine(s, key) : line);
+                if (s.keyLine[key] > 0) {
+                    out.WriteLine(KeyLine(s, key));
+                } else {
+                    reader.CopyLine(out);
+                }
             }
         }
         // A key changed by the user that the file has no line for gets one at the end.

@@ -13,21 +13,87 @@
 
 #include "platform/Dos.h"
 
+namespace {
+
+constexpr std::size_t kBlockBytes = 64 * 1024;
+constexpr char kCtrlZ = 0x1A;
+
+}  // namespace
+
+LineReader::LineReader(std::FILE* file) : file_(file), block_(kBlockBytes) { line_.reserve(256); }
+
+bool LineReader::Fill() {
+    if (at_ < end_) return true;
+    at_ = 0;
+    end_ = std::fread(block_.data(), 1, block_.size(), file_);
+    return end_ > 0;
+}
+
 bool LineReader::next() {
     line_.clear();
+    if (restPending_) PassRest(nullptr);
     if (ended_) return false;
     bool any = false;
     for (;;) {
-        const int c = std::getc(file_);
-        if (c == EOF || c == 0x1A) {
+        if (!Fill()) {
             ended_ = true;
             return any;
         }
-        if (c == '\n') return true;
-        if (c == '\r') continue;
-        any = true;
-        line_.push_back(static_cast<char>(c));
+        const char c = block_[at_];
+        if (c == kCtrlZ) {
+            ended_ = true;
+            return any;
+        }
+        if (c == '\n') {
+            ++at_;
+            return true;
+        }
+        if (c != '\r') {
+            // The byte stays unread: it begins the rest.
+            if (line_.size() == kKeptBytes) {
+                restPending_ = true;
+                return true;
+            }
+            any = true;
+            line_.push_back(c);
+        }
+        ++at_;
     }
+}
+
+void LineReader::PassRest(OutputFile* out) {
+    restPending_ = false;
+    while (Fill()) {
+        const char* const piece = block_.data() + at_;
+        const std::size_t available = end_ - at_;
+        const void* const lineFeed = std::memchr(piece, '\n', available);
+        std::size_t length =
+            lineFeed != nullptr ? static_cast<const char*>(lineFeed) - piece : available;
+        const void* const ctrlZ = std::memchr(piece, kCtrlZ, length);
+        if (ctrlZ != nullptr) length = static_cast<const char*>(ctrlZ) - piece;
+        for (std::size_t from = 0; out != nullptr && from < length;) {
+            const void* const cr = std::memchr(piece + from, '\r', length - from);
+            const std::size_t to = cr != nullptr ? static_cast<const char*>(cr) - piece : length;
+            out->Write(std::string_view(piece + from, to - from));
+            from = to + 1;
+        }
+        at_ += length;
+        if (ctrlZ != nullptr) {
+            ended_ = true;
+            return;
+        }
+        if (lineFeed != nullptr) {
+            ++at_;
+            return;
+        }
+    }
+    ended_ = true;
+}
+
+void LineReader::CopyLine(OutputFile& out) {
+    out.Write(line_);
+    if (restPending_) PassRest(&out);
+    out.Write("\r\n");
 }
 
 namespace {
@@ -140,7 +206,7 @@ void FileRewrite::Discard() {
 }
 
 FileRewrite::Result FileRewrite::Open() {
-    source_ = std::fopen(name_.c_str(), "rb");
+    source_ = platform::openForReading(name_);
     if (source_ == nullptr) {
         return errno == ENOENT || errno == ENOTDIR ? Result::SourceMissing
                                                    : Result::SourceUnreadable;

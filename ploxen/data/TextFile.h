@@ -7,24 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
-
-// Reads lines: a line feed ends a line, carriage returns are dropped, a Ctrl-Z
-// byte (or the end of the file) ends the file; a last line without a line feed
-// is a line. A line is kept whole, however long.
-class LineReader {
-  public:
-    explicit LineReader(std::FILE* file) : file_(file) { line_.reserve(256); }
-    // The next line without its line end; false when the file has ended.
-    bool next();
-    const std::string& line() const { return line_; }
-    // A read error occurred (the lines read so far are not the whole file).
-    bool failed() const { return std::ferror(file_) != 0; }
-
-  private:
-    std::FILE* file_;
-    std::string line_;
-    bool ended_ = false;
-};
+#include <vector>
 
 // A decimal real as the files write it: leading blanks skipped, optional sign,
 // digits with an optional point, optional exponent; stops at the first byte that
@@ -58,6 +41,45 @@ class OutputFile {
   private:
     std::FILE* file_ = nullptr;
     bool failed_ = false;
+};
+
+// Reads lines: a line feed ends a line, carriage returns are dropped, a Ctrl-Z
+// byte (or the end of the file) ends the file; a last line without a line feed
+// is a line. Only the first kKeptBytes of a line are held: what a line means
+// to the loaders stands in its first bytes, and a file of one endless line must
+// not fill the memory. The rest of a longer line stays in the file until the
+// next line is read or CopyLine streams it to a new file.
+class LineReader {
+  public:
+    static constexpr std::size_t kKeptBytes = 4096;
+
+    explicit LineReader(std::FILE* file);
+    // The next line without its line end; false when the file has ended.
+    bool next();
+    // The line's first bytes, at most kKeptBytes of them.
+    const std::string& line() const { return line_; }
+    // The line goes on past the bytes held, and its rest is still unread.
+    bool cut() const { return restPending_; }
+    // Writes the whole line as read (carriage returns dropped) and CR LF. A cut
+    // line's rest is read from the file as it is written: copy a line once.
+    void CopyLine(OutputFile& out);
+    // A read error occurred (the lines read so far are not the whole file).
+    bool failed() const { return std::ferror(file_) != 0; }
+
+  private:
+    // Refills the block once it is used up; false at the end of the file.
+    bool Fill();
+    // Passes over the rest of a cut line up to its line end, writing it to
+    // out unless that is null.
+    void PassRest(OutputFile* out);
+
+    std::FILE* file_;
+    std::vector<char> block_;
+    std::size_t at_ = 0;   // the next byte of the block
+    std::size_t end_ = 0;  // the bytes of the block read
+    std::string line_;
+    bool ended_ = false;
+    bool restPending_ = false;
 };
 
 // The name with its extension (what follows the last "." of the file's own

@@ -1,7 +1,11 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -407,6 +411,211 @@ TEST(SaveDataFile, AFailedWriteIsReportedAndLosesNeitherTheFileNorItsBackup) {
         EXPECT_TRUE(name == "full.DAT" || name == "full.bak" || name.rfind("wait.", 0) == 0 ||
                     name == "child.stderr")
             << "left behind: " << name;
+    }
+}
+
+TEST(LineReader, HoldsTheStartOfALongLineAndCopiesItWhole) {
+    const std::size_t kept = LineReader::kKeptBytes;
+    struct Case {
+        std::string text;
+        std::vector<std::size_t> held;  // line().size() of each line
+        std::vector<bool> cut;
+        std::string copied;  // every line through CopyLine
+    };
+    const std::string atLimit(kept, 'a');
+    const std::string overLimit(kept + 1, 'b');
+    const Case cases[] = {
+        {std::string(kept - 1, 'c') + "\r\n" + atLimit + "\r\n" + overLimit + "\r\n",
+         {kept - 1, kept, kept},
+         {false, false, true},
+         std::string(kept - 1, 'c') + "\r\n" + atLimit + "\r\n" + overLimit + "\r\n"},
+        // Carriage returns hold no place among the bytes held, nor in the copy.
+        {"\r" + atLimit + "\r\r\n" + overLimit + "\r",
+         {kept, kept},
+         {false, true},
+         atLimit + "\r\n" + overLimit + "\r\n"},
+        // The rest of a cut line goes up to its line feed, Ctrl-Z or the file's end.
+        {overLimit + "\x1A" + "more\r\n", {kept}, {true}, overLimit + "\r\n"},
+        {atLimit + "tail", {kept}, {true}, atLimit + "tail\r\n"},
+    };
+    for (const Case& c : cases) {
+        harness::TempDir dir;
+        harness::writeFile(dir.file("in.txt"), c.text);
+        std::FILE* in = std::fopen(dir.file("in.txt").c_str(), "rb");
+        ASSERT_NE(in, nullptr);
+        OutputFile out;
+        ASSERT_TRUE(out.Create(dir.file("out.txt").c_str()));
+        LineReader reader(in);
+        std::size_t n = 0;
+        for (; reader.next(); ++n) {
+            ASSERT_LT(n, c.held.size()) << c.text.size();
+            EXPECT_EQ(reader.line().size(), c.held[n]) << "line " << n;
+            EXPECT_EQ(reader.cut(), c.cut[n]) << "line " << n;
+            reader.CopyLine(out);
+        }
+        EXPECT_EQ(n, c.held.size());
+        EXPECT_FALSE(reader.failed());
+        std::fclose(in);
+        ASSERT_TRUE(out.Finish());
+        EXPECT_EQ(harness::readFile(dir.file("out.txt")), c.copied);
+    }
+}
+
+// Lines far longer than the reader holds: a line is what its first bytes say,
+// the numbering goes on after it, and the saver writes it back whole.
+TEST(SaveDataFile, LongLinesAreReadByTheirStartAndSavedWhole) {
+    const std::string tail(100000, 'x');
+    const std::string mixed =
+        "*" + tail + "\r\n1,2 " + tail + "\r\n" + std::string(100000, 'n') + "\r\n" +
+        // its comma stands too far in: no pair
+        "7" + std::string(5000, ' ') + ",8\r\n" + "3,4\r\n5,6," + tail + "\r\n";
+    const std::vector<Pair> mixedPairs = {{1, 2, -2}, {3, 4, -5}, {5, 6, -6}};
+    const std::function<void(DataTable&)> none = [](DataTable&) {};
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<Pair> pairs;
+        std::function<void(DataTable&)> change;
+        std::string saved;
+    };
+    const Case cases[] = {
+        {"unchanged: every line whole", mixed, mixedPairs, none, mixed},
+        {"a touched long pair line is rewritten", mixed, mixedPairs,
+         [](DataTable& t) { MarkLineChanged(t.pointLine[2]); },
+         mixed.substr(0, mixed.rfind("5,6,")) + "  5.0000 ,   6.0000\r\n"},
+        {"carriage returns far into a line are dropped",
+         "*" + tail + "\r" + tail + "\n1,2\n",
+         {{1, 2, -2}},
+         none,
+         "*" + tail + tail + "\r\n1,2\r\n"},
+        {"a Ctrl-Z far into a line ends the file",
+         "1,1\r\n*" + tail + "\x1A" + "\r\n9,9\r\n",
+         {{1, 1, -1}},
+         none,
+         "1,1\r\n*" + tail + "\r\n"},
+    };
+    for (const Case& c : cases) {
+        filetest::ResetProgram();
+        harness::TempDir dir;
+        const std::string path = dir.file("long.DAT");
+        harness::writeFile(path, c.text);
+        LoadDataFile(path.c_str(), 0);
+        UseFormat(8.4);
+        ASSERT_EQ(Table().count, static_cast<int>(c.pairs.size())) << c.what;
+        for (std::size_t i = 0; i < c.pairs.size(); ++i) {
+            EXPECT_DOUBLE_EQ(Table().x[i], c.pairs[i].x) << c.what << " pair " << i;
+            EXPECT_DOUBLE_EQ(Table().y[i], c.pairs[i].y) << c.what << " pair " << i;
+            EXPECT_EQ(Table().pointLine[i], c.pairs[i].mark) << c.what << " pair " << i;
+        }
+        c.change(Table());
+        Save(path);
+        EXPECT_EQ(harness::readFile(path), c.saved) << c.what;
+        EXPECT_EQ(harness::readFile(dir.file("long.bak")), c.text) << c.what;
+    }
+}
+
+// Resident memory of this process now, in bytes.
+long ResidentBytes() {
+    long pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+bool SameBytes(const std::string& a, const std::string& b) {
+    std::FILE* fa = std::fopen(a.c_str(), "rb");
+    std::FILE* fb = std::fopen(b.c_str(), "rb");
+    bool same = fa != nullptr && fb != nullptr;
+    std::vector<char> ba(1 << 16), bb(1 << 16);
+    while (same) {
+        const std::size_t na = std::fread(ba.data(), 1, ba.size(), fa);
+        const std::size_t nb = std::fread(bb.data(), 1, bb.size(), fb);
+        same = na == nb && std::memcmp(ba.data(), bb.data(), na) == 0;
+        if (na == 0) break;
+    }
+    if (fa != nullptr) std::fclose(fa);
+    if (fb != nullptr) std::fclose(fb);
+    return same;
+}
+
+TEST(LongLines, AHugeLineIsLoadedAndSavedInLittleMemory) {
+    // A comment line of 64 MB, sparse so that only the saved copy takes room.
+    constexpr off_t kLine = 64L << 20;
+    struct Case {
+        const char* name;
+        const char* backup;
+        const char* after;  // the lines after the huge one
+        std::function<void(const char*)> loadAndSave;
+    };
+    const Case cases[] = {
+        {"huge.DAT", "huge.bak", "\r\n1,2\r\n",
+         [](const char* name) {
+             LoadDataFile(name, 0);
+             SaveDataFile(name, 0);
+         }},
+        {"huge.cfg", "huge.org", "\r\nsx=5\r\n",
+         [](const char* name) {
+             LoadSettingsFile(name, 0);
+             SaveSettingsFile(name, 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        filetest::ResetProgram();
+        harness::TempDir dir;
+        const std::string path = dir.file(c.name);
+        const int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, "*", 1), 1);
+        ASSERT_EQ(ftruncate(fd, kLine), 0);
+        ASSERT_EQ(lseek(fd, 0, SEEK_END), kLine);
+        const auto after = static_cast<ssize_t>(std::strlen(c.after));
+        ASSERT_EQ(write(fd, c.after, static_cast<std::size_t>(after)), after);
+        close(fd);
+
+        const long before = ResidentBytes();
+        std::fflush(stdout);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            platform::setKeyScript("x");
+            c.loadAndSave(path.c_str());
+            _exit(0);
+        }
+        int status = 0;
+        rusage usage{};
+        ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
+        const long grown = usage.ru_maxrss * 1024L - before;
+        EXPECT_LT(grown, 16L << 20) << c.name << ": bytes grown at the peak";
+        EXPECT_TRUE(SameBytes(path, dir.file(c.backup))) << c.name << " saved otherwise";
+    }
+}
+
+TEST(PipesWithoutAWriter, ReadAsEmptyFilesAtOnce) {
+    struct Case {
+        const char* what;
+        std::function<void(const char*)> run;
+    };
+    const Case cases[] = {
+        {"data load", [](const char* name) { LoadDataFile(name, 0); }},
+        {"settings load", [](const char* name) { LoadSettingsFile(name, 0); }},
+        {"data save", [](const char* name) { SaveDataFile(name, 0); }},
+        {"settings save",
+         [](const char* name) {
+             MarkLineChanged(fileSet.slots[0].settings.keyLine[KeySx]);
+             SaveSettingsFile(name, 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        filetest::ResetProgram();
+        harness::TempDir dir;
+        const std::string pipe = dir.file("p.DAT");
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+        // A reader that waits for a writer is ended by the alarm.
+        const filetest::ChildEnd end = filetest::RunInChild(
+            dir, [&] { c.run(pipe.c_str()); }, [] { alarm(10); });
+        EXPECT_EQ(end.status, 0) << c.what << "\n" << end.err;
     }
 }
 

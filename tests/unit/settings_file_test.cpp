@@ -262,6 +262,50 @@ TEST(SaveSettingsFile, EveryLineOfATouchedKeyIsRewrittenAndLongLinesStayWhole) {
               CrLf({"sx=2", longTitle, "sx=2", "gyrem=" + std::string(79, 'y')}));
 }
 
+// Lines far longer than the reader holds: a key line is a key by its start,
+// its value is taken from its first bytes, the lines after it keep their
+// numbers, and the saver copies it whole unless the key was touched.
+TEST(SaveSettingsFile, LongLinesAreReadByTheirStartAndSavedWhole) {
+    const std::string comment = "*" + std::string(100000, 'c');
+    const std::string title = "gtitle=" + std::string(100000, 'T');
+    const std::string xrem = "gxrem=" + std::string(100000, 'r');
+    const std::string sx = "sx=12" + std::string(100000, ' ');
+    const std::string noKey = "zz=" + std::string(100000, 'z');
+    const std::string text =
+        comment + "\r\n" + title + "\r\n" + xrem + "\r\n" + sx + "\r\n" + noKey + "\r\nsy=34\r\n";
+    struct Case {
+        const char* what;
+        std::vector<int> touched;
+        std::string saved;
+    };
+    const Case cases[] = {
+        {"unchanged: the key and comment lines whole, the line without a key gone",
+         {},
+         comment + "\r\n" + title + "\r\n" + xrem + "\r\n" + sx + "\r\nsy=34\r\n"},
+        {"touched keys rebuilt from their values",
+         {KeyGxrem, KeySx},
+         comment + "\r\n" + title + "\r\ngxrem=" + std::string(79, 'r') + "\r\nsx=12\r\nsy=34\r\n"},
+    };
+    for (const Case& c : cases) {
+        filetest::ResetProgram();
+        harness::TempDir dir;
+        const std::string path = dir.file("long.cfg");
+        harness::writeFile(path, text);
+        LoadSettingsFile(path.c_str(), 0);
+        EXPECT_EQ(std::string(Settings().gtitle), std::string(79, 'T')) << c.what;
+        EXPECT_EQ(std::string(Settings().gxrem), std::string(79, 'r')) << c.what;
+        EXPECT_EQ(Settings().sx, 12) << c.what;
+        EXPECT_EQ(Settings().sy, 34) << c.what;
+        EXPECT_EQ(Settings().keyLine[KeyGtitle], -2) << c.what;
+        EXPECT_EQ(Settings().keyLine[KeySx], -4) << c.what;
+        EXPECT_EQ(Settings().keyLine[KeySy], -6) << c.what;
+        for (int key : c.touched) MarkLineChanged(Settings().keyLine[key]);
+        Save(path);
+        EXPECT_EQ(harness::readFile(path), c.saved) << c.what;
+        EXPECT_EQ(harness::readFile(dir.file("long.org")), text) << c.what;
+    }
+}
+
 TEST(SettingsFileFatalErrors, ShowTheirScreenWaitForAKeyAndExitWithOne) {
     struct Case {
         const char* what;
