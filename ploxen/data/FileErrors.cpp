@@ -28,7 +28,7 @@ void FatalFileError(const char* message, const char* fileName, ScreenAfterError 
     Locate(5, CursorRow() + 4);
     PutText(message);
     SetAttr(attr::Yellow);
-    PrintAt(10, CursorRow() + 2, "filename -> %s\n", fileName);
+    PrintAt(10, CursorRow() + 2, "filename -> %s\n", ShownName(fileName).c_str());
     if (after == ScreenAfterError::Kept) SetAttr(attr::White);
     ReadKeyByte();
     if (after == ScreenAfterError::GivenBack) {
@@ -44,8 +44,8 @@ void FatalRenameError(const char* message, const char* fileName, const char* bac
     PutText(message);
     std::string text = message;
     if (fileName != nullptr && backupName != nullptr) {
-        PrintAt(10, CursorRow() + 2, " filename1->%s", fileName);
-        PrintAt(10, CursorRow() + 2, " filename2->%s", backupName);
+        PrintAt(10, CursorRow() + 2, " filename1->%s", ShownName(fileName).c_str());
+        PrintAt(10, CursorRow() + 2, " filename2->%s", ShownName(backupName).c_str());
         text = text + " filename1->" + fileName + "\n filename2->" + backupName + "\n";
     }
     ReadKeyByte();
@@ -55,7 +55,7 @@ void FatalRenameError(const char* message, const char* fileName, const char* bac
 void ConfirmSaved(const char* message, const char* fileName) {
     ClearDisplay(3);
     SetAttr(attr::Yellow);
-    PrintAt(10, 2, "%sfilename->%s", message, fileName);
+    PrintAt(10, 2, "%sfilename->%s", message, ShownName(fileName).c_str());
     ReadKeyByte();
     ClearDisplay(3);
 }
