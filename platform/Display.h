@@ -10,7 +10,7 @@
 namespace platform {
 
 class Display {
-public:
+  public:
     virtual ~Display() = default;
     // Brings the display up; false (with a one-line message in `error`) when it cannot.
     virtual bool open(std::string& error) = 0;

@@ -20,8 +20,8 @@ bool matchDosMask(const std::string& name, const std::string& mask);
 // Lists the folder (empty: the current one): "." and ".." first, then the other
 // names in byte order; other names beginning with "." are hidden. At most
 // `limit` entries. False when the folder cannot be read (out is then empty).
-bool searchDirectory(const std::string& folder, const std::string& mask,
-                     std::vector<DirEntry>& out, std::size_t limit);
+bool searchDirectory(const std::string& folder, const std::string& mask, std::vector<DirEntry>& out,
+                     std::size_t limit);
 
 // Opens a file for reading in binary. A FIFO without a writer reads as an
 // empty file at once instead of waiting forever for one; nullptr on failure.

@@ -19,8 +19,12 @@
 namespace harness {
 
 std::string builtProgram(const std::string& name) { return std::string(BUILD_DIR) + "/" + name; }
-std::string sourcePath(const std::string& relative) { return std::string(SOURCE_DIR) + "/" + relative; }
-std::string fixturePath(const std::string& relative) { return std::string(FIXTURE_DIR) + "/" + relative; }
+std::string sourcePath(const std::string& relative) {
+    return std::string(SOURCE_DIR) + "/" + relative;
+}
+std::string fixturePath(const std::string& relative) {
+    return std::string(FIXTURE_DIR) + "/" + relative;
+}
 
 TempDir::TempDir() {
     char tmpl[] = "/tmp/ploxen-test-XXXXXX";
@@ -69,11 +73,15 @@ RunResult runAt(const std::string& path, const std::string& prefix,
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
         setenv((prefix + "_DISPLAY").c_str(), "headless", 1);
         setenv((prefix + "_KEYS").c_str(), options.keys.c_str(), 1);
-        if (!options.snapDir.empty()) setenv((prefix + "_SNAP").c_str(), options.snapDir.c_str(), 1);
-        else unsetenv((prefix + "_SNAP").c_str());
+        if (!options.snapDir.empty())
+            setenv((prefix + "_SNAP").c_str(), options.snapDir.c_str(), 1);
+        else
+            unsetenv((prefix + "_SNAP").c_str());
         for (const auto& [k, v] : options.env) {
-            if (v.empty()) unsetenv(k.c_str());
-            else setenv(k.c_str(), v.c_str(), 1);
+            if (v.empty())
+                unsetenv(k.c_str());
+            else
+                setenv(k.c_str(), v.c_str(), 1);
         }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(path.c_str()));
@@ -88,7 +96,8 @@ RunResult runAt(const std::string& path, const std::string& prefix,
     bool outOpen = true, errOpen = true;
     while (outOpen || errOpen) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        deadline - std::chrono::steady_clock::now()).count();
+                        deadline - std::chrono::steady_clock::now())
+                        .count();
         if (left <= 0) {
             result.timedOut = true;
             kill(-pid, SIGKILL);
@@ -101,16 +110,20 @@ RunResult runAt(const std::string& path, const std::string& prefix,
             bool& isOpen = i == 0 ? outOpen : errOpen;
             if (!isOpen || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             ssize_t n = read(fds[i].fd, buf, sizeof buf);
-            if (n <= 0) isOpen = false;
-            else (i == 0 ? result.out : result.err).append(buf, static_cast<size_t>(n));
+            if (n <= 0)
+                isOpen = false;
+            else
+                (i == 0 ? result.out : result.err).append(buf, static_cast<size_t>(n));
         }
     }
     close(outPipe[0]);
     close(errPipe[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
+    if (WIFEXITED(status))
+        result.status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.status = 128 + WTERMSIG(status);
     return result;
 }
 
@@ -198,10 +211,19 @@ int Snapshot::columnOf(int row, const std::string& utf8) const {
         unsigned char c = static_cast<unsigned char>(line[i]);
         char32_t cp;
         size_t len;
-        if (c < 0x80) { cp = c; len = 1; }
-        else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; len = 2; }
-        else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; len = 3; }
-        else { cp = c & 0x07; len = 4; }
+        if (c < 0x80) {
+            cp = c;
+            len = 1;
+        } else if ((c & 0xE0) == 0xC0) {
+            cp = c & 0x1F;
+            len = 2;
+        } else if ((c & 0xF0) == 0xE0) {
+            cp = c & 0x0F;
+            len = 3;
+        } else {
+            cp = c & 0x07;
+            len = 4;
+        }
         for (size_t k = 1; k < len && i + k < line.size(); ++k)
             cp = (cp << 6) | (static_cast<unsigned char>(line[i + k]) & 0x3F);
         column += columnsOf(cp);

@@ -14,7 +14,7 @@ std::string fixturePath(const std::string& relative);
 
 // A fresh folder under /tmp, removed with everything in it at the end.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -22,7 +22,7 @@ public:
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -34,10 +34,10 @@ struct RunResult {
 };
 
 struct RunOptions {
-    std::string cwd;                          // empty: the current folder
-    std::string keys;                         // <PROG>_KEYS
-    std::string snapDir;                      // <PROG>_SNAP (empty: none)
-    std::map<std::string, std::string> env;   // further variables (an empty value unsets)
+    std::string cwd;                         // empty: the current folder
+    std::string keys;                        // <PROG>_KEYS
+    std::string snapDir;                     // <PROG>_SNAP (empty: none)
+    std::map<std::string, std::string> env;  // further variables (an empty value unsets)
     int timeoutSeconds = 30;
 };
 
@@ -50,9 +50,9 @@ RunResult runAt(const std::string& path, const std::string& prefix,
 
 struct Snapshot {
     bool ok = false;
-    std::vector<std::string> text;  // 25 lines of UTF-8, line feeds removed
-    std::vector<std::string> attr;  // 25 lines of 160 hex digits
-    std::vector<uint8_t> pgm;       // 640 * 400 colour numbers
+    std::vector<std::string> text;                        // 25 lines of UTF-8, line feeds removed
+    std::vector<std::string> attr;                        // 25 lines of 160 hex digits
+    std::vector<uint8_t> pgm;                             // 640 * 400 colour numbers
     int cursorColumn = 0, cursorRow = 0, cursorMode = 0;  // from 1; mode 0 hidden, 1 shown
 
     // Attribute code of the cell at column, row (both from 1).

@@ -447,7 +447,8 @@ TEST_F(WindowTest, NoHalfCharacterStaysAtTheEdges) {
     EXPECT_EQ(cell(11, 1).half, CellHalf::Single);
     EXPECT_EQ(cell(22, 1).code, ' ') << "its left half was in the window";
     EXPECT_EQ(cell(22, 1).half, CellHalf::Single);
-    EXPECT_EQ(cell(10, 1), before_.cell[0][9]) << "only the cell just left of the window is blanked";
+    EXPECT_EQ(cell(10, 1), before_.cell[0][9])
+        << "only the cell just left of the window is blanked";
     EXPECT_EQ(cell(23, 1), before_.cell[0][22]);
     CloseWindow(w);
     EXPECT_TRUE(unchanged());
