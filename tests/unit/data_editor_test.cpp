@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Harness.h"
+#include "MachineView.h"
 #include "data/FileSet.h"
 #include "data/FormatReal.h"
 #include "editors/DataEditor.h"
@@ -24,37 +25,11 @@ using platform::CellHalf;
 // Typed after every script: an editor that reads past its ESC gets it.
 const char kSentinel[] = "~";
 
-const Cell& CellAt(int column, int row) {
-    return platform::machine().text.cell[row - 1][column - 1];
-}
-
-// What `count` cells from (column, row) show, as UTF-8.
-std::string Cells(int column, int row, int count) {
-    std::string s;
-    for (int c = column; c < column + count; ++c) {
-        const Cell& cell = CellAt(c, row);
-        if (cell.half == CellHalf::Left && c + 1 < column + count) {
-            platform::appendUtf8(s, platform::cp932PairToUnicode(static_cast<uint16_t>(
-                                        cell.code << 8 | CellAt(c + 1, row).code)));
-            ++c;
-        } else if (cell.half == CellHalf::Single) {
-            platform::appendUtf8(s, platform::cellCodeToUnicode(cell.code));
-        } else {
-            s += '?';
-        }
-    }
-    return s;
-}
-
-int Columns(const std::string& utf8) {
-    return static_cast<int>(platform::utf8ToCp932(utf8).size());
-}
-
-std::string Repeat(const std::string& keys, int times) {
-    std::string s;
-    for (int i = 0; i < times; ++i) s += keys;
-    return s;
-}
+using view::cell;
+const Cell& CellAt(int column, int row) { return view::cell(column, row); }
+std::string Cells(int column, int row, int count) { return view::shown(column, row, count); }
+using view::columns;
+using view::repeat;
 
 double XOf(int i) { return i + 1.25; }
 double YOf(int i) { return 10.0 * (i + 1) + 0.5; }
@@ -112,7 +87,7 @@ class DataEditorTest : public ::testing::Test {
     }
 
     void ExpectText(int column, int row, const std::string& utf8, int attrCode) {
-        const int n = Columns(utf8);
+        const int n = columns(utf8);
         EXPECT_EQ(Cells(column, row, n), utf8) << "at (" << column << ", " << row << ")";
         for (int c = column; c < column + n; ++c) {
             EXPECT_EQ(CellAt(c, row).attr, attrCode) << "attribute at (" << c << ", " << row << ")";
@@ -199,7 +174,7 @@ TEST_F(DataEditorTest, CursorKeys) {
     const std::vector<Case> cases = {
         {"at once", 10, "", Row::X, 0},
         {"right", 10, "{RIGHT}", Row::X, 1},
-        {"right from pair 10 back to pair 1", 10, Repeat("{RIGHT}", 10), Row::X, 0},
+        {"right from pair 10 back to pair 1", 10, repeat("{RIGHT}", 10), Row::X, 0},
         {"left from pair 1 to pair 10", 10, "{LEFT}", Row::X, 9},
         {"left in the y row", 10, "{DOWN}{LEFT}", Row::Y, 9},
         {"right wraps in the y row", 10, "{DOWN}{LEFT}{RIGHT}", Row::Y, 0},
@@ -208,11 +183,11 @@ TEST_F(DataEditorTest, CursorKeys) {
         {"down and up", 10, "{RIGHT}{DOWN}{UP}", Row::X, 1},
         {"up in the x row", 10, "{UP}", Row::X, 0},
         {"down in the y row", 10, "{DOWN}{DOWN}", Row::Y, 0},
-        {"return walks past the count", 10, Repeat("{RET}", 12), Row::X, 12},
-        {"return in the y row", 10, "{DOWN}" + Repeat("{RET}", 20), Row::Y, 20},
-        {"return wraps after the last cell", 10, Repeat("{RET}", 25), Row::X, 1},
-        {"right on a cell above the count", 10, Repeat("{RET}", 12) + "{RIGHT}", Row::X, 12},
-        {"left on a cell above the count", 10, Repeat("{RET}", 12) + "{LEFT}", Row::X, 11},
+        {"return walks past the count", 10, repeat("{RET}", 12), Row::X, 12},
+        {"return in the y row", 10, "{DOWN}" + repeat("{RET}", 20), Row::Y, 20},
+        {"return wraps after the last cell", 10, repeat("{RET}", 25), Row::X, 1},
+        {"right on a cell above the count", 10, repeat("{RET}", 12) + "{RIGHT}", Row::X, 12},
+        {"left on a cell above the count", 10, repeat("{RET}", 12) + "{LEFT}", Row::X, 11},
         {"control keys", 10, "{^D}{^D}{^S}{^X}{^D}{^E}", Row::X, 2},
         {"other keys keep the cell", 10, "{INS}{^K}a", Row::X, 0},
         {"a full field keeps the cell", 10, "1234567", Row::X, 0},
@@ -242,7 +217,7 @@ TEST_F(DataEditorTest, LeavingACellMarksItsPairAndEnteringSetsTheFlag) {
         {"{ESC}", {0}},
         {"{RIGHT}{RIGHT}{ESC}", {0, 1, 2}},
         {"{DOWN}{RIGHT}{UP}{ESC}", {0, 1}},
-        {Repeat("{RET}", 13) + "{ESC}", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
+        {repeat("{RET}", 13) + "{ESC}", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
         {"{DEL}{ESC}", {0}},
     };
     for (const Case& c : cases) {
@@ -263,7 +238,7 @@ TEST_F(DataEditorTest, TypedValuesShowInTheListFormatOnlyWithinTheCount) {
     FillSlot(0, "A.DAT", 10, 8.4);
     // 23.5 into pair 1; 7 into pair 13, beyond the count; then the count
     // raised to 14 from the cell of pair 14, which is left last.
-    Run(1, "23.5{RET}" + Repeat("{RET}", 11) + "7{RET}{TAB}14{RET}{ESC}");
+    Run(1, "23.5{RET}" + repeat("{RET}", 11) + "7{RET}{TAB}14{RET}{ESC}");
     const DataTable& t = fileSet.slots[0].table;
     EXPECT_EQ(t.x[0], 23.5);
     EXPECT_EQ(t.x[12], 7.0);
@@ -297,7 +272,7 @@ TEST_F(DataEditorTest, DelAndBsClearTheCell) {
 TEST_F(DataEditorTest, CountChangeLeavesTheListAsItWas) {
     FillSlot(0, "A.DAT", 10, 8.4);
     // Lowered to 8, then DEL on pair 10, now beyond the count.
-    Run(1, "{TAB}8{RET}" + Repeat("{RET}", 9) + "{DEL}{ESC}");
+    Run(1, "{TAB}8{RET}" + repeat("{RET}", 9) + "{DEL}{ESC}");
     const DataTable& t = fileSet.slots[0].table;
     EXPECT_EQ(t.count, 8);
     EXPECT_EQ(t.x[9], 0.0);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "MachineView.h"
 #include "platform/Cp932.h"
 #include "platform/Machine.h"
 #include "screen/FieldInput.h"
@@ -17,15 +18,9 @@ constexpr int kY = 5;
 // Typed after every case's keys: an editor that reads one key too many gets it.
 const char kSentinel[] = "~";
 
-Cell& cell(int column, int row) { return platform::machine().text.cell[row - 1][column - 1]; }
-
-std::string codes(int column, int row, int count) {
-    std::string s;
-    for (int i = 0; i < count; ++i) s += static_cast<char>(cell(column + i, row).code);
-    return s;
-}
-
-std::string sjis(const char* utf8) { return platform::utf8ToCp932(utf8); }
+using view::cell;
+using view::codes;
+using view::sjis;
 
 class FieldInputTest : public ::testing::Test {
   protected:

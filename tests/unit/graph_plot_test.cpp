@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "MachineView.h"
 #include "data/FileSet.h"
 #include "graph/Plot.h"
 #include "graphics/GraphicsLayer.h"
@@ -22,26 +23,12 @@ namespace gl = GraphicsLayer;
 constexpr int W = platform::kGraphicsWidth;
 constexpr int H = platform::kGraphicsHeight;
 
-using Pixels = std::set<std::pair<int, int>>;
+using view::Pixels;
 
 uint8_t at(int x, int y) { return platform::machine().graphics.pixel[y][x]; }
 
-Pixels ofColour(int colour) {
-    Pixels p;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
-            if (at(x, y) == colour) p.insert({x, y});
-    return p;
-}
-
-std::string picture(int x0, int y0, int w, int h) {
-    std::string s;
-    for (int y = y0; y < y0 + h; ++y) {
-        for (int x = x0; x < x0 + w; ++x) s += at(x, y) ? static_cast<char>('0' + at(x, y)) : '.';
-        s += '\n';
-    }
-    return s;
-}
+using view::ofColour;
+using view::picture;
 
 // The bytes of the text cells from (column, row), counted from 1.
 std::string textAt(int column, int row, int length) {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "MachineView.h"
 #include "graphics/GraphicsLayer.h"
 #include "platform/Machine.h"
 
@@ -22,7 +23,7 @@ namespace gl = GraphicsLayer;
 constexpr int W = platform::kGraphicsWidth;
 constexpr int H = platform::kGraphicsHeight;
 
-using Pixels = std::set<std::pair<int, int>>;
+using view::Pixels;
 
 uint8_t& at(int x, int y) { return platform::machine().graphics.pixel[y][x]; }
 
@@ -35,23 +36,8 @@ Pixels lit() {
     return p;
 }
 
-Pixels ofColour(int colour) {
-    Pixels p;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
-            if (at(x, y) == colour) p.insert({x, y});
-    return p;
-}
-
-// A small window of the surface as text, one line a row: '.' for 0, else the colour digit.
-std::string picture(int x0, int y0, int w, int h) {
-    std::string s;
-    for (int y = y0; y < y0 + h; ++y) {
-        for (int x = x0; x < x0 + w; ++x) s += at(x, y) ? static_cast<char>('0' + at(x, y)) : '.';
-        s += '\n';
-    }
-    return s;
-}
+using view::ofColour;
+using view::picture;
 
 Pixels shifted(const Pixels& p, int dx, int dy) {
     Pixels out;

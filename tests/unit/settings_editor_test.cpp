@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "MachineView.h"
 #include "data/FileSet.h"
 #include "data/FormatReal.h"
 #include "editors/SettingsEditor.h"
@@ -22,37 +23,11 @@ using platform::CellHalf;
 
 const char kSentinel[] = "~";
 
-const Cell& CellAt(int column, int row) {
-    return platform::machine().text.cell[row - 1][column - 1];
-}
-
-// What `count` cells from (column, row) show, as UTF-8.
-std::string Cells(int column, int row, int count) {
-    std::string s;
-    for (int c = column; c < column + count; ++c) {
-        const Cell& cell = CellAt(c, row);
-        if (cell.half == CellHalf::Left && c + 1 < column + count) {
-            platform::appendUtf8(s, platform::cp932PairToUnicode(static_cast<uint16_t>(
-                                        cell.code << 8 | CellAt(c + 1, row).code)));
-            ++c;
-        } else if (cell.half == CellHalf::Single) {
-            platform::appendUtf8(s, platform::cellCodeToUnicode(cell.code));
-        } else {
-            s += '?';
-        }
-    }
-    return s;
-}
-
-int Columns(const std::string& utf8) {
-    return static_cast<int>(platform::utf8ToCp932(utf8).size());
-}
-
-std::string Repeat(const std::string& keys, int times) {
-    std::string s;
-    for (int i = 0; i < times; ++i) s += keys;
-    return s;
-}
+using view::cell;
+const Cell& CellAt(int column, int row) { return view::cell(column, row); }
+std::string Cells(int column, int row, int count) { return view::shown(column, row, count); }
+using view::columns;
+using view::repeat;
 
 void SetText(char* field, const std::string& utf8) {
     std::memset(field, 0, kTextSize);
@@ -107,7 +82,7 @@ class SettingsEditorTest : public ::testing::Test {
     }
 
     void ExpectText(int column, int row, const std::string& utf8, int attrCode) {
-        const int n = Columns(utf8);
+        const int n = columns(utf8);
         EXPECT_EQ(Cells(column, row, n), utf8) << "at (" << column << ", " << row << ")";
         // A blank shows no colour, so only the characters' attributes count.
         for (int c = column; c < column + n; ++c) {
@@ -199,18 +174,18 @@ TEST_F(SettingsEditorTest, CursorWalk) {
         {"right and return", "{RIGHT}{RET}", {0, 1, 2}},
         {"left from 0 to 16, return from 16 to 0", "{LEFT}{RET}{RIGHT}", {0, 16, 1}},
         {"left", "{RIGHT}{RIGHT}{RIGHT}{LEFT}{LEFT}", {0, 1, 2, 3}},
-        {"down by two to ghcopy", Repeat("{DOWN}", 5), {0, 2, 4, 6, 8, 10}},
-        {"down from grfcolor to ghcopy", "{RIGHT}" + Repeat("{DOWN}", 5), {0, 1, 3, 5, 7, 9, 10}},
-        {"down by one below ghcopy", Repeat("{DOWN}", 7), {0, 2, 4, 6, 8, 10, 11, 12}},
+        {"down by two to ghcopy", repeat("{DOWN}", 5), {0, 2, 4, 6, 8, 10}},
+        {"down from grfcolor to ghcopy", "{RIGHT}" + repeat("{DOWN}", 5), {0, 1, 3, 5, 7, 9, 10}},
+        {"down by one below ghcopy", repeat("{DOWN}", 7), {0, 2, 4, 6, 8, 10, 11, 12}},
         {"down from gtitle to sx", "{LEFT}{DOWN}{RIGHT}", {0, 16, 1}},
         {"up from sx", "{UP}", {0, 16}},
         {"up from sy", "{RIGHT}{UP}", {0, 1, 16}},
-        {"up by one down to ghcopy", Repeat("{UP}", 7), {0, 16, 15, 14, 13, 12, 11, 10}},
-        {"up by two above ghcopy", Repeat("{UP}", 9), {0, 16, 15, 14, 13, 12, 11, 10, 8, 6}},
+        {"up by one down to ghcopy", repeat("{UP}", 7), {0, 16, 15, 14, 13, 12, 11, 10}},
+        {"up by two above ghcopy", repeat("{UP}", 9), {0, 16, 15, 14, 13, 12, 11, 10, 8, 6}},
         {"control keys", "{^D}{^X}{^E}{^S}", {0, 1, 3}},
         {"other keys keep the field", "{INS}{DEL}{BS}{TAB}", {0}},
         {"a full number field keeps the field", "12345", {0}},
-        {"editing keys of a text field", Repeat("{UP}", 3) + "{DEL}{BS}{INS}", {0, 16, 15, 14}},
+        {"editing keys of a text field", repeat("{UP}", 3) + "{DEL}{BS}{INS}", {0, 16, 15, 14}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,10 +211,10 @@ TEST_F(SettingsEditorTest, TypedValuesAndTheirLines) {
         {"120{RET}", 4, 5, "       SX   120"},
         {"-5{RET}", 4, 5, "       SX    -5"},
         {"{RIGHT}7", 44, 5, "       SY     7"},
-        {Repeat("{RIGHT}", 4) + "30", 4, 9, "    GXMAX     30.000"},
-        {Repeat("{RIGHT}", 5) + "0.25", 44, 9, "    GYMAX      0.250"},
-        {Repeat("{DOWN}", 5) + "1", 4, 15, "   GHCOPY     1"},
-        {Repeat("{UP}", 6) + "95", 44, 15, " D_FORMAT     9.5"},
+        {repeat("{RIGHT}", 4) + "30", 4, 9, "    GXMAX     30.000"},
+        {repeat("{RIGHT}", 5) + "0.25", 44, 9, "    GYMAX      0.250"},
+        {repeat("{DOWN}", 5) + "1", 4, 15, "   GHCOPY     1"},
+        {repeat("{UP}", 6) + "95", 44, 15, " D_FORMAT     9.5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -252,7 +227,7 @@ TEST_F(SettingsEditorTest, TypedValuesAndTheirLines) {
 
 TEST_F(SettingsEditorTest, FormatFollowsDFormatWhenItsFieldIsLeft) {
     FillSlot(0, "A.cfg");
-    Run(1, Repeat("{UP}", 6) + "95{LEFT}{ESC}");
+    Run(1, repeat("{UP}", 6) + "95{LEFT}{ESC}");
     const GraphSettings& g = fileSet.slots[0].settings;
     EXPECT_EQ(g.valueWidth, 9);
     EXPECT_EQ(g.valueDecimals, 5);
@@ -262,7 +237,7 @@ TEST_F(SettingsEditorTest, FormatFollowsDFormatWhenItsFieldIsLeft) {
     SetUp();
     FillSlot(0, "A.cfg");
     fileSet.slots[0].settings.d_format = 6.2;
-    Run(1, Repeat("{UP}", 5) + "{ESC}");
+    Run(1, repeat("{UP}", 5) + "{ESC}");
     EXPECT_EQ(fileSet.slots[0].settings.valueWidth, 8);
     EXPECT_STREQ(fileSet.slots[0].settings.valueFormat, "%8.4f");
 }
@@ -278,20 +253,20 @@ TEST_F(SettingsEditorTest, TextFieldsNeverRunPastTheirFields) {
         std::string shown;
     };
     const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    const std::string long79 = Repeat("0123456789", 7) + "012345678";
+    const std::string long79 = repeat("0123456789", 7) + "012345678";
     const std::vector<Case> cases = {
-        {"long x title left alone", KeyGxrem, alphabet, Repeat("{UP}", 3), alphabet, 16, 19, 24,
+        {"long x title left alone", KeyGxrem, alphabet, repeat("{UP}", 3), alphabet, 16, 19, 24,
          "ABCDEFGHIJKLMNOPQRST    "},
-        {"x title cleared and typed", KeyGxrem, alphabet, Repeat("{UP}", 3) + "{^Y}ab{RET}", "ab",
+        {"x title cleared and typed", KeyGxrem, alphabet, repeat("{UP}", 3) + "{^Y}ab{RET}", "ab",
          16, 19, 24, "ab" + std::string(22, ' ')},
         {"y title cut before a two-byte character", KeyGyrem, "ABCDEFGHIJKLMNOPQRSＹ", "",
          "ABCDEFGHIJKLMNOPQRSＹ", 56, 19, 23, "ABCDEFGHIJKLMNOPQRS    "},
-        {"y title shortened", KeyGyrem, "Ｙ-axis title", Repeat("{UP}", 2) + "{DEL}{DEL}",
+        {"y title shortened", KeyGyrem, "Ｙ-axis title", repeat("{UP}", 2) + "{DEL}{DEL}",
          "axis title", 56, 19, 23, "axis title" + std::string(13, ' ')},
         {"79-byte title", KeyGtitle, long79, "{UP}", long79, 16, 21, 63,
          long79.substr(0, 50) + std::string(13, ' ')},
-        {"TABs stop at the field's end", KeyGtitle, Repeat("\t", 10) + "x", "{UP}",
-         Repeat("\t", 10) + "x", 16, 21, 63, std::string(63, ' ')},
+        {"TABs stop at the field's end", KeyGtitle, repeat("\t", 10) + "x", "{UP}",
+         repeat("\t", 10) + "x", 16, 21, 63, std::string(63, ' ')},
         {"title replaced", KeyGtitle, long79, "{UP}{^Y}Hi{RET}", "Hi", 16, 21, 63,
          "Hi" + std::string(61, ' ')},
     };
@@ -377,7 +352,7 @@ TEST_F(SettingsEditorTest, HardCopyHintFollowsTheMainFileOnLeaving) {
         {"off stays off", {0}, false, "", false},
         {"turned off though set by a load", {0}, true, "", false},
         {"any other value is off", {2}, true, "", false},
-        {"typed on", {0}, false, Repeat("{DOWN}", 5) + "1{RET}", true},
+        {"typed on", {0}, false, repeat("{DOWN}", 5) + "1{RET}", true},
         {"another file with ghcopy 0", {1, 0}, true, "{ROLLUP}", false},
         {"another file with ghcopy 1", {0, 1}, false, "{ROLLUP}", true},
     };

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "MachineView.h"
 #include "graphics/GraphicsLayer.h"
 #include "platform/Cp932.h"
 #include "platform/Machine.h"
@@ -12,17 +13,9 @@ namespace {
 using platform::Cell;
 using platform::CellHalf;
 
-// Cells are addressed as the layer's callers do: column and row from 1.
-Cell& cell(int column, int row) { return platform::machine().text.cell[row - 1][column - 1]; }
-
-// The codes of `count` cells from (column, row): a two-byte character gives its two bytes.
-std::string codes(int column, int row, int count) {
-    std::string s;
-    for (int i = 0; i < count; ++i) s += static_cast<char>(cell(column + i, row).code);
-    return s;
-}
-
-std::string sjis(const char* utf8) { return platform::utf8ToCp932(utf8); }
+using view::cell;
+using view::codes;
+using view::sjis;
 
 class TextScreenTest : public ::testing::Test {
   protected:
