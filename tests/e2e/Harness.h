@@ -69,6 +69,12 @@ struct Snapshot {
 
 Snapshot readSnapshot(const std::string& folder, const std::string& name);
 
+// Shell helpers for the tests that drive tmux, Xvfb and scripts.
+std::string shellQuoted(const std::string& s);
+// Runs a shell command; its standard output, and its exit status in *status.
+std::string shell(const std::string& command, int* status = nullptr);
+bool haveCommand(const std::string& name);
+
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);

@@ -128,26 +128,9 @@ inline std::string ChangedOnlyBySave(const std::string& folder, const KeptFile& 
 
 namespace robust {
 
-inline std::string ShellQuoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-inline std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
-
-inline bool HaveTool(const std::string& tool) {
-    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
+inline std::string ShellQuoted(const std::string& s) { return harness::shellQuoted(s); }
+inline std::string Shell(const std::string& command) { return harness::shell(command); }
+inline bool HaveTool(const std::string& tool) { return harness::haveCommand(tool); }
 
 // A program in a real terminal: a tmux server of its own runs it in an 80 x 25
 // pane; when it ends, the pane's shell writes its exit status and whether the

@@ -26,31 +26,12 @@ namespace xsession {
 
 inline std::string xgrabProgram() { return std::string(BUILD_DIR) + "/tests/xgrab"; }
 
-inline bool haveCommand(const char* name) {
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
+inline bool haveCommand(const char* name) { return harness::haveCommand(name); }
 
 inline void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-inline std::string shellQuoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-// Runs a shell command; its standard output, and its status in *status.
-inline std::string shell(const std::string& command, int* status = nullptr) {
-    std::string out;
-    int rc = -1;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        rc = pclose(p);
-    }
-    if (status) *status = rc != -1 && WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return out;
-}
+using harness::shell;
+using harness::shellQuoted;
 
 inline std::string trimmed(std::string s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
