@@ -5,29 +5,11 @@ BENCH_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 ROOT="$(cd "$BENCH_DIR/.." && pwd)"
 BUILD="${BENCH_BUILD:-$ROOT/build-bench}"
 
-# need PACKAGE...: installs the Debian packages that are missing (as root),
-# or says which apt-get line to run.
-need() {
-    local missing=""
-    for p in "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
-            missing="$missing $p"
-    done
-    [ -z "$missing" ] && return 0
-    if [ "$(id -u)" -eq 0 ]; then
-        echo "installing:$missing" >&2
-        export DEBIAN_FRONTEND=noninteractive
-        apt-get update -qq >&2 || true
-        apt-get install -y -qq --no-install-recommends $missing >&2
-    else
-        echo "Missing packages. Run as root:  apt-get install -y$missing" >&2
-        exit 1
-    fi
-}
+source "$ROOT/tools/need.sh"
 
 # The programs as released (Release, no sanitizers) and the benchmark tools.
 build_bench() {
-    need cmake g++ pkg-config libncurses-dev libsdl2-dev libpng-dev zlib1g-dev unifont \
+    need cmake make g++ pkg-config libncurses-dev libsdl2-dev libpng-dev zlib1g-dev unifont \
         googletest libgtest-dev libbenchmark-dev libx11-dev valgrind
     cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DPLOXEN_BENCH=ON >/dev/null
     cmake --build "$BUILD" -j"$(nproc)" --target ploxen mentak compose_bench compose_count \

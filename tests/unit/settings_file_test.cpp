@@ -106,52 +106,18 @@ TEST(LoadSettingsFile, LastLineOfAKeyWinsAndMissingKeysKeepTheirValues) {
     EXPECT_EQ(std::string(Settings(1).gtitle), Cp932("振り子の周期"));
 }
 
-const std::initializer_list<std::string> kDefaultComment = {
-    "*------------------------------------------------------------------------*",
-    "*     ＰＬＯＸＥN ver2.30  グラフ設定に関する定義ファイル                *",
-    "*------------------------------------------------------------------------*",
-    "* 注） *(ｱｽﾀﾘｽｸ)で始まる行はコメント行として無視されます.                *",
-    "*     １行文字数は８０文字までにして下さい.                              *",
-    "*------------------------------------------------------------------------*",
-    "* sx        : ｘ軸の左端座標（整数）                                     *",
-    "* xdot      : ｘ軸のドット数（整数）                                     *",
-    "* sy        : ｙ軸の下端座標（整数）                                     *",
-    "* ydot      : ｙ軸のドット数（整数）                                     *",
-    "* gxmax     : ｘ軸の最大数値（実数）                                     *",
-    "* gymax     : ｙ軸の最大数値（実数）                                     *",
-    "* gtitle    : タイトル文字列                                             *",
-    "* gxrem     : ｘ軸文字列                                                 *",
-    "* gyrem     : ｙ軸文字列                                                 *",
-    "* gmark     : 測定値表示マ－クの種類（1:×, 2:■, 3:●）                 *",
-    "* gdotsize  : 測定値表示マ－クのサイズ                                   *",
-    "* gdotcolor : 測定値表示マ－クの色（ 1 ～ 7 ）                           *",
-    "* grfcolor  : シミュレ－ションであてはめる関数のグラフの色（ 1 ～ 7 ）   *",
-    "* ghcopy    : 内蔵ハードコピー関数の使用（1:使用する, 2:使用しない）     *",
-    "* gmark2    : 参照値表示マ－クの種類（1:×, 2:■, 3:●）                 *",
-    "* gdotcolor2: 参照値表示マ－クの色（ 1 ～ 7 ）                           *",
-    "* d_format  : データフォーマット（8.4 <- 全桁数8桁.小数以下4桁）         *",
-    "*------------------------------------------------------------------------*",
-};
 
 TEST(CreateSettingsFile, WritesTheCommentAndTheChosenDefaults) {
+    // The files as they are to be written, kept once for this test and the
+    // start-up's end-to-end test.
     struct Case {
         bool sample;
-        std::string keys;
+        const char* fixture;
         const char* title;
     };
     const Case cases[] = {
-        {false,
-         CrLf({"sx=100", "sy=340", "xdot=320", "ydot=320", "gxmax=25.000", "gymax=25.000",
-               "gmark=1", "gdotsize=3", "gdotcolor=6", "grfcolor=2", "ghcopy=0", "d_format=8.4",
-               "gmark2=1", "gdotcolor2=5", "gxrem=横軸", "gyrem=縦軸",
-               "gtitle=ＰＬＯＸＥN ver2.30  ﾃﾞｰﾌｫｰﾙﾄ設定"}),
-         "ＰＬＯＸＥN ver2.30  ﾃﾞｰﾌｫｰﾙﾄ設定"},
-        {true,
-         CrLf({"sx=100", "sy=340", "xdot=320", "ydot=320", "gxmax=25.000", "gymax=25.000",
-               "gmark=3", "gdotsize=2", "gdotcolor=6", "grfcolor=2", "ghcopy=0", "d_format=8.4",
-               "gmark2=1", "gdotcolor2=5", "gxrem=Ｘ", "gyrem=Ｙ",
-               "gtitle=ＰＬＯＸＥN ver2.30  正比例ｻﾝﾌﾟﾙﾃﾞｰﾀ"}),
-         "ＰＬＯＸＥN ver2.30  正比例ｻﾝﾌﾟﾙﾃﾞｰﾀ"},
+        {false, "shell/created_plain.cfg", "ＰＬＯＸＥN ver2.30  ﾃﾞｰﾌｫｰﾙﾄ設定"},
+        {true, "shell/created_sample.cfg", "ＰＬＯＸＥN ver2.30  正比例ｻﾝﾌﾟﾙﾃﾞｰﾀ"},
     };
     for (const Case& c : cases) {
         filetest::ResetProgram();
@@ -160,10 +126,10 @@ TEST(CreateSettingsFile, WritesTheCommentAndTheChosenDefaults) {
         const std::string path = dir.file("new.cfg");
         CreateSettingsFile(path.c_str(), 0);
         const std::string bytes = harness::readFile(path);
-        const std::string comment = CrLf(kDefaultComment);
-        EXPECT_EQ(bytes, comment + c.keys) << c.sample;
-        for (std::size_t at = 0, line = 0; line < 24; ++line, at = comment.find('\n', at) + 1) {
-            EXPECT_EQ(comment.find("\r\n", at) - at, 74u) << "comment line " << line + 1;
+        EXPECT_EQ(bytes, harness::readFile(harness::fixturePath(c.fixture))) << c.sample;
+        for (std::size_t at = 0, line = 0; line < 24; ++line, at = bytes.find('\n', at) + 1) {
+            EXPECT_EQ(bytes[at], '*') << "comment line " << line + 1;
+            EXPECT_EQ(bytes.find("\r\n", at) - at, 74u) << "comment line " << line + 1;
         }
         EXPECT_EQ(std::string(Settings().gtitle), Cp932(c.title));
         LoadSettingsFile(path.c_str(), 0);
