@@ -18,7 +18,7 @@ struct ChoiceList {
 extern ChoiceList choiceList;
 
 // PRO_NAM, PARAM1, the names (quoted for the shell where they need it), PARAM2,
-// parted by blanks; each step keeps at most kCommandCapacity bytes.
+// parted by blanks; at most kCommandCapacity bytes of it are kept.
 std::string BuildCommandLine(const LauncherConfig& config, const ChoiceList& choices);
 
 // Refuses (false) a 21st name, and a name that would not fit whole on the command line.

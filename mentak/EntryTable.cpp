@@ -10,11 +10,9 @@ namespace mentak {
 EntryTable entryTable;
 
 void BuildEntryTable(EntryTable& table, const std::string& directory, const std::string& mask) {
-    std::string folder = directory.empty() ? platform::currentDirectory() : directory;
-    if (folder.empty() || folder.back() != '/') folder += '/';
     std::vector<platform::DirEntry> found;
     table.count = 0;
-    if (!platform::searchDirectory(folder, mask, found, kMaxEntries)) return;
+    if (!platform::searchDirectory(directory, mask, found, kMaxEntries)) return;
     for (const platform::DirEntry& entry : found) {
         if (table.count >= kMaxEntries) break;
         FileEntry& slot = table.entries[table.count++];

@@ -50,8 +50,6 @@ void putCell(int column, int row, uint8_t code, CellHalf half) {
     cellAt(column, row) = Cell{code, half, currentAttribute};
 }
 
-bool isTrailByte(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
-
 void clip(int& left, int& top, int& right, int& bottom) {
     left = std::max(left, 1);
     top = std::max(top, 1);
@@ -76,7 +74,7 @@ void WriteText(std::string_view text) {
     for (std::size_t i = 0; i < text.size() && row <= kRows; ++i) {
         const uint8_t b = static_cast<uint8_t>(text[i]);
         const bool pair = !singleByteMode && platform::isLeadByte(b) && i + 1 < text.size() &&
-                          isTrailByte(static_cast<uint8_t>(text[i + 1]));
+                          platform::isTrailByte(static_cast<uint8_t>(text[i + 1]));
         if (pair && column == kColumns) {
             // A two-byte character does not straddle two rows.
             putCell(column, row, 0x20, CellHalf::Single);

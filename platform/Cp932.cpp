@@ -41,8 +41,6 @@ class PairTable {
     std::array<char16_t, 60 * kTrails> unicode_{};
 };
 
-bool isTrailByte(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
-
 // One conversion of a short byte string; false when iconv refuses it.
 bool convert(iconv_t cd, const char* in, size_t inLen, char* out, size_t& outLen) {
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -190,6 +188,8 @@ char32_t lineDrawing(uint8_t code) {
 }  // namespace
 
 bool isLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+bool isTrailByte(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
 
 char32_t cp932PairToUnicode(uint16_t pair) { return pairTable().get(pair); }
 

@@ -9,6 +9,8 @@ namespace platform {
 
 // 0x81-0x9F and 0xE0-0xFC begin a two-byte character.
 bool isLeadByte(uint8_t b);
+// 0x40-0x7E and 0x80-0xFC may follow a lead byte.
+bool isTrailByte(uint8_t b);
 
 // Unicode of a two-byte CP932 character (lead << 8 | trail); 0 when CP932 has none.
 char32_t cp932PairToUnicode(uint16_t pair);

@@ -34,8 +34,8 @@ class Display {
     virtual void emergencyRestore() {}
 };
 
-// Factories, one per display file.
-std::unique_ptr<Display> makeHeadlessDisplay(const std::string& prefix);
+// Factories, one per display file. The machine makes the headless display
+// itself (HeadlessDisplay.h): it keeps it by its own type for the key scripts.
 std::unique_ptr<Display> makeTerminalDisplay();
 std::unique_ptr<Display> makeWindowDisplay();
 

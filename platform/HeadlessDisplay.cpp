@@ -90,8 +90,4 @@ bool HeadlessDisplay::pollKey(const Machine& m, KeyEvent& out, int timeoutMs) {
     return true;
 }
 
-std::unique_ptr<Display> makeHeadlessDisplay(const std::string& prefix) {
-    return std::make_unique<HeadlessDisplay>(prefix);
-}
-
 }  // namespace platform

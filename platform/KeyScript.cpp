@@ -23,25 +23,6 @@ constexpr NamedKey kNamedKeys[] = {
     {"COPY", {scan::Copy, 0}},         {"LBRACE", {scan::None, '{'}},
 };
 
-// A typed byte is the key that types it: space, Tab, Backspace, ESC and
-// Return have keys of their own, every other byte comes without one.
-KeyEvent typedByte(uint8_t b) {
-    switch (b) {
-        case 0x1B:
-            return {scan::Esc, b};
-        case 0x0D:
-            return {scan::Return, b};
-        case 0x09:
-            return {scan::Tab, b};
-        case 0x08:
-            return {scan::Backspace, b};
-        case 0x20:
-            return {scan::Space, b};
-        default:
-            return {scan::None, b};
-    }
-}
-
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -124,7 +105,7 @@ class Reader {
             addKey(items, {scan::None, static_cast<uint8_t>(code >> 8)});
             addKey(items, {scan::None, static_cast<uint8_t>(code & 0xFF)});
         } else {
-            addKey(items, typedByte(static_cast<uint8_t>(code)));
+            addKey(items, typedKey(static_cast<uint8_t>(code)));
         }
         ++column_;
     }

@@ -33,4 +33,23 @@ struct KeyEvent {
     bool operator==(const KeyEvent&) const = default;
 };
 
+// The key that types a byte: ESC, Return, Tab, Backspace and space have keys of
+// their own, every other byte comes without one.
+constexpr KeyEvent typedKey(uint8_t ch) {
+    switch (ch) {
+        case 0x1B:
+            return {scan::Esc, ch};
+        case 0x0D:
+            return {scan::Return, ch};
+        case 0x09:
+            return {scan::Tab, ch};
+        case 0x08:
+            return {scan::Backspace, ch};
+        case 0x20:
+            return {scan::Space, ch};
+        default:
+            return {scan::None, ch};
+    }
+}
+
 }  // namespace platform

@@ -390,23 +390,10 @@ void TerminalDisplay::decodeKey(int key) {
 }
 
 void TerminalDisplay::decodeChar(wint_t ch) {
-    switch (ch) {
-        case 0x1B:
-            return push(scan::Esc, 0x1B);
-        case '\r':
-        case '\n':
-            return push(scan::Return, 0x0D);
-        case '\t':
-            return push(scan::Tab, 0x09);
-        case 0x08:
-        case 0x7F:
-            return push(scan::Backspace, 0x08);
-        case ' ':
-            return push(scan::Space, 0x20);
-        default:
-            break;
-    }
-    if (ch < 0x7F) return push(scan::None, static_cast<uint8_t>(ch));
+    // Return may come as LF and Backspace as DEL, depending on the terminal.
+    if (ch == '\n') ch = '\r';
+    if (ch == 0x7F) ch = 0x08;
+    if (ch < 0x80) return pending_.push_back(typedKey(static_cast<uint8_t>(ch)));
     std::string utf8;
     appendUtf8(utf8, static_cast<char32_t>(ch));
     bool ok = true;

@@ -4,10 +4,13 @@
 // know are collected in `unknown` instead of being skipped silently.
 #pragma once
 #include <algorithm>
+#include <cstddef>
 #include <cwchar>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/Cp932.h"
 
 namespace vt {
 
@@ -57,7 +60,7 @@ class VirtualTerminal {
         for (int c = column; c < column + count && c < columns_; ++c) {
             const Cell& cell = at(row, c);
             if (cell.width == 0) continue;
-            appendUtf8(out, cell.ch);
+            platform::appendUtf8(out, cell.ch);
         }
         return out;
     }
@@ -72,24 +75,6 @@ class VirtualTerminal {
 
     Grid& screen() { return altActive_ ? alt_ : main_; }
     const Grid& screen() const { return altActive_ ? alt_ : main_; }
-
-    static void appendUtf8(std::string& out, char32_t cp) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | cp >> 6);
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | cp >> 12);
-            out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | cp >> 18);
-            out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-            out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
 
     void feedByte(unsigned char b) {
         switch (state_) {
@@ -117,18 +102,25 @@ class VirtualTerminal {
     }
 
     void ground(unsigned char b) {
-        if (utf8Left_ > 0) {
+        // A character may arrive split over several writes: its bytes are
+        // gathered until the lead byte's length is complete.
+        if (!utf8_.empty()) {
             if ((b & 0xC0) == 0x80) {
-                utf8Code_ = utf8Code_ << 6 | (b & 0x3F);
-                if (--utf8Left_ == 0) print(utf8Code_);
+                utf8_ += static_cast<char>(b);
+                if (utf8_.size() == utf8Length_) {
+                    std::size_t pos = 0;
+                    const char32_t cp = platform::decodeUtf8(utf8_, pos);
+                    utf8_.clear();
+                    print(cp == platform::kBadUtf8 ? 0xFFFD : cp);
+                }
                 return;
             }
-            utf8Left_ = 0;
+            utf8_.clear();
             print(0xFFFD);
         }
         if (b >= 0xC0) {
-            utf8Left_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
-            utf8Code_ = b & (b >= 0xF0 ? 0x07 : b >= 0xE0 ? 0x0F : 0x1F);
+            utf8_ = static_cast<char>(b);
+            utf8Length_ = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
             return;
         }
         if (b >= 0x80) {
@@ -628,8 +620,8 @@ class VirtualTerminal {
     State state_ = State::Ground;
     std::vector<int> params_;
     unsigned char private_ = 0, intermediate_ = 0;
-    int utf8Left_ = 0;
-    char32_t utf8Code_ = 0;
+    std::string utf8_;  // the bytes of a character not yet complete
+    std::size_t utf8Length_ = 0;
     std::vector<std::string> unknown_;
 };
 
