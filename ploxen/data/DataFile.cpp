@@ -21,12 +21,10 @@ constexpr const char* kHeader[] = {
 
 constexpr const char* kWriteError = "データをファイルに書き込めません\n";
 
-bool IsComment(const std::string& line) { return !line.empty() && line[0] == '*'; }
-
 // A line holding a pair has a comma; any other non-comment line is no pair but
 // keeps its place in the line numbering.
 bool HoldsPair(const std::string& line) {
-    return !IsComment(line) && line.find(',') != std::string::npos;
+    return !IsCommentLine(line) && line.find(',') != std::string::npos;
 }
 
 std::string PairLine(double x, double y, int width, int decimals) {
@@ -160,7 +158,7 @@ void SaveDataFile(const char* name, int slot) {
     LineReader reader(rewrite.source());
     for (int n = 1; reader.next(); ++n) {
         const std::string& line = reader.line();
-        if (IsComment(line)) {
+        if (IsCommentLine(line)) {
             reader.CopyLine(out);
             ++outLine;
         } else if (!HoldsPair(line)) {

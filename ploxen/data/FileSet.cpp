@@ -32,6 +32,61 @@ SettingsKeyKind KindOfSettingsKey(int key) {
     }
 }
 
+int16_t* IntegerField(GraphSettings& s, int key) {
+    switch (key) {
+        case KeySx:
+            return &s.sx;
+        case KeySy:
+            return &s.sy;
+        case KeyXdot:
+            return &s.xdot;
+        case KeyYdot:
+            return &s.ydot;
+        case KeyGmark:
+            return &s.gmark;
+        case KeyGdotsize:
+            return &s.gdotsize;
+        case KeyGdotcolor:
+            return &s.gdotcolor;
+        case KeyGrfcolor:
+            return &s.grfcolor;
+        case KeyGhcopy:
+            return &s.ghcopy;
+        case KeyGmark2:
+            return &s.gmark2;
+        case KeyGdotcolor2:
+            return &s.gdotcolor2;
+        default:
+            return nullptr;
+    }
+}
+
+double* RealField(GraphSettings& s, int key) {
+    switch (key) {
+        case KeyGxmax:
+            return &s.gxmax;
+        case KeyGymax:
+            return &s.gymax;
+        case KeyDFormat:
+            return &s.d_format;
+        default:
+            return nullptr;
+    }
+}
+
+char* TextField(GraphSettings& s, int key) {
+    switch (key) {
+        case KeyGxrem:
+            return s.gxrem;
+        case KeyGyrem:
+            return s.gyrem;
+        case KeyGtitle:
+            return s.gtitle;
+        default:
+            return nullptr;
+    }
+}
+
 int SlotsInUse(const FileSet& set) {
     if (set.fileCount < 0) return 0;
     return set.fileCount > kSlotCapacity ? kSlotCapacity : set.fileCount;
@@ -58,6 +113,14 @@ void PreviousMainFile(FileSet& set) {
     const int previous = LimitedMainSlot(set) - 1;
     const int last = SlotsInUse(set) - 1;
     set.MainSlot = static_cast<int16_t>(previous < 0 ? (last < 0 ? 0 : last) : previous);
+}
+
+void RollMainFile(FileSet& set, bool up) {
+    if (up) {
+        NextMainFile(set);
+    } else {
+        PreviousMainFile(set);
+    }
 }
 
 void StoreText(char* field, std::size_t capacity, const char* text, std::size_t length) {

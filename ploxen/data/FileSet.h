@@ -96,6 +96,12 @@ struct GraphSettings {
     char valueFormat[kValueFormatSize];  // printf format of one value, "%8.4f" for 8.4
 };
 
+// The field of GraphSettings a key number names; nullptr when the key is not
+// of that kind (KindOfSettingsKey). A text field holds kTextSize bytes.
+int16_t* IntegerField(GraphSettings& s, int key);
+double* RealField(GraphSettings& s, int key);
+char* TextField(GraphSettings& s, int key);
+
 struct FileSlot {
     char dataFileName[kNameSize];      // as typed on the command line
     char settingsFileName[kNameSize];  // formed from it with ".cfg"
@@ -134,6 +140,9 @@ FileSlot& MainFileSlot(FileSet& set);
 void NextMainFile(FileSet& set);
 // MainSlot - 1, and the last slot in use before slot 0.
 void PreviousMainFile(FileSet& set);
+// What ROLL UP (up) and ROLL DOWN do wherever they change the main file: the
+// next main file and the previous one.
+void RollMainFile(FileSet& set, bool up);
 
 // Copies text into a field of `capacity` bytes: its first bytes up to
 // capacity - 1, then zeros to the end of the field. A two-byte character that

@@ -82,8 +82,6 @@ constexpr const char* kSampleDefaults[kSettingsKeyCount] = {
 
 constexpr const char* kWriteError = "設定をファイルに書き込めません\n";
 
-bool IsComment(const std::string& line) { return !line.empty() && line[0] == '*'; }
-
 char LowerLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The key number of a key line and where its value starts, or -1 for any
@@ -102,61 +100,6 @@ int KeyOfLine(const std::string& line, std::size_t& valueStart) {
         }
     }
     return -1;
-}
-
-int16_t* IntegerField(GraphSettings& s, int key) {
-    switch (key) {
-        case KeySx:
-            return &s.sx;
-        case KeySy:
-            return &s.sy;
-        case KeyXdot:
-            return &s.xdot;
-        case KeyYdot:
-            return &s.ydot;
-        case KeyGmark:
-            return &s.gmark;
-        case KeyGdotsize:
-            return &s.gdotsize;
-        case KeyGdotcolor:
-            return &s.gdotcolor;
-        case KeyGrfcolor:
-            return &s.grfcolor;
-        case KeyGhcopy:
-            return &s.ghcopy;
-        case KeyGmark2:
-            return &s.gmark2;
-        case KeyGdotcolor2:
-            return &s.gdotcolor2;
-        default:
-            return nullptr;
-    }
-}
-
-double* RealField(GraphSettings& s, int key) {
-    switch (key) {
-        case KeyGxmax:
-            return &s.gxmax;
-        case KeyGymax:
-            return &s.gymax;
-        case KeyDFormat:
-            return &s.d_format;
-        default:
-            return nullptr;
-    }
-}
-
-char* TextField(GraphSettings& s, int key) {
-    switch (key) {
-        case KeyGxrem:
-            return s.gxrem;
-        case KeyGyrem:
-            return s.gyrem;
-        case KeyGtitle:
-            return s.gtitle;
-        default:
-            return nullptr;
-    }
 }
 
 void StoreValue(GraphSettings& s, int key, const char* value, std::size_t length) {
@@ -198,7 +141,7 @@ void LoadSettingsFile(const char* name, int slot) {
     for (int n = 1; reader.next(); ++n) {
         const std::string& line = reader.line();
         std::size_t valueStart = 0;
-        const int key = IsComment(line) ? -1 : KeyOfLine(line, valueStart);
+        const int key = IsCommentLine(line) ? -1 : KeyOfLine(line, valueStart);
         if (key < 0) continue;
         StoreValue(s, key, line.c_str() + valueStart, line.size() - valueStart);
         s.keyLine[key] = n <= kLastMarkedLine ? static_cast<LineMark>(-n) : 0;
@@ -244,17 +187,18 @@ void SaveSettingsFile(const char* name, int slot) {
         LineReader reader(rewrite.source());
         while (reader.next()) {
             const std::string& line = reader.line();
-            std::size_t valueStart = 0;
-            const int key = IsComment(line) ? -1 : KeyOfLine(line, valueStart);
-            if (IsComment(line)) {
+            if (IsCommentLine(line)) {
                 reader.CopyLine(out);
-            } else if (key >= 0) {
-                hasLine[key] = true;
-                if (s.keyLine[key] > 0) {
-                    out.WriteLine(KeyLine(s, key));
-                } else {
-                    reader.CopyLine(out);
-                }
+                continue;
+            }
+            std::size_t valueStart = 0;
+            const int key = KeyOfLine(line, valueStart);
+            if (key < 0) continue;
+            hasLine[key] = true;
+            if (s.keyLine[key] > 0) {
+                out.WriteLine(KeyLine(s, key));
+            } else {
+                reader.CopyLine(out);
             }
         }
         // A key changed by the user that the file has no line for gets one at the end.

@@ -108,6 +108,8 @@ locale_t CLocale() {
 
 }  // namespace
 
+bool IsCommentLine(const std::string& line) { return !line.empty() && line[0] == '*'; }
+
 double ConvertReal(const char* text) {
     const char* p = text;
     while (IsBlank(*p)) ++p;

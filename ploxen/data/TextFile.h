@@ -9,6 +9,10 @@
 #include <string_view>
 #include <vector>
 
+// A comment line: its first byte is "*". Both formats copy comment lines as
+// they are and read nothing from them.
+bool IsCommentLine(const std::string& line);
+
 // A decimal real as the files write it: leading blanks skipped, optional sign,
 // digits with an optional point, optional exponent; stops at the first byte that
 // does not fit; 0 without digits. Independent of the locale; a value too large

@@ -217,11 +217,7 @@ int DataEditor() {
                 break;
             case keycode::RollUp:
             case keycode::RollDown:
-                if (key == keycode::RollUp) {
-                    NextMainFile(fileSet);
-                } else {
-                    PreviousMainFile(fileSet);
-                }
+                RollMainFile(fileSet, key == keycode::RollUp);
                 MainFileSlot(fileSet).dataModified = 1;
                 DrawScreen();
                 break;

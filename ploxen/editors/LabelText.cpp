@@ -1,10 +1,10 @@
 #include "editors/LabelText.h"
 
+#include "platform/Cp932.h"
+
 namespace {
 
 constexpr int kTabWidth = 8;
-
-bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 }  // namespace
 
@@ -21,7 +21,7 @@ int BytesWithinField(const char* text, int column, int width) {
             next = at;
         } else if (b == 0x09) {
             next = (at / kTabWidth + 1) * kTabWidth;
-        } else if (IsLeadByte(b)) {
+        } else if (platform::isLeadByte(b)) {
             if (text[n + 1] == '\0') break;
             bytes = 2;
             next = at + 2;

@@ -6,6 +6,8 @@
 #include "screen/FieldInput.h"
 #include "screen/TextScreen.h"
 
+static_assert(kSettingsFields == kSettingsKeyCount, "one field of the form per settings key");
+
 namespace {
 
 // One line of the form. The label is written at its position; the field
@@ -36,66 +38,17 @@ FileSlot& SlotAt(int slot) {
     return fileSet.slots[slot < 0 ? 0 : slot >= kSlotCapacity ? kSlotCapacity - 1 : slot];
 }
 
-int16_t& IntegerValue(GraphSettings& s, int key) {
-    switch (key) {
-        case KeySx:
-            return s.sx;
-        case KeySy:
-            return s.sy;
-        case KeyXdot:
-            return s.xdot;
-        case KeyYdot:
-            return s.ydot;
-        case KeyGmark:
-            return s.gmark;
-        case KeyGdotsize:
-            return s.gdotsize;
-        case KeyGdotcolor:
-            return s.gdotcolor;
-        case KeyGrfcolor:
-            return s.grfcolor;
-        case KeyGhcopy:
-            return s.ghcopy;
-        case KeyGmark2:
-            return s.gmark2;
-        default:
-            return s.gdotcolor2;
-    }
-}
-
-double& RealValue(GraphSettings& s, int key) {
-    switch (key) {
-        case KeyGxmax:
-            return s.gxmax;
-        case KeyGymax:
-            return s.gymax;
-        default:
-            return s.d_format;
-    }
-}
-
-char* TextValue(GraphSettings& s, int key) {
-    switch (key) {
-        case KeyGxrem:
-            return s.gxrem;
-        case KeyGyrem:
-            return s.gyrem;
-        default:
-            return s.gtitle;
-    }
-}
-
 void PrintLabel(GraphSettings& s, int key) {
     const FormField& f = kForm[key];
     switch (KindOfSettingsKey(key)) {
         case SettingsKeyKind::Integer:
-            PrintAt(f.labelColumn, f.labelRow, f.label, IntegerValue(s, key));
+            PrintAt(f.labelColumn, f.labelRow, f.label, *IntegerField(s, key));
             break;
         case SettingsKeyKind::Real:
-            PrintAt(f.labelColumn, f.labelRow, f.label, RealValue(s, key));
+            PrintAt(f.labelColumn, f.labelRow, f.label, *RealField(s, key));
             break;
         case SettingsKeyKind::Text: {
-            const char* text = TextValue(s, key);
+            const char* text = TextField(s, key);
             PrintAt(f.labelColumn, f.labelRow, f.label,
                     BytesWithinField(text, f.fieldColumn, f.width), text);
             break;
@@ -134,11 +87,11 @@ int EditField(GraphSettings& s, int key) {
     SetAttr(attr::Yellow);
     switch (KindOfSettingsKey(key)) {
         case SettingsKeyKind::Integer:
-            return EditInteger(IntegerValue(s, key), f.width, f.fieldColumn, f.labelRow, 0);
+            return EditInteger(*IntegerField(s, key), f.width, f.fieldColumn, f.labelRow, 0);
         case SettingsKeyKind::Real:
-            return EditReal(RealValue(s, key), f.width, f.decimals, f.fieldColumn, f.labelRow, 0);
+            return EditReal(*RealField(s, key), f.width, f.decimals, f.fieldColumn, f.labelRow, 0);
         case SettingsKeyKind::Text:
-            return EditText(TextValue(s, key), f.width, f.fieldColumn, f.labelRow, attr::Yellow);
+            return EditText(TextField(s, key), f.width, f.fieldColumn, f.labelRow, attr::Yellow);
     }
     return 0;
 }
@@ -200,11 +153,7 @@ int SettingsEditor() {
                 break;
             case keycode::RollUp:
             case keycode::RollDown:
-                if (key == keycode::RollUp) {
-                    NextMainFile(fileSet);
-                } else {
-                    PreviousMainFile(fileSet);
-                }
+                RollMainFile(fileSet, key == keycode::RollUp);
                 MainFileSlot(fileSet).settingsModified = 1;
                 DrawScreen();
                 break;

@@ -50,13 +50,6 @@ void ToggleDisplayMode() {
                                                                          : DisplayModeKind::Single;
 }
 
-// The slots in use, fileCount kept within the table.
-int SlotCount() {
-    return fileSet.fileCount < 0               ? 0
-           : fileSet.fileCount > kSlotCapacity ? kSlotCapacity
-                                               : fileSet.fileCount;
-}
-
 int AttrOfSlot(int slot) { return slot == fileSet.MainSlot ? attr::Yellow : attr::Cyan; }
 
 // One row per slot from row 5: the name, and the note when the slot needs saving.
@@ -67,7 +60,7 @@ bool StatusScreen(const char* title, const char* mainLine, const char* otherLine
     SetAttr(attr::White);
     Locate(10, 2);
     PutText(title);
-    for (int i = 0; i < SlotCount(); ++i) {
+    for (int i = 0; i < SlotsInUse(fileSet); ++i) {
         const FileSlot& slot = fileSet.slots[i];
         SetAttr(AttrOfSlot(i));
         PrintAt(6, i + 5, "No.%1d", i);
@@ -96,7 +89,7 @@ void DrawFileList() {
     SetAttr(attr::White);
     Locate(10, 2);
     PutText("☆ 主データファイルと参照データファイルの変更");
-    for (int i = 0; i < SlotCount(); ++i) {
+    for (int i = 0; i < SlotsInUse(fileSet); ++i) {
         SetAttr(AttrOfSlot(i));
         PrintAt(12, 2 * i + 5, "No.%1d", i);
         PrintAt(20, 2 * i + 5,
@@ -139,11 +132,9 @@ void SaveScreen(const SaveScreenKind& kind) {
         if (code == kMenuEsc) return;
         ShowCopyHint(false);
         ClearDisplay(3);
-        const int slots = SlotCount();
-        if (code == kMenuRollUp) {
-            NextMainFile(fileSet);
-        } else if (code == kMenuRollDown) {
-            PreviousMainFile(fileSet);
+        const int slots = SlotsInUse(fileSet);
+        if (code == kMenuRollUp || code == kMenuRollDown) {
+            RollMainFile(fileSet, code == kMenuRollUp);
         } else if (code == kMenuSpace) {
             ToggleDisplayMode();
         } else if (selection == kSaveMainOnly) {
@@ -165,7 +156,7 @@ void SaveScreen(const SaveScreenKind& kind) {
 // What is unsaved, for the window title when a close is refused.
 std::string UnsavedList() {
     std::string data, settings;
-    for (int i = 0; i < SlotCount(); ++i) {
+    for (int i = 0; i < SlotsInUse(fileSet); ++i) {
         const FileSlot& s = fileSet.slots[i];
         if (s.dataModified) data += std::string(" ") + s.dataFileName;
         if (s.settingsModified) settings += std::string(" ") + s.settingsFileName;
@@ -190,13 +181,11 @@ void RestoreWindowTitle() {
 }  // namespace
 
 void DataStatusScreen() {
-    fileSet.someDataModified = false;
     fileSet.someDataModified = StatusScreen("☆ データファイルの編集状況", "主ﾃﾞｰﾀ  -> %s\n",
                                             "参照ﾃﾞｰﾀ-> %s\n", "<-保存が必要", false);
 }
 
 void SettingsStatusScreen() {
-    fileSet.someSettingsModified = false;
     fileSet.someSettingsModified = StatusScreen("☆ 設定ファイルの編集状況", "主設定  -> %s\n",
                                                 "参照設定-> %s\n", " <-保存が必要", true);
 }
@@ -226,10 +215,8 @@ void FileChangeScreen() {
         ShowDisplayMode(57, 8);
         const int code = RunMenu(ModeDataMenu, selection, 55, 3);
         if (code == kMenuEsc) return;
-        if (code == kMenuRollUp) {
-            NextMainFile(fileSet);
-        } else if (code == kMenuRollDown) {
-            PreviousMainFile(fileSet);
+        if (code == kMenuRollUp || code == kMenuRollDown) {
+            RollMainFile(fileSet, code == kMenuRollUp);
         } else if (code == kMenuSpace) {
             ToggleDisplayMode();
         } else if (selection == kModeDataNextFile) {

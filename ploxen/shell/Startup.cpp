@@ -8,6 +8,7 @@
 #include "data/DataFile.h"
 #include "data/FileSet.h"
 #include "data/SettingsFile.h"
+#include "data/TextFile.h"
 #include "graphics/GraphicsLayer.h"
 #include "platform/Cp932.h"
 #include "platform/Dos.h"
@@ -166,12 +167,7 @@ int CountFileArguments(int count, const char* const* arguments, StartOption& opt
 }
 
 bool FormSettingsFileName(const char* dataFileName, char* out, std::size_t capacity) {
-    static const char kExtension[] = ".cfg";
-    const std::string name(dataFileName);
-    const std::size_t nameStart = platform::pathNameStart(name);
-    const std::size_t dot = name.rfind('.');
-    const std::size_t baseEnd = (dot != std::string::npos && dot >= nameStart) ? dot : name.size();
-    const std::string settings = name.substr(0, baseEnd) + kExtension;
+    const std::string settings = SiblingName(dataFileName, ".cfg");
     if (capacity == 0) return false;
     if (settings.size() + 1 > capacity) {
         out[0] = '\0';

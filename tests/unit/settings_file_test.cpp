@@ -32,6 +32,29 @@ struct LineCase {
     LineMark mark;
 };
 
+// The loader, the saver and the settings form all reach a key's value through
+// these: each key number names one field of its own kind, none shared.
+TEST(SettingsKeyFields, EveryKeyNamesItsOwnFieldOfItsKind) {
+    GraphSettings s{};
+    std::vector<const void*> seen;
+    for (int key = 0; key < kSettingsKeyCount; ++key) {
+        const SettingsKeyKind kind = KindOfSettingsKey(key);
+        const void* field = nullptr;
+        EXPECT_EQ(IntegerField(s, key) != nullptr, kind == SettingsKeyKind::Integer) << key;
+        EXPECT_EQ(RealField(s, key) != nullptr, kind == SettingsKeyKind::Real) << key;
+        EXPECT_EQ(TextField(s, key) != nullptr, kind == SettingsKeyKind::Text) << key;
+        if (kind == SettingsKeyKind::Integer) field = IntegerField(s, key);
+        if (kind == SettingsKeyKind::Real) field = RealField(s, key);
+        if (kind == SettingsKeyKind::Text) field = TextField(s, key);
+        ASSERT_NE(field, nullptr) << key;
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), field), 0) << key;
+        seen.push_back(field);
+    }
+    EXPECT_EQ(IntegerField(s, KeyGdotcolor2), &s.gdotcolor2);
+    EXPECT_EQ(RealField(s, KeyDFormat), &s.d_format);
+    EXPECT_EQ(TextField(s, KeyGtitle), s.gtitle);
+}
+
 TEST(LoadSettingsFile, ConvertsEachKindOfKeyLine) {
     const std::string longTitle(100, 'a');
     const LineCase cases[] = {
@@ -105,7 +128,6 @@ TEST(LoadSettingsFile, LastLineOfAKeyWinsAndMissingKeysKeepTheirValues) {
     EXPECT_TRUE(fileSet.HardCopyHint);
     EXPECT_EQ(std::string(Settings(1).gtitle), Cp932("振り子の周期"));
 }
-
 
 TEST(CreateSettingsFile, WritesTheCommentAndTheChosenDefaults) {
     // The files as they are to be written, kept once for this test and the
