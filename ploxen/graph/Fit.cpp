@@ -34,7 +34,6 @@ FitResult fitCoefficients(int law, const DataTable& table) {
     const int n = PairsInUse(table);
     FitResult r;
     if (n == 0) return r;
-    double a = 0, b = 0;
     bool ok = false;
     switch (law) {
         case FitProportional: {
@@ -43,7 +42,7 @@ FitResult fitCoefficients(int law, const DataTable& table) {
                 sxy += table.x[i] * table.y[i];
                 sxx += table.x[i] * table.x[i];
             }
-            ok = quotient(sxy, sxx, a);
+            ok = quotient(sxy, sxx, r.a);
             break;
         }
         case FitInverse: {
@@ -53,7 +52,7 @@ FitResult fitCoefficients(int law, const DataTable& table) {
                 syx += table.y[i] / table.x[i];
                 sinv += 1 / (table.x[i] * table.x[i]);
             }
-            ok = quotient(syx, sinv, a);
+            ok = quotient(syx, sinv, r.a);
             break;
         }
         case FitLinear: {
@@ -65,9 +64,9 @@ FitResult fitCoefficients(int law, const DataTable& table) {
                 sxx += table.x[i] * table.x[i];
                 sxy += table.x[i] * table.y[i];
             }
-            ok = quotient(sxy - (sx * sy) / n, sxx - (sx * sx) / n, a);
-            b = sy / n - a * (sx / n);
-            ok = ok && std::isfinite(b);
+            ok = quotient(sxy - (sx * sy) / n, sxx - (sx * sx) / n, r.a);
+            r.b = sy / n - r.a * (sx / n);
+            ok = ok && std::isfinite(r.b);
             break;
         }
         case FitParabola: {
@@ -77,15 +76,13 @@ FitResult fitCoefficients(int law, const DataTable& table) {
                 sx2y += xx * table.y[i];
                 sx4 += xx * xx;
             }
-            ok = quotient(sx2y, sx4, a);
+            ok = quotient(sx2y, sx4, r.a);
             break;
         }
         default:
             break;
     }
-    if (!ok) return r;
-    r.a = a;
-    r.b = b;
+    if (!ok) return FitResult{};
     r.fitted = true;
     return r;
 }

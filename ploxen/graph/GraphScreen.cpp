@@ -5,6 +5,7 @@
 #include "data/FileSet.h"
 #include "data/FormatReal.h"
 #include "graph/Plot.h"
+#include "graph/Simulate.h"
 #include "screen/FieldInput.h"
 #include "screen/TextScreen.h"
 #include "shell/Menu.h"
@@ -88,14 +89,17 @@ void drawScreen(const Position& prompt) {
     drawDataWindow();
 }
 
-// The field is reopened until Return ends it: an edited setting cannot be cancelled.
-void editReal(double& value, const Position& p) {
+// The label, then its field after it. The field is reopened until Return ends
+// it: an edited setting cannot be cancelled.
+void editReal(const char* label, double& value, const Position& p) {
+    PrintAt(p.column, p.row, "%s", label);
     PrintAt(p.column + 13, p.row, "%8.3lf", value);
     while (EditReal(value, 8, 3, p.column + 13, p.row, 0) != keycode::Return) {
     }
 }
 
-void editText(char* text, int maxlen, const Position& p) {
+void editText(const char* label, char* text, int maxlen, const Position& p) {
+    PrintAt(p.column, p.row, "%s", label);
     PrintAt(p.column + 13, p.row, "%.*s", kTextSize - 1, text);
     while (EditText(text, maxlen, p.column + 13, p.row, attr::Yellow) != keycode::Return) {
     }
@@ -112,28 +116,23 @@ void changeSettings(const Position& p) {
     int key = -1;
     switch (settingsSelection) {
         case kSettingsXMax:
-            PrintAt(p.column, p.row, "%s", "Ｘの最大値=>");
-            editReal(s.gxmax, p);
+            editReal("Ｘの最大値=>", s.gxmax, p);
             key = KeyGxmax;
             break;
         case kSettingsYMax:
-            PrintAt(p.column, p.row, "%s", "Ｙの最大値=>");
-            editReal(s.gymax, p);
+            editReal("Ｙの最大値=>", s.gymax, p);
             key = KeyGymax;
             break;
         case kSettingsXTitle:
-            PrintAt(p.column, p.row, "%s", "Ｘ軸のﾀｲﾄﾙ=>");
-            editText(s.gxrem, 20, p);
+            editText("Ｘ軸のﾀｲﾄﾙ=>", s.gxrem, 20, p);
             key = KeyGxrem;
             break;
         case kSettingsYTitle:
-            PrintAt(p.column, p.row, "%s", "Ｙ軸のﾀｲﾄﾙ=>");
-            editText(s.gyrem, 20, p);
+            editText("Ｙ軸のﾀｲﾄﾙ=>", s.gyrem, 20, p);
             key = KeyGyrem;
             break;
         case kSettingsTitle:
-            PrintAt(p.column, p.row, "%s", "主タイトル=>");
-            editText(s.gtitle, 50, p);
+            editText("主タイトル=>", s.gtitle, 50, p);
             key = KeyGtitle;
             break;
         default:

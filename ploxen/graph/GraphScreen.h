@@ -2,9 +2,6 @@
 // of the four laws, the data window and the change of five main settings.
 #pragma once
 
-#include "graph/Fit.h"
-#include "graph/Simulate.h"
-
 // The data window: 0 hidden, 1 shown, 2 its frame drawn in black. The main
 // loop sets it to 0 before each visit.
 extern int DataWindowMode;

@@ -74,6 +74,17 @@ CoefficientText editCoefficient(char* entry, double& value) {
     return ConvertCoefficient(entry, value);
 }
 
+// Rounds of the field until it reads as a number, kept in `value`, or as a fit
+// request, which is the result; `retry` writes the prompt again after a refusal.
+template <typename Retry>
+bool askCoefficient(char* entry, double& value, Retry retry) {
+    for (;;) {
+        const CoefficientText read = editCoefficient(entry, value);
+        if (read != CoefficientText::Refused) return read == CoefficientText::FitRequest;
+        retry();
+    }
+}
+
 bool hasScale(const GraphSettings& s) { return s.gxmax != 0 && s.gymax != 0 && s.xdot != 0; }
 
 void writeLabels(const GraphSettings& s, int law, double a, double b, const char* failure) {
@@ -173,41 +184,22 @@ void simulate(int law) {
     double a = 0, b = 0;
     bool fitRequest = false;
 
+    // The field gives the attribute back, so every prompt stays green.
     SetAttr(attr::Green);
-    ClearToLineEnd(col, row);
     if (law == FitLinear) {
-        for (;;) {
+        // A refused b starts again from an empty field; a refused a stays in its own.
+        auto writeBPrompt = [&] {
             entry[0] = '\0';
-            a = 0;
-            b = 0;
             ClearToLineEnd(col, row);
             PrintAt(col, row, "%s", "ｙ＝ａ×ｘ＋ｂ....ｂ [##.##]->");
-            const CoefficientText read = editCoefficient(entry, b);
-            if (read == CoefficientText::Number) break;
-            if (read == CoefficientText::FitRequest) {
-                fitRequest = true;
-                break;
-            }
-        }
-        SetAttr(attr::Green);
-        writeAPrompt(law, b, col, row);
-    } else {
-        PrintAt(col, row, "%s", kAPrompts[law - 1]);
+        };
+        writeBPrompt();
+        fitRequest = askCoefficient(entry, b, writeBPrompt);
     }
-
+    writeAPrompt(law, b, col, row);
     if (!fitRequest) {
         entry[0] = '\0';
-        a = 0;
-        for (;;) {
-            const CoefficientText read = editCoefficient(entry, a);
-            if (read == CoefficientText::Number) break;
-            if (read == CoefficientText::FitRequest) {
-                fitRequest = true;
-                break;
-            }
-            SetAttr(attr::Green);
-            writeAPrompt(law, b, col, row);
-        }
+        fitRequest = askCoefficient(entry, a, [&] { writeAPrompt(law, b, col, row); });
     }
 
     bool fitted = true;

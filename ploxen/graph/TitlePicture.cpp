@@ -1,6 +1,7 @@
 #include "graph/TitlePicture.h"
 
 #include <cstdint>
+#include <span>
 
 #include "graph/Plot.h"
 #include "graphics/GraphicsLayer.h"
@@ -66,16 +67,9 @@ constexpr Segment kKnotsAndStrings[] = {
 constexpr uint8_t kBlueCheck[] = {0xAA, 0x00, 0x00, 0x55, 0x00, 0x00};
 constexpr uint8_t kRedCheck[] = {0x00, 0xAA, 0x00, 0x00, 0x55, 0x00};
 
-void drawSegments(const Segment* segments, int count, int colour) {
-    for (int i = 0; i < count; ++i) {
-        GraphicsLayer::drawLine(segments[i].from.x, segments[i].from.y, segments[i].to.x,
-                                segments[i].to.y, colour);
-    }
-}
-
-template <typename T, int N>
-constexpr int countOf(const T (&)[N]) {
-    return N;
+void drawSegments(std::span<const Segment> segments, int colour) {
+    for (const Segment& s : segments)
+        GraphicsLayer::drawLine(s.from.x, s.from.y, s.to.x, s.to.y, colour);
 }
 
 }  // namespace
@@ -85,16 +79,16 @@ void drawTitlePicture() {
     drawGrid(250, 380, 14, 14, 10, Blue, Blue);
     for (const Point& p : kMarks) drawMark(p.x, p.y, Blue, 2, MarkDisc);
 
-    drawSegments(kStems, countOf(kStems), Yellow);
+    drawSegments(kStems, Yellow);
     for (const LeafArc& a : kLeafArcs) {
         drawCircle(a.centre.x, a.centre.y, a.rx, a.ry, Green, Arc, a.from.x, a.from.y, a.to.x,
                    a.to.y);
     }
-    drawSegments(kVeins, countOf(kVeins), Green);
+    drawSegments(kVeins, Green);
 
     drawCircle(485, 160, 40, 69, White);
     drawCircle(61, 206, 49, 63, White);
-    drawSegments(kKnotsAndStrings, countOf(kKnotsAndStrings), White);
+    drawSegments(kKnotsAndStrings, White);
 
     tilePaint(94, 213, sizeof kBlueCheck, kBlueCheck, White);
     tilePaint(77, 278, sizeof kBlueCheck, kBlueCheck, White);

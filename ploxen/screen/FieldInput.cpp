@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/Cp932.h"
 #include "screen/TextScreen.h"
 
 namespace {
 
 bool isControl(int b) { return b < 0x20 || b == 0x7F; }
 bool isDigit(int b) { return b >= '0' && b <= '9'; }
-bool isLead(int b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool isLead(int b) { return platform::isLeadByte(static_cast<uint8_t>(b)); }
 
 // What every editor does around its keys: the attribute and cursor mode of the
 // caller come back at the end, and the editing keys are redefined only when no
@@ -33,13 +34,15 @@ class EditSession {
 
     int attr() const { return attr_; }
 
-    // Places the cursor and waits for a key without using the processor.
-    static int key(int column, int row) {
+    // Places the cursor and waits for a key without using the processor; what
+    // the key then writes is in the field's attribute.
+    int key(int column, int row) const {
         Locate(column, row);
         int b;
         do {
             b = PollKeyByte();
         } while (b == 0);
+        SetAttr(attr_);
         return b;
     }
 
@@ -60,7 +63,7 @@ int EditReal(double& value, int width, int decimals, int column, int row, int at
     // A field without a single position still waits for a key, so no screen can spin.
     if (integerPlaces <= 0 && k == 0) {
         SetCursorMode(2);
-        return EditSession::key(unitsColumn, row);
+        return session.key(unitsColumn, row);
     }
 
     bool unchanged = true;
@@ -80,9 +83,8 @@ int EditReal(double& value, int width, int decimals, int column, int row, int at
     };
     auto readKey = [&](int keyColumn) {
         SetCursorMode(2);
-        const int b = EditSession::key(keyColumn, row);
+        const int b = session.key(keyColumn, row);
         SetCursorMode(1);
-        SetAttr(session.attr());
         return b;
     };
 
@@ -155,8 +157,7 @@ int EditInteger(int16_t& value, int width, int column, int row, int attrCode) {
     auto signedValue = [&] { return static_cast<int16_t>(sign ? -m : m); };
     int b = 0;
     for (int turn = 0; turn < turns; ++turn) {
-        b = EditSession::key(column + width - 1, row);
-        SetAttr(session.attr());
+        b = session.key(column + width - 1, row);
         if (width < 1) return b;
         if (isDigit(b)) {
             unchanged = false;
@@ -236,9 +237,7 @@ int EditText(char* text, int maxlen, int column, int row, int attrCode) {
     SetCursorMode(2);
     int b = 0;
     do {
-        b = EditSession::key(column + cursor, row);
-        Locate(column + cursor, row);
-        SetAttr(t.attr);
+        b = session.key(column + cursor, row);
         const int len = t.length();
         if (b == keycode::Right) {
             if (cursor < len) cursor += t.widthAt(cursor);

@@ -8,6 +8,7 @@
 
 #include "data/FormatReal.h"
 #include "graphics/GraphicsLayer.h"
+#include "platform/Cp932.h"
 #include "platform/Machine.h"
 
 TextScreenState TextScreen;
@@ -19,7 +20,7 @@ using platform::CellHalf;
 
 constexpr int kLastColumn = platform::kColumns - 1;
 
-bool isLead(int b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool isLead(int b) { return platform::isLeadByte(static_cast<uint8_t>(b)); }
 
 // The display attribute of a code: bit 3 and the high byte have no visible effect.
 uint8_t displayAttr(int code) { return static_cast<uint8_t>(code & 0xF7); }
@@ -521,8 +522,7 @@ std::string ShownName(const char* name, std::size_t limit) {
     const auto* end = p + strnlen(name, limit);
     while (p < end) {
         const unsigned char b = *p;
-        const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-        if (lead) {
+        if (isLead(b)) {
             const unsigned char t = p + 1 < end ? p[1] : 0;
             if (t >= 0x40 && t <= 0xFC && t != 0x7F) {
                 shown += static_cast<char>(b);
