@@ -203,6 +203,22 @@ Snapshot readSnapshot(const std::string& folder, const std::string& name) {
     return snap;
 }
 
+void PloxenRun::run(const std::vector<std::string>& args, const std::string& keys) {
+    RunOptions options;
+    options.cwd = files.path();
+    options.keys = keys;
+    options.snapDir = snaps.path();
+    result = harness::run("ploxen", args, options);
+}
+
+Snapshot PloxenRun::snap(const std::string& name) const { return readSnapshot(snaps.path(), name); }
+
+void PloxenRun::place(const std::string& name, const std::string& bytes) const {
+    writeFile(files.file(name), bytes);
+}
+
+std::string PloxenRun::file(const std::string& name) const { return readFile(files.file(name)); }
+
 int Snapshot::attrAt(int column, int row) const {
     if (row < 1 || row > static_cast<int>(attr.size())) return -1;
     const std::string& line = attr[static_cast<size_t>(row - 1)];

@@ -69,6 +69,18 @@ struct Snapshot {
 
 Snapshot readSnapshot(const std::string& folder, const std::string& name);
 
+// ploxen run headless in a folder of its own, its snapshots in another.
+struct PloxenRun {
+    TempDir files;
+    TempDir snaps;
+    RunResult result;
+
+    void run(const std::vector<std::string>& args, const std::string& keys);
+    Snapshot snap(const std::string& name) const;
+    void place(const std::string& name, const std::string& bytes) const;
+    std::string file(const std::string& name) const;
+};
+
 // Shell helpers for the tests that drive tmux, Xvfb and scripts.
 std::string shellQuoted(const std::string& s);
 // Runs a shell command; its standard output, and its exit status in *status.

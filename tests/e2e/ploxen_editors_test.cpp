@@ -31,26 +31,12 @@ std::string Repeat(const std::string& keys, int times) {
 const char kSaveData[] = "3{RET}{RET}{RET}{ESC}";
 const char kSaveSettings[] = "5{RET}{RET}{RET}{ESC}";
 
-struct Session {
-    harness::TempDir files;
-    harness::TempDir snaps;
-    harness::RunResult result;
-
+struct Session : harness::PloxenRun {
     Session() {
         for (const char* name : {"kikan.dat", "kikan.cfg"})
             harness::writeFile(files.file(name), Fixture(name));
     }
-    void run(const std::string& keys) {
-        harness::RunOptions options;
-        options.cwd = files.path();
-        options.keys = keys;
-        options.snapDir = snaps.path();
-        result = harness::run("ploxen", {"kikan.dat"}, options);
-    }
-    harness::Snapshot snap(const std::string& name) const {
-        return harness::readSnapshot(snaps.path(), name);
-    }
-    std::string file(const std::string& name) const { return harness::readFile(files.file(name)); }
+    void run(const std::string& keys) { PloxenRun::run({"kikan.dat"}, keys); }
 };
 
 const std::vector<std::string> kSettingsLines = {

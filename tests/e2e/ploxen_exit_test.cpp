@@ -26,11 +26,7 @@ const std::set<std::string> kTwoFiles = {"a.dat", "a.cfg", "b.dat", "b.cfg"};
 
 // a.dat and b.dat with their settings; a.cfg puts the hint line at (27, 21),
 // b.cfg turns the hard-copy hint on.
-struct Session {
-    harness::TempDir files;
-    harness::TempDir snaps;
-    harness::RunResult result;
-
+struct Session : harness::PloxenRun {
     explicit Session(bool both = true) {
         for (const char* name : {"a.dat", "a.cfg", "b.dat", "b.cfg"}) {
             if (!both && name[0] == 'b') continue;
@@ -38,16 +34,9 @@ struct Session {
         }
     }
     void run(const std::string& keys, bool both = true) {
-        harness::RunOptions options;
-        options.cwd = files.path();
-        options.keys = keys;
-        options.snapDir = snaps.path();
         std::vector<std::string> args = {"a.dat"};
         if (both) args.push_back("b.dat");
-        result = harness::run("ploxen", args, options);
-    }
-    harness::Snapshot snap(const std::string& name) const {
-        return harness::readSnapshot(snaps.path(), name);
+        PloxenRun::run(args, keys);
     }
     bool ended() const { return !snap("end").ok; }  // not stopped by a used-up script
     bool unchanged() const {

@@ -76,25 +76,14 @@ std::vector<std::pair<double, double>> pairsOf(const std::string& text) {
     return pairs;
 }
 
-struct Session {
-    harness::TempDir files;
-    harness::TempDir snaps;
-    harness::RunResult result;
-
-    void place(const std::string& name, const std::string& bytes) {
-        harness::writeFile(files.file(name), bytes);
-    }
+struct Session : harness::PloxenRun {
     void start(const std::vector<std::string>& names, const std::string& keys) {
         std::vector<std::string> args = names;
         args.push_back("-j");
-        harness::RunOptions options;
-        options.cwd = files.path();
-        options.keys = keys;
-        options.snapDir = snaps.path();
-        result = harness::run("ploxen", args, options);
+        run(args, keys);
     }
     harness::Snapshot snap(const std::string& name) const {
-        harness::Snapshot s = harness::readSnapshot(snaps.path(), name);
+        harness::Snapshot s = PloxenRun::snap(name);
         EXPECT_TRUE(s.ok) << "no snapshot " << name << "\n" << result.err;
         return s;
     }

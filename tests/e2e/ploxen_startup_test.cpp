@@ -29,20 +29,9 @@ std::set<std::string> Listing(const harness::TempDir& dir) {
     return names;
 }
 
-struct Session {
-    harness::TempDir files;
-    harness::TempDir snaps;
-    harness::RunResult result;
-
+struct Session : harness::PloxenRun {
     void operator()(const std::vector<std::string>& args, const std::string& keys) {
-        harness::RunOptions options;
-        options.cwd = files.path();
-        options.keys = keys;
-        options.snapDir = snaps.path();
-        result = harness::run("ploxen", args, options);
-    }
-    harness::Snapshot snap(const std::string& name) const {
-        return harness::readSnapshot(snaps.path(), name);
+        run(args, keys);
     }
 };
 
