@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Keys.h"
+
 // Attribute codes (the argument of SetAttr and of every operation taking an attribute).
 namespace attr {
 constexpr int Black = 0;
@@ -69,23 +71,7 @@ constexpr int Space = 0x20;
 }  // namespace keycode
 
 // Scan codes, the high byte of ReadKeyScan.
-namespace keyscan {
-constexpr int Esc = 0x00;
-constexpr int Bs = 0x0E;
-constexpr int Tab = 0x0F;
-constexpr int Return = 0x1C;
-constexpr int Space = 0x34;
-constexpr int RollUp = 0x36;
-constexpr int RollDown = 0x37;
-constexpr int Ins = 0x38;
-constexpr int Del = 0x39;
-constexpr int Up = 0x3A;
-constexpr int Left = 0x3B;
-constexpr int Right = 0x3C;
-constexpr int Down = 0x3D;
-constexpr int HomeClr = 0x3E;
-constexpr int Help = 0x3F;
-}  // namespace keyscan
+namespace keyscan = platform::scan;
 
 // Key numbers of the editing keys' definitions, and the size of one definition.
 constexpr int kKeyRollUp = 21;
