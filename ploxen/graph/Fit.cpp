@@ -1,6 +1,7 @@
 #include "graph/Fit.h"
 
 #include <cmath>
+#include <limits>
 
 #include "data/FileSet.h"
 
@@ -25,6 +26,36 @@ bool anyXZero(const DataTable& t, int n) {
 bool allXAlike(const DataTable& t, int n) {
     for (int i = 1; i < n; ++i)
         if (t.x[i] != t.x[0]) return false;
+    return true;
+}
+
+// y = a x + b by least squares, centred on the means first: the sums of
+// squares about the means keep every digit of the spread however far x lies
+// from 0 (x of 1e9 with a spread of 10 still gives a and b to the last shown
+// digit), where sums about 0 would cancel away. Long double carries the
+// guard digits for b, which is the mean of y less a times the mean of x.
+bool fitLine(const DataTable& t, int n, FitResult& r) {
+    long double mx = 0, my = 0;
+    for (int i = 0; i < n; ++i) {
+        mx += t.x[i];
+        my += t.y[i];
+    }
+    mx /= n;
+    my /= n;
+    long double sxx = 0, sxy = 0;
+    for (int i = 0; i < n; ++i) {
+        const long double dx = t.x[i] - mx;
+        sxx += dx * dx;
+        sxy += dx * (t.y[i] - my);
+    }
+    if (!std::isfinite(sxx) || !std::isfinite(sxy) || sxx == 0) return false;
+    const long double a = sxy / sxx;
+    const long double b = my - a * mx;
+    // Beyond the largest double the narrowing is undefined: no fit then.
+    constexpr long double kLargest = std::numeric_limits<double>::max();
+    if (!(std::fabs(a) <= kLargest) || !(std::fabs(b) <= kLargest)) return false;
+    r.a = static_cast<double>(a);
+    r.b = static_cast<double>(b);
     return true;
 }
 
@@ -57,16 +88,7 @@ FitResult fitCoefficients(int law, const DataTable& table) {
         }
         case FitLinear: {
             if (allXAlike(table, n)) return r;
-            double sx = 0, sy = 0, sxx = 0, sxy = 0;
-            for (int i = 0; i < n; ++i) {
-                sx += table.x[i];
-                sy += table.y[i];
-                sxx += table.x[i] * table.x[i];
-                sxy += table.x[i] * table.y[i];
-            }
-            ok = quotient(sxy - (sx * sy) / n, sxx - (sx * sx) / n, r.a);
-            r.b = sy / n - r.a * (sx / n);
-            ok = ok && std::isfinite(r.b);
+            ok = fitLine(table, n, r);
             break;
         }
         case FitParabola: {

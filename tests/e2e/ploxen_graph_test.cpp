@@ -367,6 +367,25 @@ TEST(GraphScreen, QuestionMarkFitsAndDrawsTheFittedLaw) {
     }
 }
 
+// x far from 0 against its spread: the fitted line still shows the exact
+// coefficients and passes through the marks.
+TEST(GraphScreen, FitFarFromZeroShowsTheExactCoefficients) {
+    const std::string data = "10000.1 , 20001.2\r\n10000.2 , 20001.4\r\n10000.3 , 20001.6\r\n";
+    const Plot plot{100, 340, 320, 320, 12000, 24000};
+    Session run;
+    run.place("F.DAT", data);
+    run.place("F.cfg", settings({{"gxmax", "12000"}, {"gymax", "24000"}, {"gdotsize", "2"}}));
+    run.start({"F.DAT"}, "3{RET}?{RET}{SNAP:c}");
+    const harness::Snapshot s = run.snap("c");
+    EXPECT_TRUE(rowHas(s, 4, 42, "ａ= 2.000  ｂ=1.000")) << s.screen();
+    const Pixels red = ofColour(s, kRed);
+    for (auto [x, y] : pairsOf(data)) {
+        Pixel at;
+        ASSERT_TRUE(markAt(plot, x, y, at));
+        EXPECT_TRUE(red.count(at)) << "no curve at the mark " << at.first << "," << at.second;
+    }
+}
+
 TEST(GraphScreen, SpaceKeepsEarlierCurvesAndReturnErasesThem) {
     Session run;
     run.place("C.DAT", fixture("three.dat"));

@@ -174,7 +174,7 @@ TEST(Fit, WithoutADenominatorNothingIsFitted) {
         {"every x 0.1, law 3", FitLinear, {0.1, 0.1, 0.1}, {1, 2, 3}},
         {"x^4 below the smallest double, law 4", FitParabola, {1e-100, -1e-100}, {1, 2}},
         {"sums beyond a double, law 1", FitProportional, {huge, huge}, {huge, huge}},
-        {"sums beyond a double, law 3", FitLinear, {huge, -huge}, {1, 2}},
+        {"a beyond a double, law 3", FitLinear, {1 / huge, -1 / huge}, {huge, -huge}},
         {"unknown law 0", 0, {1, 2}, {1, 2}},
         {"unknown law 5", 5, {1, 2}, {1, 2}},
     };
@@ -184,6 +184,11 @@ TEST(Fit, WithoutADenominatorNothingIsFitted) {
         EXPECT_EQ(r.a, 0) << c.what;
         EXPECT_EQ(r.b, 0) << c.what;
     }
+    // Law 3 sums about the means: x far beyond a double's squares still fits.
+    const FitResult wide = fitCoefficients(FitLinear, tableOf({huge, -huge}, {1, 2}));
+    EXPECT_TRUE(wide.fitted);
+    EXPECT_DOUBLE_EQ(wide.a, -0.5 / huge);
+    EXPECT_DOUBLE_EQ(wide.b, 1.5);
     DataTable negative = tableOf({1, 2}, {1, 2});
     negative.count = -3;
     EXPECT_FALSE(fitCoefficients(FitProportional, negative).fitted);
