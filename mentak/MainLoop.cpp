@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "ChoiceList.h"
 #include "LauncherScreen.h"
@@ -9,6 +12,7 @@
 #include "Startup.h"
 #include "TextLines.h"
 #include "platform/Dos.h"
+#include "platform/Machine.h"
 
 namespace mentak {
 
@@ -74,8 +78,36 @@ void edit() {
     }
     SaveScreen();
     endScreen();
-    platform::runCommand(command);
+    int status = 0;
+    const bool started = platform::runCommand(command, &status);
     RestoreScreen();
+    // The shell's own "not found" went to a screen that is gone again.
+    if (EditorDidNotStart(started, status)) {
+        SaveRow(kMessageRow);
+        selectorState.messageShown = true;
+        WriteAt(kMessageColumn, kMessageRow, 6,
+                "*** ｴﾃﾞｨﾀを起動できません ＜MENTAK.CFG の EDITOR を確認！＞ ***");
+    }
+}
+
+// Line feeds that end a line as the shell reads the file: a quoted file name may
+// hold one of its own.
+int shellLineEnds(const std::string& bytes) {
+    int ends = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (quoted) {
+            quoted = c != '\'';
+        } else if (c == '\\') {
+            ++i;
+        } else if (c == '\'') {
+            quoted = true;
+        } else if (c == '\n') {
+            ++ends;
+        }
+    }
+    return ends;
 }
 
 }  // namespace
@@ -95,6 +127,43 @@ std::string EditorCommand(const LauncherConfig& config, const FileEntry& entry,
     // A cut command would open another file, or leave a quote open.
     if (command.size() > kCommandCapacity) return std::string();
     return command;
+}
+
+bool EditorDidNotStart(bool interpreterStarted, int exitStatus) {
+    return !interpreterStarted || exitStatus == 126 || exitStatus == 127;
+}
+
+std::string BatchFileRefusal(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    // A name that cannot be looked at is left to the write, which reports why.
+    if (error || !fs::exists(status)) return std::string();
+    if (fs::is_directory(status)) return "a folder";
+    if (!fs::is_regular_file(status)) return "not a plain file";
+    // The batch line and its line end; a file from DOS may end it with CR LF.
+    constexpr std::uintmax_t kBatchFileSize = kCommandCapacity + 2;
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (error) return std::string();
+    if (size > kBatchFileSize) {
+        return std::to_string(size) + " bytes, more than a batch line";
+    }
+    std::FILE* file = platform::openForReading(path);
+    if (!file) return std::string();
+    std::string bytes(kBatchFileSize + 1, '\0');
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+    std::fclose(file);
+    if (shellLineEnds(bytes) > 1) return "more than one line";
+    return std::string();
+}
+
+void CheckBatchFile(const std::string& path) {
+    const std::string refusal = BatchFileRefusal(path);
+    if (refusal.empty()) return;
+    platform::closeDisplay();
+    std::fprintf(stderr, "mentak: %s: not a batch file (%s); left unchanged\n", path.c_str(),
+                 refusal.c_str());
+    std::exit(1);
 }
 
 bool WriteBatchFile(const std::string& path, const std::string& line) {
@@ -117,6 +186,8 @@ int RunMainLoop() {
             return 1;
         }
         if (result == kSelectGo) {
+            // The editor may have made a file of that name since start-up.
+            CheckBatchFile(startupSettings.batchFileName);
             if (!WriteBatchFile(startupSettings.batchFileName, commandLine)) {
                 FatalFileError("cannot write", startupSettings.batchFileName, errno);
             }

@@ -16,6 +16,20 @@ std::string EditorCommand(const LauncherConfig& config, const FileEntry& entry,
 // Writes the command line and LF as the batch file's one line; false on a write error.
 bool WriteBatchFile(const std::string& path, const std::string& commandLine);
 
+// Why the file at `path` must not be replaced by the batch line: it is a folder or
+// some other non-file, or it holds more than one batch line could (a data or
+// settings file the user named by mistake). Empty when there is no such file or it
+// is a one-line file of at most a batch line's size.
+std::string BatchFileRefusal(const std::string& path);
+// Ends the run with status 1 and the reason on standard error when the batch file
+// must not be replaced; the file is left as it is.
+void CheckBatchFile(const std::string& path);
+
+// Whether the editor command's run shows the editor could not be started: the
+// interpreter itself did not start, or it ended with the shell's status for a
+// command it cannot find (127) or cannot execute (126).
+bool EditorDidNotStart(bool interpreterStarted, int exitStatus);
+
 // Runs the selector until go or quit; returns the exit status.
 int RunMainLoop();
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "ChoiceList.h"
 #include "CommentPanel.h"
@@ -36,6 +37,14 @@ PathParts SplitPath(const std::string& path) {
 
 std::string ConfigPathFor(const std::string& programPath) {
     return SplitPath(programPath).directory + "MENTAK.CFG";
+}
+
+std::string UserConfigPath() {
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    if (configHome && configHome[0] == '/') return std::string(configHome) + "/mentak/MENTAK.CFG";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] != '\0') return std::string(home) + "/.config/mentak/MENTAK.CFG";
+    return std::string();
 }
 
 bool DirectoryExists(const std::string& directory) {
@@ -110,18 +119,39 @@ static int startupError(const char* label, const std::string& path, const char* 
     return 1;
 }
 
+static bool presentWithin(const std::string& path) {
+    return !path.empty() && path.size() <= kPathCapacity && IsPresent(path);
+}
+
+static void readConfig(const std::string& path) {
+    if (!ReadConfigFile(launcherConfig, path)) FatalFileError("cannot read", path, errno);
+}
+
 int RunLauncher(int argc, char** argv) {
+    // An unquoted pattern that the shell expanded would make its second name the
+    // batch file, and the line written would replace that data file.
+    if (argc > 3) {
+        std::fprintf(stderr,
+                     "usage: mentak [FOLDER-OR-PATTERN] [BATCH-FILE]\n"
+                     "mentak: %d arguments given, at most 2 taken; quote a pattern: "
+                     "mentak '*.DAT'\n",
+                     argc - 1);
+        return 1;
+    }
     platform::openDisplay("MENTAK", false);
     startupSettings.configPath = ConfigPathFor(platform::programPath());
     SetConfigDefaults(launcherConfig);
-    if (startupSettings.configPath.size() > kPathCapacity ||
-        !IsPresent(startupSettings.configPath)) {
+    // The file beside the program is the default; the user's own settings are read
+    // over it, so a user without write access there can still set the editor.
+    const std::string userConfig = UserConfigPath();
+    const bool defaultPresent = presentWithin(startupSettings.configPath);
+    const bool userPresent = presentWithin(userConfig);
+    if (!defaultPresent && !userPresent) {
         return startupError("cfg_file -> ", startupSettings.configPath,
                             "設定ファイルが見つかりません ＜確認！＞");
     }
-    if (!ReadConfigFile(launcherConfig, startupSettings.configPath)) {
-        FatalFileError("cannot read", startupSettings.configPath, errno);
-    }
+    if (defaultPresent) readConfig(startupSettings.configPath);
+    if (userPresent) readConfig(userConfig);
     std::vector<std::string> parameters;
     for (int i = 1; i < argc; ++i) parameters.emplace_back(argv[i]);
     switch (ResolveParameters(parameters, startupSettings)) {
@@ -135,6 +165,7 @@ int RunLauncher(int argc, char** argv) {
         case ParameterResult::Ok:
             break;
     }
+    CheckBatchFile(startupSettings.batchFileName);
     HideCursor();
     HideKeyLine();
     SetColour(7);

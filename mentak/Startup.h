@@ -33,6 +33,11 @@ extern StartupSettings startupSettings;
 // Directory part of the program's own path followed by MENTAK.CFG.
 std::string ConfigPathFor(const std::string& programPath);
 
+// The user's own MENTAK.CFG: $XDG_CONFIG_HOME/mentak/MENTAK.CFG, or
+// $HOME/.config/mentak/MENTAK.CFG when XDG_CONFIG_HOME is unset, empty or not an
+// absolute path. Empty when neither variable gives a folder.
+std::string UserConfigPath();
+
 // Whether the directory can be entered; the current directory is kept. Empty counts.
 bool DirectoryExists(const std::string& directory);
 

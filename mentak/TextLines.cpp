@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/Dos.h"
 #include "platform/Machine.h"
@@ -41,7 +43,10 @@ bool ReadTextLines(const std::string& path, const std::function<void(std::string
 
 bool IsPresent(const std::string& path) {
     // Read access is what the launcher needs: it never writes these files, and a
-    // read-only settings file must not be taken for a missing one.
+    // read-only settings file must not be taken for a missing one. A folder opens
+    // for reading on Linux, but no DOS program could open one as a file.
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) return false;
     std::FILE* file = platform::openForReading(path);
     if (!file) return false;
     std::fclose(file);

@@ -14,7 +14,7 @@ constexpr std::size_t kLineCapacity = 255;
 // file. False when the file cannot be opened or a read fails (errno tells why).
 bool ReadTextLines(const std::string& path, const std::function<void(std::string_view)>& onLine);
 
-// Whether the file is there to be read (opened and closed again at once).
+// Whether the file is there to be read (opened and closed again at once); a folder is not.
 bool IsPresent(const std::string& path);
 
 // Keeps the first `capacity` bytes.

@@ -165,7 +165,7 @@ std::string shellQuote(const std::string& name) {
     return quoted;
 }
 
-bool runCommand(const std::string& command) {
+bool runCommand(const std::string& command, int* exitStatus) {
     const char* comspec = std::getenv("COMSPEC");
     std::vector<std::string> args;
     if (comspec && *comspec)
@@ -210,8 +210,11 @@ bool runCommand(const std::string& command) {
         do n = read(report[0], &error, sizeof error);
         while (n < 0 && errno == EINTR);
         started = n == 0;
-        int status;
+        int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (exitStatus) {
+            *exitStatus = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
         }
     }
     close(report[0]);

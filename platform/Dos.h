@@ -43,7 +43,8 @@ std::string shellQuote(const std::string& name);
 // Runs a command through the command interpreter: $COMSPEC "/C" command when
 // COMSPEC is set and not empty, else /bin/sh -c command. The display hands the
 // terminal to the child and takes it back. Waits for the child; false when the
-// interpreter could not be started.
-bool runCommand(const std::string& command);
+// interpreter could not be started. `exitStatus`, when given, receives the
+// child's exit status (128 + the signal number when a signal ended it).
+bool runCommand(const std::string& command, int* exitStatus = nullptr);
 
 }  // namespace platform

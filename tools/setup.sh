@@ -5,6 +5,8 @@ source "$ROOT/tools/need.sh"
 # make: a minimal Debian lacks it, and CMake's build needs it.
 need cmake make g++ pkg-config libncurses-dev libsdl2-dev libpng-dev zlib1g-dev unifont \
     googletest libgtest-dev libgmp-dev tmux xvfb xdotool
+# The package test: cpack's library dependencies, lintian and the desktop entry check.
+need dpkg-dev lintian desktop-file-utils
 
 BUILD="$ROOT/build"
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

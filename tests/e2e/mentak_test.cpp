@@ -104,6 +104,8 @@ class Mentak : public ::testing::Test {
         options.keys = keys;
         options.snapDir = snap_;
         if (!env.count("COMSPEC")) env["COMSPEC"] = "";
+        // A MENTAK.CFG of the user running the tests must not change what is seen.
+        if (!env.count("XDG_CONFIG_HOME")) env["XDG_CONFIG_HOME"] = root_.file("config");
         options.env = env;
         return runMentakAt(program(), args, options);
     }
@@ -481,21 +483,8 @@ TEST_F(Mentak, StartErrorScreens) {
 
 TEST_F(Mentak, FileErrorsEndWithAnotherStatus) {
     files({"A.DAT"});
-    // MENTAK.CFG that is a folder: there, but unreadable.
-    ASSERT_EQ(0, mkdir((bin_ + "/MENTAK.CFG").c_str(), 0755));
-    auto r = run("{ESC}");
-    EXPECT_EQ(2, r.status);
-    EXPECT_NE(std::string::npos, r.err.find("MENTAK.CFG")) << r.err;
-    std::filesystem::remove(bin_ + "/MENTAK.CFG");
-
-    config({"PRO_NAM=prog", "CMT_FILE=notes"});
-    ASSERT_EQ(0, mkdir((data_ + "/notes").c_str(), 0755));
-    r = run("{ESC}");
-    EXPECT_EQ(2, r.status);
-    EXPECT_NE(std::string::npos, r.err.find("notes")) << r.err;
-
     config({"PRO_NAM=prog"});
-    r = run("{RIGHT}{RIGHT}{RIGHT}{RET}G", {"*.*", "missing/MT_.BAT"});
+    auto r = run("{RIGHT}{RIGHT}{RIGHT}{RET}G", {"*.*", "missing/MT_.BAT"});
     EXPECT_EQ(2, r.status);
     EXPECT_NE(std::string::npos, r.err.find("missing/MT_.BAT")) << r.err;
     EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;

@@ -1,0 +1,205 @@
+// The installed layout and the Debian package as a user gets them: what
+// `cmake --install` puts where, the desktop menu's command on a fresh home,
+// and lintian on the package that `cpack -G DEB` makes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string q(const std::string& s) { return harness::shellQuoted(s); }
+
+// The value of `key` in the desktop entry's main group.
+std::string desktopValue(const std::string& entry, const std::string& key) {
+    std::istringstream in(entry);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+    }
+    return {};
+}
+
+// Width and height from a PNG's header; 0, 0 when it is no PNG.
+std::pair<unsigned, unsigned> pngSize(const std::string& bytes) {
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return {0, 0};
+    auto at = [&](size_t i) {
+        unsigned v = 0;
+        for (size_t k = 0; k < 4; ++k) v = (v << 8) | static_cast<unsigned char>(bytes[i + k]);
+        return v;
+    };
+    return {at(16), at(20)};
+}
+
+class Installed : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        root_ = new harness::TempDir;
+        int status = -1;
+        const std::string out = harness::shell(
+            "cmake --install " + q(BUILD_DIR) + " --prefix " + q(prefix()) + " 2>&1", &status);
+        ASSERT_EQ(0, status) << out;
+    }
+    static void TearDownTestSuite() {
+        delete root_;
+        root_ = nullptr;
+    }
+    static std::string prefix() { return root_->file("prefix"); }
+    static std::string installed(const std::string& relative) { return prefix() + "/" + relative; }
+
+    static harness::TempDir* root_;
+};
+harness::TempDir* Installed::root_ = nullptr;
+
+TEST_F(Installed, EveryFileWhereTheReadmeAndThePagesSayItIs) {
+    for (const char* program : {"bin/ploxen", "bin/ploxen-lab", "libexec/ploxen/mentak"}) {
+        EXPECT_EQ(0, access(installed(program).c_str(), X_OK)) << program;
+    }
+    EXPECT_EQ("../libexec/ploxen/mentak", fs::read_symlink(installed("bin/mentak")).string());
+    EXPECT_TRUE(fs::is_regular_file(installed("libexec/ploxen/MENTAK.CFG")));
+    EXPECT_TRUE(fs::is_regular_file(installed("share/doc/ploxen/copyright")));
+    // Compressed without name or time stamp: the same bytes from every build.
+    for (const char* doc : {"share/man/man1/ploxen.1.gz", "share/man/man1/mentak.1.gz",
+                            "share/man/man1/ploxen-lab.1.gz", "share/doc/ploxen/changelog.gz"}) {
+        const std::string bytes = harness::readFile(installed(doc));
+        ASSERT_GT(bytes.size(), 10u) << doc;
+        EXPECT_EQ("\x1f\x8b", bytes.substr(0, 2)) << doc;
+        EXPECT_EQ(0, bytes[3] & 0x08) << doc << " holds a file name";
+        EXPECT_EQ(std::string(4, '\0'), bytes.substr(4, 4)) << doc << " holds a time stamp";
+        int status = -1;
+        harness::shell("gzip -t " + q(installed(doc)), &status);
+        EXPECT_EQ(0, status) << doc;
+    }
+    // The README names the examples' folder for this install and for the package.
+    const std::string readme = harness::readFile(harness::sourcePath("README.md"));
+    EXPECT_NE(std::string::npos, readme.find("`/usr/local/share/ploxen/examples`"));
+    EXPECT_NE(std::string::npos, readme.find("`/usr/share/ploxen/examples`"));
+    for (const char* example : {"KIKAN.DAT", "KIKAN.cfg", "MT_CMT.TXT", "lab.sh"}) {
+        EXPECT_TRUE(fs::is_regular_file(installed("share/ploxen/examples/") + example)) << example;
+    }
+}
+
+TEST_F(Installed, TheDesktopEntryNamesAnInstalledCommandAndIcon) {
+    const std::string path = installed("share/applications/ploxen.desktop");
+    const std::string entry = harness::readFile(path);
+    const std::string exec = desktopValue(entry, "Exec");
+    const std::string command = exec.substr(0, exec.find(' '));
+    EXPECT_EQ(0, access(installed("bin/" + command).c_str(), X_OK)) << exec;
+    EXPECT_EQ("true", desktopValue(entry, "Terminal"));  // mentak needs the terminal
+    const std::string icon = desktopValue(entry, "Icon");
+    for (unsigned size : {48u, 128u}) {
+        const std::string file = installed("share/icons/hicolor/" + std::to_string(size) + "x" +
+                                           std::to_string(size) + "/apps/" + icon + ".png");
+        EXPECT_EQ(std::make_pair(size, size), pngSize(harness::readFile(file))) << file;
+    }
+    if (!harness::haveCommand("desktop-file-validate")) {
+        GTEST_SKIP() << "desktop-file-validate is not installed";
+    }
+    int status = -1;
+    const std::string out = harness::shell("desktop-file-validate " + q(path) + " 2>&1", &status);
+    EXPECT_EQ(0, status) << out;
+    EXPECT_EQ("", out);  // neither errors nor hints
+}
+
+TEST_F(Installed, TheMenuCommandMakesALabFolderOnFirstUseAndKeepsIt) {
+    harness::TempDir home;
+    harness::TempDir snaps;
+    const std::string lab = home.file(".local/share/ploxen/lab");
+    auto runLab = [&](const std::string& keys, const std::string& extra = "") {
+        int status = -1;
+        const std::string out = harness::shell(
+            "cd / && env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME=" + q(home.path()) +
+                " MENTAK_DISPLAY=headless PLOXEN_DISPLAY=headless MENTAK_SNAP=" + q(snaps.path()) +
+                " PLOXEN_SNAP=" + q(snaps.path()) + " MENTAK_KEYS=" + q(keys) +
+                " PLOXEN_KEYS='{SNAP:plot}' " + q(installed("bin/ploxen-lab")) + extra +
+                " </dev/null 2>&1",
+            &status);
+        return std::make_pair(status, out);
+    };
+    auto [status, out] = runLab("{SNAP:list}{ESC}");
+    EXPECT_EQ(0, status) << out;
+    EXPECT_TRUE(fs::is_regular_file(lab + "/KIKAN.DAT")) << out;
+    EXPECT_TRUE(fs::is_regular_file(lab + "/lab.sh"));
+    EXPECT_FALSE(fs::exists(lab + "/MENTAK.CFG"));  // mentak does not read it there
+    const auto list = harness::readSnapshot(snaps.path(), "list");
+    ASSERT_TRUE(list.ok) << out;
+    EXPECT_NE(std::string::npos, list.screen().find("KIKAN.DAT")) << list.screen();
+    // The note panel of the examples.
+    EXPECT_NE(std::string::npos, list.screen().find("ファイル追加")) << list.screen();
+
+    // The user's changes stay; a removed lab.sh comes back.
+    harness::writeFile(lab + "/KIKAN.DAT", "mine\r\n1 , 2\r\n");
+    fs::remove(lab + "/lab.sh");
+    std::tie(status, out) = runLab("{ESC}");
+    EXPECT_EQ(0, status) << out;
+    EXPECT_EQ("mine\r\n1 , 2\r\n", harness::readFile(lab + "/KIKAN.DAT"));
+    EXPECT_TRUE(fs::is_regular_file(lab + "/lab.sh"));
+
+    // With a file, ploxen on it (its key script ends: status 3).
+    std::tie(status, out) = runLab("", " " + q(lab + "/KIKAN.DAT"));
+    EXPECT_EQ(3, status) << out;
+    EXPECT_TRUE(harness::readSnapshot(snaps.path(), "plot").ok) << out;
+}
+
+TEST(DebianPackage, LintianFindsNothingToSay) {
+    for (const char* tool : {"cpack", "dpkg-deb", "dpkg-shlibdeps", "lintian"}) {
+        if (!harness::haveCommand(tool)) GTEST_SKIP() << tool << " is not installed";
+    }
+    harness::TempDir out;
+    int status = -1;
+    const std::string made =
+        harness::shell("cpack --config " + q(std::string(BUILD_DIR) + "/CPackConfig.cmake") +
+                           " -G DEB -B " + q(out.path()) + " 2>&1",
+                       &status);
+    ASSERT_EQ(0, status) << made;
+    std::string deb;
+    for (const auto& e : fs::directory_iterator(out.path())) {
+        if (e.path().extension() == ".deb") deb = e.path().string();
+    }
+    ASSERT_FALSE(deb.empty()) << made;
+
+    // Errors, warnings and the hardening notes; what is left are notes about
+    // the examples' note file and the unstripped .comment section.
+    const std::string report = harness::shell("lintian --info --display-info " + q(deb) + " 2>&1");
+    std::istringstream lines(report);
+    std::string line;
+    while (std::getline(lines, line)) {
+        EXPECT_FALSE(line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) << line;
+        EXPECT_EQ(std::string::npos, line.find("hardening-")) << line;
+    }
+
+    const std::string depends = harness::shell("dpkg-deb -f " + q(deb) + " Depends");
+    for (const char* package :
+         {"libc6", "libsdl2-2.0-0", "libncursesw6", "libpng16-16", "unifont"}) {
+        EXPECT_NE(std::string::npos, depends.find(package)) << depends;
+    }
+    const std::string contents = harness::shell("dpkg-deb -c " + q(deb));
+    for (const char* file : {"./usr/bin/ploxen-lab", "./usr/share/applications/ploxen.desktop",
+                             "./usr/share/icons/hicolor/48x48/apps/ploxen.png",
+                             "./usr/share/doc/ploxen/copyright", "./usr/share/ploxen/examples/"}) {
+        EXPECT_NE(std::string::npos, contents.find(file)) << file;
+    }
+
+    // The package's menu command, unpacked, makes its lab folder and runs mentak there.
+    harness::TempDir unpacked;
+    harness::shell("dpkg-deb -x " + q(deb) + " " + q(unpacked.path()), &status);
+    ASSERT_EQ(0, status);
+    const std::string ran = harness::shell(
+        "cd / && env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME=" + q(unpacked.path()) +
+            " MENTAK_DISPLAY=headless MENTAK_KEYS='{ESC}' " +
+            q(unpacked.file("usr/bin/ploxen-lab")) + " </dev/null 2>&1",
+        &status);
+    EXPECT_EQ(0, status) << ran;
+    EXPECT_TRUE(fs::is_regular_file(unpacked.file(".local/share/ploxen/lab/KIKAN.DAT"))) << ran;
+}
+
+}  // namespace
