@@ -281,10 +281,9 @@ TEST(SaveFaults, FileGoneOrReplacedByAFolderWhileRunning) {
         t.keys("3 Enter");
         ASSERT_TRUE(t.waitFor("保存選択")) << t.pane();
         t.keys("1 Enter");
-        usleep(500 * 1000);
+        EXPECT_TRUE(t.waitFor(c.message)) << t.pane();
         const std::string screen = t.pane();
         EXPECT_EQ(screen.find("保存しました"), std::string::npos) << screen;
-        EXPECT_NE(screen.find(c.message), std::string::npos) << screen;
         t.keys("x");
         EXPECT_EQ(t.status(), 1) << t.pane();
         EXPECT_EQ(t.terminalModes(), "icanon echo ");
