@@ -131,7 +131,7 @@ class Pane {
         return modes;
     }
     // The process id of the shell that runs the line (the program's when the
-    // line execs it, as execLine does); 0 before it started.
+    // line execs it, as execLine does), once it has started; 0 when it never did.
     int pid() const {
         waitUntil([&] { return !harness::readFile(folder_.file("pid")).empty(); });
         return std::atoi(harness::readFile(folder_.file("pid")).c_str());
