@@ -137,23 +137,14 @@ inline bool HaveTool(const std::string& tool) { return harness::haveCommand(tool
 // shell assignments of `environment` ("PLOXEN_DISPLAY=terminal") in front.
 class TmuxRun : public tmux::Pane {
   public:
-    TmuxRun(const harness::TempDir&, const std::string& cwd,
-            const std::vector<std::string>& command, const std::string& environment)
+    TmuxRun(const std::string& cwd, const std::vector<std::string>& command,
+            const std::string& environment)
         : tmux::Pane("cd " + ShellQuoted(cwd) + " && exec env " + environment + words(command)) {}
 
     std::string pane() const { return text(); }
     // The exit status (128 + signal for a signal), or -1 when the program has
     // not ended by the deadline.
     int status() const { return waitExit().value_or(-1); }
-    // "icanon echo " when the terminal was given back.
-    std::string terminalModes() const {
-        std::string modes;
-        for (const char* word : {"icanon", "-icanon", "echo", "-echo"})
-            if ((" " + tmux::Pane::terminalModes() + " ").find(std::string(" ") + word + " ") !=
-                std::string::npos)
-                modes += std::string(word) + " ";
-        return modes;
-    }
 
   private:
     static std::string words(const std::vector<std::string>& command) {

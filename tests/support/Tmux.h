@@ -32,9 +32,11 @@ inline std::string execLine(const std::vector<std::string>& argv,
                             const std::string& cwd = "") {
     std::string line = cwd.empty() ? "" : "cd " + harness::shellQuoted(cwd) + " && ";
     line += "exec env";
+    // env takes its options (-u) before the assignments.
     for (const auto& [k, v] : env)
-        line +=
-            v.empty() ? " -u " + harness::shellQuoted(k) : " " + harness::shellQuoted(k + "=" + v);
+        if (v.empty()) line += " -u " + harness::shellQuoted(k);
+    for (const auto& [k, v] : env)
+        if (!v.empty()) line += " " + harness::shellQuoted(k + "=" + v);
     for (const std::string& word : argv) line += " " + harness::shellQuoted(word);
     return line;
 }
