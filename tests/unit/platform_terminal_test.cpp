@@ -579,17 +579,17 @@ TEST_F(TerminalDisplayTest, KeysArriveAsThePc98Keys) {
     auto m = blankMachine();
     Terminal t(80, 25);
     ASSERT_EQ(t.open(), "");
+    // A 'q' typed behind each case comes next: no extra key came before it.
     for (const Case& c : cases) {
-        ASSERT_TRUE(t.pty.type(c.typed));
-        for (const KeyEvent& expected : c.events) {
+        ASSERT_TRUE(t.pty.type(c.typed + "q"));
+        std::vector<KeyEvent> expected = c.events;
+        expected.push_back({scan::None, 'q'});
+        for (const KeyEvent& e : expected) {
             KeyEvent k;
-            ASSERT_TRUE(t.display->pollKey(*m, k, 2000)) << c.name;
-            EXPECT_EQ(k.scan, expected.scan) << c.name;
-            EXPECT_EQ(k.ch, expected.ch) << c.name;
+            ASSERT_TRUE(t.display->pollKey(*m, k, 30000)) << c.name;
+            EXPECT_EQ(k.scan, e.scan) << c.name;
+            EXPECT_EQ(k.ch, e.ch) << c.name;
         }
-        KeyEvent extra;
-        EXPECT_FALSE(t.display->pollKey(*m, extra, 60))
-            << c.name << ": extra key " << int(extra.scan) << "/" << int(extra.ch);
     }
     t.settle();
     EXPECT_EQ(t.screen.bells(), 1) << "the refused character rings the bell";
@@ -655,7 +655,9 @@ TEST_F(TerminalDisplayTest, PollKeyWaitsAtMostItsTimeout) {
     ASSERT_TRUE(t.display->pollKey(*m, k, 1000));
     EXPECT_EQ(k.ch, 'a');
     t.display->flushKeys();
-    EXPECT_FALSE(t.display->pollKey(*m, k, 50)) << "flushKeys drops what waits";
+    ASSERT_TRUE(t.pty.type("c"));
+    ASSERT_TRUE(t.display->pollKey(*m, k, 30000));
+    EXPECT_EQ(k.ch, 'c') << "flushKeys drops what waits";
 }
 
 // ---------------------------------------------------------------------------
