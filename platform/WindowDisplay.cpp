@@ -188,6 +188,45 @@ bool mapControlKey(SDL_Keycode sym, uint16_t mod, KeyEvent& out) {
     return false;
 }
 
+// SDL wakes its own wait for events by sending an event to the window over a
+// second X connection. When the window is closed at that moment, the server
+// may destroy the window first; Xlib's default handler would then print the
+// error and end the program with status 1 on its way out. An event sent to a
+// window that is gone reaches no one and harms nothing: that error is ignored,
+// every other goes to the handler before. Installed before SDL starts its
+// video, as SDL puts the handler it found back when it closes.
+struct XErrorEventStart {  // Xlib's XErrorEvent, whose layout X11 fixes
+    int type;
+    void* display;
+    unsigned long resourceid;
+    unsigned long serial;
+    unsigned char error_code;
+    unsigned char request_code;
+    unsigned char minor_code;
+};
+using XErrorHandlerFn = int (*)(void*, XErrorEventStart*);
+constexpr unsigned char kXBadWindow = 3;
+constexpr unsigned char kXSendEventRequest = 25;
+XErrorHandlerFn previousXErrorHandler = nullptr;
+
+int onXError(void* display, XErrorEventStart* e) {
+    if (e->error_code == kXBadWindow && e->request_code == kXSendEventRequest) return 0;
+    return previousXErrorHandler ? previousXErrorHandler(display, e) : 0;
+}
+
+void ignoreEventsToGoneWindows() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    // The X library SDL brought along; nothing when it did not.
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!x11) return;
+    using SetHandler = XErrorHandlerFn (*)(XErrorHandlerFn);
+    const auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetErrorHandler"));
+    if (set) previousXErrorHandler = set(onXError);
+    dlclose(x11);
+}
+
 class WindowDisplay : public Display {
   public:
     ~WindowDisplay() override { close(); }
@@ -201,6 +240,7 @@ class WindowDisplay : public Display {
         // A 640 x 400 frame needs no GPU, and starting OpenGL costs more time
         // than the window takes to come up otherwise.
         sdl.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        ignoreEventsToGoneWindows();
         if (sdl.SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             error = std::string("cannot open the window: ") + sdl.SDL_GetError();
             return false;

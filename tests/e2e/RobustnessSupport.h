@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Harness.h"
+#include "Tmux.h"
 #include "platform/Cp932.h"
 
 namespace robust {
@@ -132,62 +133,25 @@ inline std::string ShellQuoted(const std::string& s) { return harness::shellQuot
 inline std::string Shell(const std::string& command) { return harness::shell(command); }
 inline bool HaveTool(const std::string& tool) { return harness::haveCommand(tool); }
 
-// A program in a real terminal: a tmux server of its own runs it in an 80 x 25
-// pane; when it ends, the pane's shell writes its exit status and whether the
-// terminal is back in canonical mode with echo into the folder.
-class TmuxRun {
+// A program in a real terminal (tmux::Pane, 80 x 25), run in `cwd` with the
+// shell assignments of `environment` ("PLOXEN_DISPLAY=terminal") in front.
+class TmuxRun : public tmux::Pane {
   public:
-    TmuxRun(const harness::TempDir& dir, const std::string& cwd,
-            const std::vector<std::string>& command, const std::string& environment)
-        : dir_(dir.path()) {
-        static int count = 0;
-        socket_ = "ploxen-rel-" + std::to_string(getpid()) + "-" + std::to_string(++count);
-        std::string line;
-        for (const std::string& word : command) line += " " + ShellQuoted(word);
-        const std::string script = dir.file("run.sh");
-        harness::writeFile(script,
-                           "cd " + ShellQuoted(cwd) + "\n" + environment + " sh -c 'echo $$ > " +
-                               dir.file("pid") + "; exec \"$@\"' run" + line + "\necho $? > " +
-                               dir.file("status.tmp") + "\n" +
-                               "stty -a | tr ' ;' '\\n\\n' | grep -x -e icanon -e -icanon -e echo "
-                               "-e -echo | tr '\\n' ' ' > " +
-                               dir.file("stty") + "\nmv " + dir.file("status.tmp") + " " +
-                               dir.file("status") + "\nsleep 60\n");
-        tmux("new-session -d -s run -x 80 -y 25 " + ShellQuoted("sh " + ShellQuoted(script)));
-    }
-    ~TmuxRun() { tmux("kill-server"); }
+    TmuxRun(const std::string& cwd, const std::vector<std::string>& command,
+            const std::string& environment)
+        : tmux::Pane("cd " + ShellQuoted(cwd) + " && exec env " + environment + words(command)) {}
 
-    std::string tmux(const std::string& arguments) const {
-        return Shell("tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>&1");
-    }
-    std::string pane() const { return tmux("capture-pane -p -t run"); }
-    void keys(const std::string& tmuxKeys) const { tmux("send-keys -t run " + tmuxKeys); }
-    // Waits until the pane shows the text (UTF-8); false after the timeout.
-    bool waitFor(const std::string& text, int milliseconds = 10000) const {
-        for (int waited = 0; waited < milliseconds; waited += 50) {
-            if (pane().find(text) != std::string::npos) return true;
-            usleep(50 * 1000);
-        }
-        return false;
-    }
-    int pid() const { return std::atoi(harness::readFile(dir_ + "/pid").c_str()); }
-    // The exit status the pane's shell saw (128 + signal for a signal), or -1
-    // when the program has not ended within the timeout.
-    int status(int milliseconds = 10000) const {
-        for (int waited = 0; waited < milliseconds; waited += 50) {
-            if (harness::fileExists(dir_ + "/status")) {
-                return std::atoi(harness::readFile(dir_ + "/status").c_str());
-            }
-            usleep(50 * 1000);
-        }
-        return -1;
-    }
-    // "icanon echo " when the terminal was given back.
-    std::string terminalModes() const { return harness::readFile(dir_ + "/stty"); }
+    std::string pane() const { return text(); }
+    // The exit status (128 + signal for a signal), or -1 when the program has
+    // not ended by the deadline.
+    int status() const { return waitExit().value_or(-1); }
 
   private:
-    std::string dir_;
-    std::string socket_;
+    static std::string words(const std::vector<std::string>& command) {
+        std::string line;
+        for (const std::string& word : command) line += " " + ShellQuoted(word);
+        return line;
+    }
 };
 
 }  // namespace robust

@@ -16,10 +16,10 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Harness.h"
+#include "Wait.h"
 #include "platform/Png.h"
 
 namespace xsession {
@@ -27,8 +27,6 @@ namespace xsession {
 inline std::string xgrabProgram() { return std::string(BUILD_DIR) + "/tests/xgrab"; }
 
 inline bool haveCommand(const char* name) { return harness::haveCommand(name); }
-
-inline void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 using harness::shell;
 using harness::shellQuoted;
@@ -82,20 +80,19 @@ class Child {
 
     pid_t pid() const { return pid_; }
     // The exit status (128 + signal number after a signal) once it has ended
-    // within `ms`, else nothing.
-    std::optional<int> waitExit(int ms) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!status_) {
-            int raw = 0;
-            if (waitpid(pid_, &raw, WNOHANG) == pid_) {
-                status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-                break;
-            }
-            if (std::chrono::steady_clock::now() >= end) break;
-            sleepMs(20);
-        }
+    // by the deadline, else nothing; waitExit(0ms) asks without waiting.
+    std::optional<int> waitExit(std::chrono::milliseconds deadline = testwait::kDeadline) {
+        testwait::until(
+            [&] {
+                int raw = 0;
+                if (!status_ && waitpid(pid_, &raw, WNOHANG) == pid_)
+                    status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+                return status_.has_value();
+            },
+            deadline, std::chrono::milliseconds(10));
         return status_;
     }
+    bool running() { return !waitExit(std::chrono::milliseconds(0)).has_value(); }
     std::string output() const { return harness::readFile(outPath_) + harness::readFile(errPath_); }
 
   private:
@@ -157,16 +154,16 @@ class Xvfb {
     std::string run(const std::string& command, int* status = nullptr) const {
         return shell("DISPLAY=" + display_ + " " + command + " 2>/dev/null", status);
     }
-    // The top-level window of a process, once it is mapped (empty after `ms`).
-    std::string windowOf(pid_t pid, int ms = 10000) const {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            const std::string found =
-                trimmed(run("xdotool search --onlyvisible --pid " + std::to_string(pid)));
-            if (!found.empty() && found.find('\n') == std::string::npos) return found;
-            sleepMs(100);
-        }
-        return "";
+    // The top-level window of a process, once it is mapped (empty at the deadline).
+    std::string windowOf(pid_t pid) const {
+        std::string found;
+        testwait::until(
+            [&] {
+                found = trimmed(run("xdotool search --onlyvisible --pid " + std::to_string(pid)));
+                return !found.empty() && found.find('\n') == std::string::npos;
+            },
+            testwait::kDeadline, std::chrono::milliseconds(50));
+        return found.find('\n') == std::string::npos ? found : "";
     }
     // xdotool key names ("Return", "Down", "F12"), typed into the window.
     void keys(const std::string& window, const std::string& names) const {
@@ -176,6 +173,8 @@ class Xvfb {
     std::string windowName(const std::string& window) const {
         return trimmed(run("xdotool getwindowname " + window));
     }
+    // Asks the window to close, as a window manager's close button does;
+    // false when the window is not mapped (nothing is sent then).
     bool askToClose(const std::string& window) const {
         int status = -1;
         run(shellQuoted(xgrabProgram()) + " close " + window, &status);
@@ -291,16 +290,17 @@ inline std::string describe(const Difference& d) {
 }
 
 // Grabs until the window shows the frame (the program may still be working on
-// the last key), at most `ms`; the last difference.
+// the last key) or the deadline passes; the last difference.
 inline Difference waitForFrame(const Xvfb& x, const std::string& window, const Picture& frame,
-                               const CellMask& mask, const std::string& grabPath, int ms = 8000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+                               const CellMask& mask, const std::string& grabPath) {
     Difference d;
-    for (;;) {
-        d = compareDoubled(grab(x, window, grabPath), frame, mask);
-        if (d.pixels == 0 || std::chrono::steady_clock::now() >= end) return d;
-        sleepMs(150);
-    }
+    testwait::until(
+        [&] {
+            d = compareDoubled(grab(x, window, grabPath), frame, mask);
+            return d.pixels == 0;
+        },
+        testwait::kDeadline, std::chrono::milliseconds(50));
+    return d;
 }
 
 // Where the smoke tests leave their pictures for a person to look at: the

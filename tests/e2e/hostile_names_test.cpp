@@ -4,10 +4,13 @@
 // garbage and one that is a pipe. Nothing runs, nothing is written past a
 // field, the screen stays on its grid, the memory stays small.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "RobustnessSupport.h"
+#include "Wait.h"
 
 namespace {
 
@@ -214,16 +218,31 @@ TEST(HostileNames, DataFileThatIsAPipeOfRandomBytes) {
     const std::string fifo = dir.file("pipe.dat");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     harness::writeFile(dir.file("pipe.cfg"), robust::SettingsText());
-    // A writer that feeds random bytes until the reader goes away.
+    // A writer that feeds random bytes until the reader goes away, or until
+    // the program has ended without ever opening the pipe. It never blocks,
+    // so that it always sees the end.
+    std::atomic<bool> ended{false};
     std::thread writer([&] {
-        const int out = open(fifo.c_str(), O_WRONLY);
+        int out = -1;
+        testwait::until([&] {
+            out = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // ENXIO until a reader opens
+            return out >= 0 || ended;
+        });
         const int in = open("/dev/urandom", O_RDONLY);
         char buffer[65536];
         long written = 0;
-        while (out >= 0 && in >= 0 && written < (1L << 30)) {
+        // Until the reader goes (EPIPE), the program has ended, or a gigabyte.
+        while (out >= 0 && in >= 0 && written < (1L << 30) && !ended) {
             const ssize_t n = read(in, buffer, sizeof buffer);
-            if (n <= 0 || write(out, buffer, static_cast<std::size_t>(n)) != n) break;
-            written += n;
+            if (n <= 0) break;
+            const ssize_t w = write(out, buffer, static_cast<std::size_t>(n));
+            if (w < 0 && errno == EAGAIN) {
+                pollfd p{out, POLLOUT, 0};
+                poll(&p, 1, 20);
+                continue;
+            }
+            if (w <= 0) break;
+            written += w;
         }
         if (in >= 0) close(in);
         if (out >= 0) close(out);
@@ -233,10 +252,8 @@ TEST(HostileNames, DataFileThatIsAPipeOfRandomBytes) {
     options.keys = "1{RET}{ESC}{ESC}2{RET}{ESC}{ESC}y";
     options.timeoutSeconds = 120;
     const harness::RunResult r = harness::run("ploxen", {"pipe.dat"}, options);
-    // A reader that never opened the pipe leaves the writer waiting: open it once.
-    const int unblock = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ended = true;
     writer.join();
-    if (unblock >= 0) close(unblock);
     EXPECT_FALSE(r.timedOut);
     EXPECT_NE(r.status, 3) << r.err;
     EXPECT_LT(r.status, 128) << "ended by a signal";

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "Harness.h"
-#include "TmuxPane.h"
+#include "Tmux.h"
+#include "Wait.h"
 #include "XSession.h"
 
 namespace {
@@ -56,15 +57,15 @@ std::string localStamp(std::time_t t) {
     return text;
 }
 
-std::optional<std::string> waitForHardCopy(const std::string& folder, int ms = 8000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
+std::optional<std::string> waitForHardCopy(const std::string& folder) {
+    std::optional<std::string> copy;
+    testwait::until([&] {
         const std::vector<std::string> found = hardCopies(folder);
         // A file being written may not be whole yet: wait until it reads.
-        if (!found.empty() && xsession::readPng(folder + "/" + found[0]).width > 0) return found[0];
-        xsession::sleepMs(100);
-    }
-    return std::nullopt;
+        if (!found.empty() && xsession::readPng(folder + "/" + found[0]).width > 0) copy = found[0];
+        return copy.has_value();
+    });
+    return copy;
 }
 
 TEST(PloxenHardCopy, CopyKeyWritesTheScreenOnlyWhileTheHintIsOn) {
@@ -134,6 +135,8 @@ TEST(PloxenHardCopy, WindowKeysWriteTheHardCopy) {
     options.keys = "{RET}{SNAP:graph}";
     ASSERT_EQ(harness::run("ploxen", kFiles, options).status, 3);
     const xsession::Picture graph = xsession::readPng(snaps.file("graph.png"));
+    const xsession::CellMask blinking =
+        xsession::blinkingCells(harness::readSnapshot(snaps.path(), "graph"));
 
     for (const char* key : {"F12", "Print"}) {
         SCOPED_TRACE(key);
@@ -146,13 +149,15 @@ TEST(PloxenHardCopy, WindowKeysWriteTheHardCopy) {
         const std::string window = x.windowOf(program.pid());
         ASSERT_FALSE(window.empty()) << program.output();
         x.keys(window, "Return");
-        xsession::sleepMs(500);
+        const xsession::Difference shown =
+            xsession::waitForFrame(x, window, graph, blinking, dir.file("grab.ppm"));
+        ASSERT_EQ(shown.pixels, 0) << "the graph screen: " << xsession::describe(shown);
         x.keys(window, key);
         const std::optional<std::string> copy = waitForHardCopy(dir.path());
         ASSERT_TRUE(copy.has_value()) << program.output();
         const xsession::Picture picture = xsession::readPng(dir.file(*copy));
         EXPECT_TRUE(picture.pixels == graph.pixels) << "the hard copy is the graph screen";
-        EXPECT_FALSE(program.waitExit(0).has_value()) << "the program goes on";
+        EXPECT_TRUE(program.running()) << "the program goes on";
         if (!xsession::keepFolder().empty())
             std::filesystem::copy_file(dir.file(*copy),
                                        xsession::keepFolder() + "/hardcopy-window-" + key + ".png",
@@ -161,22 +166,22 @@ TEST(PloxenHardCopy, WindowKeysWriteTheHardCopy) {
 }
 
 TEST(PloxenHardCopy, TerminalF12WritesTheHardCopy) {
-    if (!tmuxpane::haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    if (!tmux::available()) GTEST_SKIP() << "tmux is not installed";
     harness::TempDir dir;
     writeFixture(dir, 1, 0);
-    tmuxpane::Session session(
-        "cd " + xsession::shellQuoted(dir.path()) + " && PLOXEN_DISPLAY=terminal " +
-        xsession::shellQuoted(harness::builtProgram("ploxen")) + " KIKAN.DAT REF.DAT");
-    ASSERT_TRUE(session.waitFor("メインメニュ")) << session.text();
-    session.sendKeys("F12");
+    tmux::Pane pane(tmux::execLine({harness::builtProgram("ploxen"), "KIKAN.DAT", "REF.DAT"},
+                                   {{"PLOXEN_DISPLAY", "terminal"}}, dir.path()),
+                    100, 30);
+    ASSERT_TRUE(pane.waitFor("メインメニュ")) << pane.text();
+    pane.keys("F12");
     const std::optional<std::string> copy = waitForHardCopy(dir.path());
-    ASSERT_TRUE(copy.has_value()) << session.text();
+    ASSERT_TRUE(copy.has_value()) << pane.text();
     const xsession::Picture picture = xsession::readPng(dir.file(*copy));
     EXPECT_EQ(picture.width, 640);
     EXPECT_EQ(picture.height, 400);
     // Still running: the exit questions end it.
-    session.sendKeys("Escape");
-    EXPECT_TRUE(session.waitFor("status 0")) << session.text();
+    pane.keys("Escape");
+    EXPECT_EQ(pane.waitExit(), 0) << pane.text();
 }
 
 }  // namespace

@@ -10,44 +10,29 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Harness.h"
+#include "Tmux.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-using harness::shell;
 using harness::shellQuoted;
-bool haveTmux() { return harness::haveCommand("tmux"); }
 
-// A tmux server of our own (its own socket, no configuration) running the lab
-// loop in an 80 x 25 window, as a terminal without a display server has it.
-class LabSession {
+// The lab loop in an 80 x 25 terminal, as one without a display server has it.
+class LabSession : public tmux::Pane {
   public:
-    explicit LabSession(const std::string& folder) {
-        socket_ = "ploxen-road-" + std::to_string(getpid());
-        const std::string script = folder + "/.road.sh";
-        harness::writeFile(script, "cd " + shellQuoted(folder) +
-                                       " || exit 1\n"
-                                       "env -u DISPLAY -u WAYLAND_DISPLAY -u PLOXEN_DISPLAY "
-                                       "-u MENTAK_DISPLAY sh ./lab.sh " +
-                                       shellQuoted(BUILD_DIR) +
-                                       "\necho \"lab status $?\"\nsleep 60\n");
-        tmux("new-session -d -s road -x 80 -y 25 " + shellQuoted("sh " + shellQuoted(script)));
-    }
-    ~LabSession() { tmux("kill-server"); }
+    explicit LabSession(const std::string& folder)
+        : tmux::Pane("cd " + shellQuoted(folder) +
+                     " && env -u DISPLAY -u WAYLAND_DISPLAY -u PLOXEN_DISPLAY -u MENTAK_DISPLAY "
+                     "sh ./lab.sh " +
+                     shellQuoted(BUILD_DIR)) {}
 
-    std::string tmux(const std::string& arguments) const {
-        return shell("tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>&1");
-    }
-    void keys(const std::string& names) const { tmux("send-keys -t road " + names); }
-    std::string pane() const { return tmux("capture-pane -p -t road"); }
     // The text shown in reverse video (mentak's cursor), read from the pane's escapes.
     std::string reversed() const {
-        const std::string text = tmux("capture-pane -p -e -t road");
+        const std::string text = styled();
         size_t at = text.find("\x1b[7m");
         if (at == std::string::npos) return {};
         at += 4;
@@ -64,35 +49,11 @@ class LabSession {
         }
         return reversed() == name;
     }
-    template <typename Condition>
-    bool waitUntil(Condition condition, int ms = 5000) const {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            if (condition()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+    // Waits until line `row` (from 1) holds the text; whether it does.
+    bool rowShows(int row, const std::string& what) const {
+        return waitUntil([&] { return this->row(row).find(what) != std::string::npos; });
     }
-    // Line `row` of the pane (from 1), blanks at its end removed.
-    std::string row(int row) const {
-        const std::string text = pane();
-        size_t start = 0;
-        for (int r = 1; r < row && start != std::string::npos; ++r) {
-            start = text.find('\n', start);
-            if (start != std::string::npos) ++start;
-        }
-        if (start == std::string::npos) return {};
-        std::string line = text.substr(start, text.find('\n', start) - start);
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        return line;
-    }
-    // Waits until the pane shows the text (or, with present false, no longer shows it).
-    bool waitFor(const std::string& text, bool present = true) const {
-        return waitUntil([&] { return (pane().find(text) != std::string::npos) == present; });
-    }
-
-  private:
-    std::string socket_;
+    std::string pane() const { return text(); }
 };
 
 // The lines of a file, CR LF ends removed.
@@ -122,7 +83,7 @@ bool hasBraille(const std::string& text) {
 }
 
 TEST(RoadTmux, TheLabLoopDrivenKeyByKey) {
-    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    if (!tmux::available()) GTEST_SKIP() << "tmux is not installed";
     for (const char* program : {"mentak", "ploxen"})
         if (!harness::fileExists(harness::builtProgram(program)))
             GTEST_SKIP() << program << " is not built";
@@ -150,16 +111,15 @@ TEST(RoadTmux, TheLabLoopDrivenKeyByKey) {
     LabSession lab(dir.path());
     ASSERT_TRUE(lab.waitFor("ﾌｧｲﾙｾﾚｸﾀｰ MENTAK.EXE ver1.1")) << lab.pane();
     // Three names a row from row 5.
-    EXPECT_NE(std::string::npos, lab.row(5 + static_cast<int>(kikan / 3)).find("KIKAN.DAT"))
-        << lab.pane();
-    EXPECT_NE(std::string::npos, lab.row(5 + static_cast<int>(ref / 3)).find("REF.DAT"))
-        << lab.pane();
+    EXPECT_TRUE(lab.rowShows(5 + static_cast<int>(kikan / 3), "KIKAN.DAT")) << lab.pane();
+    EXPECT_TRUE(lab.rowShows(5 + static_cast<int>(ref / 3), "REF.DAT")) << lab.pane();
 
-    EXPECT_EQ("./", lab.reversed()) << "the cursor starts on the first entry";
+    EXPECT_TRUE(lab.waitUntil([&] { return lab.reversed() == "./"; }))
+        << "the cursor starts on the first entry: " << lab.reversed();
     ASSERT_TRUE(lab.moveCursorTo("KIKAN.DAT", kikan)) << lab.reversed();
     lab.keys("Enter");
     ASSERT_TRUE(lab.waitFor("ploxen KIKAN.DAT")) << lab.pane();
-    EXPECT_NE(std::string::npos, lab.row(17).find("ｺﾏﾝﾄﾞﾗｲﾝﾊﾟﾗﾒｰﾀをつけ加えました"));
+    EXPECT_TRUE(lab.rowShows(17, "ｺﾏﾝﾄﾞﾗｲﾝﾊﾟﾗﾒｰﾀをつけ加えました")) << lab.pane();
     ASSERT_TRUE(lab.moveCursorTo("REF.DAT", ref - kikan)) << lab.reversed();
     lab.keys("Enter");
     ASSERT_TRUE(lab.waitFor("ploxen KIKAN.DAT REF.DAT")) << lab.pane();
@@ -169,14 +129,18 @@ TEST(RoadTmux, TheLabLoopDrivenKeyByKey) {
     lab.keys("Space");
     ASSERT_TRUE(lab.waitFor("メインメニュ－")) << lab.pane();
     EXPECT_EQ("ploxen KIKAN.DAT REF.DAT\n", harness::readFile(dir.file("MT_.BAT")));
-    EXPECT_EQ("          実験データ グラフ化ツール『 ＰＬＯＸＥNver 2.30 』", lab.row(2));
-    EXPECT_TRUE(hasBraille(lab.pane())) << "the title picture\n" << lab.pane();
+    EXPECT_TRUE(lab.waitUntil([&] {
+        return lab.row(2) == "          実験データ グラフ化ツール『 ＰＬＯＸＥNver 2.30 』";
+    })) << lab.row(2);
+    EXPECT_TRUE(lab.waitUntil([&] { return hasBraille(lab.pane()); })) << "the title picture\n"
+                                                                       << lab.pane();
 
     lab.keys("Enter");
     ASSERT_TRUE(lab.waitFor("数式選択&設定")) << lab.pane();
-    EXPECT_NE(std::string::npos, lab.row(1).find("【ﾌｧｲﾙ:KIKAN.DAT】")) << lab.pane();
-    EXPECT_NE(std::string::npos, lab.row(24).find("＜数式選択:[ﾘﾀ-ﾝ] メニューに戻る:[ESC]＞"));
-    EXPECT_TRUE(hasBraille(lab.row(10))) << "the grid\n" << lab.pane();
+    EXPECT_TRUE(lab.rowShows(1, "【ﾌｧｲﾙ:KIKAN.DAT】")) << lab.pane();
+    EXPECT_TRUE(lab.rowShows(24, "＜数式選択:[ﾘﾀ-ﾝ] メニューに戻る:[ESC]＞")) << lab.pane();
+    EXPECT_TRUE(lab.waitUntil([&] { return hasBraille(lab.row(10)); })) << "the grid\n"
+                                                                        << lab.pane();
 
     lab.keys("Enter");
     ASSERT_TRUE(lab.waitFor("....ａ [#.###]->")) << lab.pane();
@@ -195,19 +159,21 @@ TEST(RoadTmux, TheLabLoopDrivenKeyByKey) {
     }
     char a[32];
     std::snprintf(a, sizeof a, "%.3f", sxy / sxx);
-    EXPECT_NE(std::string::npos, lab.row(4).find(a)) << "the fitted a " << a << "\n" << lab.pane();
+    EXPECT_TRUE(lab.rowShows(4, a)) << "the fitted a " << a << "\n" << lab.pane();
 
     lab.keys("Escape");
-    ASSERT_TRUE(lab.waitFor("非消去", false)) << lab.pane();
+    ASSERT_TRUE(lab.waitGone("非消去")) << lab.pane();
     EXPECT_TRUE(lab.waitFor("数式選択&設定")) << lab.pane();
-    EXPECT_EQ(std::string::npos, lab.row(4).find(a)) << "the labels are gone\n" << lab.pane();
+    EXPECT_TRUE(lab.waitUntil([&] { return lab.row(4).find(a) == std::string::npos; }))
+        << "the labels are gone\n"
+        << lab.pane();
     lab.keys("Escape");
     ASSERT_TRUE(lab.waitFor("メインメニュ－")) << lab.pane();
 
     // The data list: the third pair's y becomes 1.25.
     lab.keys("2 Enter");
     ASSERT_TRUE(lab.waitFor("データ編集メニュー")) << lab.pane();
-    EXPECT_NE(std::string::npos, lab.row(2).find("【ﾌｧｲﾙ:KIKAN.DAT】"));
+    EXPECT_TRUE(lab.rowShows(2, "【ﾌｧｲﾙ:KIKAN.DAT】")) << lab.pane();
     lab.keys("Right Right Down 1 . 2 5 Enter");
     ASSERT_TRUE(lab.waitFor("1.2500")) << lab.pane();
     lab.keys("Escape");
@@ -216,12 +182,12 @@ TEST(RoadTmux, TheLabLoopDrivenKeyByKey) {
     // The data save: the main file, its confirmation, the list without the mark.
     lab.keys("3 Enter");
     ASSERT_TRUE(lab.waitFor("<-保存が必要")) << lab.pane();
-    EXPECT_NE(std::string::npos, lab.row(5).find("主ﾃﾞｰﾀ  -> KIKAN.DAT      <-保存が必要"));
+    EXPECT_TRUE(lab.rowShows(5, "主ﾃﾞｰﾀ  -> KIKAN.DAT      <-保存が必要")) << lab.pane();
     lab.keys("Enter");
     ASSERT_TRUE(lab.waitFor("データをファイルに保存しました  filename->KIKAN.DAT")) << lab.pane();
     lab.keys("Enter");
     ASSERT_TRUE(lab.waitFor("ﾃﾞｰﾀﾌｧｲﾙ保存")) << lab.pane();
-    EXPECT_EQ(std::string::npos, lab.pane().find("<-保存が必要")) << lab.pane();
+    EXPECT_TRUE(lab.waitGone("<-保存が必要")) << lab.pane();
     lab.keys("Escape");
     ASSERT_TRUE(lab.waitFor("メインメニュ－")) << lab.pane();
 
@@ -229,7 +195,7 @@ TEST(RoadTmux, TheLabLoopDrivenKeyByKey) {
     lab.keys("7 Enter");
     ASSERT_TRUE(lab.waitFor("ﾌｧｲﾙｾﾚｸﾀｰ MENTAK.EXE ver1.1")) << lab.pane();
     EXPECT_TRUE(lab.waitFor("KIKAN.bak")) << lab.pane();
-    EXPECT_NE(std::string::npos, lab.pane().find("MT_.BAT")) << lab.pane();
+    EXPECT_TRUE(lab.waitFor("MT_.BAT")) << lab.pane();
     EXPECT_EQ(kikanBefore, harness::readFile(dir.file("KIKAN.bak")));
     // One line differs: the third pair's, its y now the value typed.
     const std::vector<std::string> before = lines(kikanBefore);
@@ -244,7 +210,7 @@ TEST(RoadTmux, TheLabLoopDrivenKeyByKey) {
     }
     EXPECT_EQ(1, changed);
     lab.keys("Escape");
-    EXPECT_TRUE(lab.waitFor("lab status 0")) << lab.pane();
+    EXPECT_EQ(lab.waitExit(), 0) << lab.pane();
 }
 
 }  // namespace

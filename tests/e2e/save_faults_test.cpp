@@ -273,21 +273,19 @@ TEST(SaveFaults, FileGoneOrReplacedByAFolderWhileRunning) {
         SCOPED_TRACE(c.what);
         Folder f;
         f.fill();
-        harness::TempDir run;
-        robust::TmuxRun t(run, f.path, {harness::builtProgram("ploxen"), "a.dat"},
+        robust::TmuxRun t(f.path, {harness::builtProgram("ploxen"), "a.dat"},
                           "PLOXEN_DISPLAY=terminal");
         ASSERT_TRUE(t.waitFor("メインメニュ")) << t.pane();
         c.change(f.path);
         t.keys("3 Enter");
         ASSERT_TRUE(t.waitFor("保存選択")) << t.pane();
         t.keys("1 Enter");
-        usleep(500 * 1000);
+        EXPECT_TRUE(t.waitFor(c.message)) << t.pane();
         const std::string screen = t.pane();
         EXPECT_EQ(screen.find("保存しました"), std::string::npos) << screen;
-        EXPECT_NE(screen.find(c.message), std::string::npos) << screen;
         t.keys("x");
         EXPECT_EQ(t.status(), 1) << t.pane();
-        EXPECT_EQ(t.terminalModes(), "icanon echo ");
+        EXPECT_EQ(t.terminalModes(), "isig icanon echo");
         EXPECT_EQ(harness::readFile(f.path + "/a.bak"), f.oldData) << "the previous backup";
         if (std::string(c.what) == "replaced by a folder") {
             EXPECT_EQ(harness::readFile(f.path + "/a.dat/inside"), "kept\n");

@@ -46,17 +46,16 @@ TEST(Signals, TerminalIsGivenBackOnEverySignal) {
         for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGSEGV, SIGABRT}) {
             SCOPED_TRACE(std::string(p.name) + " " + strsignal(sig));
             Place place;
-            harness::TempDir run;
             std::vector<std::string> command = {place.program(p)};
             if (std::string(p.name) == "ploxen") command.push_back("a.dat");
             const std::string display = std::string(p.name) == "ploxen" ? "PLOXEN" : "MENTAK";
-            robust::TmuxRun t(run, place.dir.path(), command, display + "_DISPLAY=terminal");
+            robust::TmuxRun t(place.dir.path(), command, display + "_DISPLAY=terminal");
             ASSERT_TRUE(t.waitFor(p.shownText)) << t.pane();
             ASSERT_GT(t.pid(), 0);
             ASSERT_EQ(kill(t.pid(), sig), 0);
             const int status = t.status();
             EXPECT_EQ(status, 128 + sig) << t.pane();
-            EXPECT_EQ(t.terminalModes(), "icanon echo ") << "the terminal was not given back";
+            EXPECT_EQ(t.terminalModes(), "isig icanon echo") << "the terminal was not given back";
             // Nothing was written on the way out.
             EXPECT_EQ(harness::readFile(place.dir.file("a.dat")),
                       robust::DataText(robust::Line(3)));

@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "Harness.h"
-#include "TmuxPane.h"
+#include "Tmux.h"
+#include "Wait.h"
 #include "XSession.h"
 
 namespace {
@@ -74,21 +75,23 @@ TEST_F(TestPicture, WindowShowsTheHeadlessPictureAndBlinks) {
     // The blinking text is shown in one phase as the PNG has it and hidden in
     // the other, at half a second each.
     bool shownPhase = false, hiddenPhase = false;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(3000);
-    while ((!shownPhase || !hiddenPhase) && std::chrono::steady_clock::now() < end) {
-        const xsession::Picture shot = xsession::grab(x, window, grabPath);
-        if (xsession::compareDoubled(shot, frame_, blinking).pixels != 0) continue;
-        if (xsession::compareDoubled(shot, frame_, {}).pixels == 0)
-            shownPhase = true;
-        else
-            hiddenPhase = true;
-        xsession::sleepMs(60);
-    }
+    testwait::until(
+        [&] {
+            const xsession::Picture shot = xsession::grab(x, window, grabPath);
+            if (xsession::compareDoubled(shot, frame_, blinking).pixels == 0) {
+                if (xsession::compareDoubled(shot, frame_, {}).pixels == 0)
+                    shownPhase = true;
+                else
+                    hiddenPhase = true;
+            }
+            return shownPhase && hiddenPhase;
+        },
+        testwait::kDeadline, std::chrono::milliseconds(60));
     EXPECT_TRUE(shownPhase) << "the blinking text never showed as in the PNG";
     EXPECT_TRUE(hiddenPhase) << "the blinking text never went off";
 
     x.keys(window, "x");
-    EXPECT_EQ(program.waitExit(5000), std::optional<int>(0)) << program.output();
+    EXPECT_EQ(program.waitExit(), std::optional<int>(0)) << program.output();
 }
 
 // What the terminal should show in one column, from the headless snapshot.
@@ -166,20 +169,26 @@ std::vector<Expected> expectedRow(const harness::Snapshot& snap, int row) {
     return out;
 }
 
+std::string utf8Of(char32_t ch) {
+    std::string s;
+    platform::appendUtf8(s, ch);
+    return s;
+}
+
 std::string describeCell(char32_t ch, int colour, bool reverse, bool underline, bool blink) {
-    return "'" + tmuxpane::utf8Of(ch) + "' colour " + std::to_string(colour) +
-           (reverse ? " reverse" : "") + (underline ? " underline" : "") + (blink ? " blink" : "");
+    return "'" + utf8Of(ch) + "' colour " + std::to_string(colour) + (reverse ? " reverse" : "") +
+           (underline ? " underline" : "") + (blink ? " blink" : "");
 }
 
 // Every difference between the pane and the snapshot, one line each.
 std::vector<std::string> paneDifferences(const harness::Snapshot& snap,
-                                         const std::vector<tmuxpane::PaneRow>& pane) {
+                                         const std::vector<tmux::Row>& pane) {
     std::vector<std::string> faults;
     for (int row = 1; row <= 25; ++row) {
         const std::vector<Expected> want = expectedRow(snap, row);
-        const tmuxpane::PaneRow& got = pane[static_cast<size_t>(row - 1)];
+        const tmux::Row& got = pane[static_cast<size_t>(row - 1)];
         for (int i = 0; i < 100; ++i) {
-            const tmuxpane::PaneCell& g = got[static_cast<size_t>(i)];
+            const tmux::Cell& g = got[static_cast<size_t>(i)];
             const Expected e =
                 i < static_cast<int>(want.size()) ? want[static_cast<size_t>(i)] : Expected{};
             const int wantColour = e.braille >= 0 ? ansiOf(e.braille) : ansiOf(e.attr & 7);
@@ -201,25 +210,29 @@ std::vector<std::string> paneDifferences(const harness::Snapshot& snap,
 }
 
 TEST_F(TestPicture, TerminalShowsTheHeadlessTextAndTheGraphicsAsBraille) {
-    if (!tmuxpane::haveTmux()) GTEST_SKIP() << "tmux is not installed";
-    tmuxpane::Session session("PLOXEN_DISPLAY=terminal " + xsession::shellQuoted(pictureProgram()));
-    ASSERT_TRUE(session.waitFor("graphics layer + text screen")) << session.text();
-    xsession::sleepMs(300);
-    const std::string capture = session.styled();
+    if (!tmux::available()) GTEST_SKIP() << "tmux is not installed";
+    tmux::Pane pane(tmux::execLine({pictureProgram()}, {{"PLOXEN_DISPLAY", "terminal"}}), 100, 30);
+    // The pane may be caught half-way through the drawing: capture until it
+    // matches or the deadline passes, then report the last capture.
+    std::string capture;
+    std::vector<std::string> faults;
+    pane.waitUntil([&] {
+        capture = pane.styled();
+        const std::vector<tmux::Row> rows = tmux::parseCapture(capture, 100);
+        faults = rows.size() >= 25 ? paneDifferences(snap_, rows)
+                                   : std::vector<std::string>{"fewer than 25 lines"};
+        return faults.empty();
+    });
     if (!keep_.empty()) {
-        harness::writeFile(keep_ + "/picture-tmux.txt", session.text());
+        harness::writeFile(keep_ + "/picture-tmux.txt", pane.text());
         harness::writeFile(keep_ + "/picture-tmux-styled.txt", capture);
     }
-    const std::vector<tmuxpane::PaneRow> pane = tmuxpane::parseCapture(capture);
-    ASSERT_GE(pane.size(), 25u) << capture;
-    const std::vector<std::string> faults = paneDifferences(snap_, pane);
     std::string report;
     for (size_t i = 0; i < faults.size() && i < 12; ++i) report += faults[i] + "\n";
-    EXPECT_TRUE(faults.empty()) << faults.size() << " columns differ:\n"
-                                << report << session.text();
+    EXPECT_TRUE(faults.empty()) << faults.size() << " columns differ:\n" << report << pane.text();
 
-    session.sendKeys("x");
-    EXPECT_TRUE(session.waitFor("status 0")) << session.text();
+    pane.keys("x");
+    EXPECT_EQ(pane.waitExit(), 0) << pane.text();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Harness.h"
+#include "Wait.h"
 #include "XSession.h"
 
 namespace {
@@ -42,6 +43,31 @@ class WindowXvfb : public ::testing::Test {
                                                {"PLOXEN_KEYS", ""},
                                                {"PLOXEN_SNAP", ""}},
             dir.path(), dir.file("ploxen"));
+    }
+
+    // The headless snapshot after the key script, to wait for in the window.
+    struct Screen {
+        harness::Snapshot snap;
+        xsession::Picture frame;
+    };
+    static Screen headlessScreen(const std::string& scriptKeys) {
+        harness::TempDir dir, snaps;
+        copyExamples(dir);
+        harness::RunOptions options;
+        options.cwd = dir.path();
+        options.keys = scriptKeys + "{SNAP:screen}";
+        options.snapDir = snaps.path();
+        const harness::RunResult r = harness::run("ploxen", kFiles, options);
+        EXPECT_EQ(r.status, 3) << r.err;
+        return {harness::readSnapshot(snaps.path(), "screen"),
+                xsession::readPng(snaps.file("screen.png"))};
+    }
+    // Waits until the window shows the screen: the program has come that far.
+    bool showsScreen(const std::string& window, const Screen& screen, const harness::TempDir& dir) {
+        const xsession::Difference d = xsession::waitForFrame(
+            *x_, window, screen.frame, xsession::blinkingCells(screen.snap), dir.file("grab.ppm"));
+        EXPECT_EQ(d.pixels, 0) << xsession::describe(d) << "\n" << screen.snap.screen();
+        return d.pixels == 0;
     }
 
     std::unique_ptr<xsession::Xvfb> x_;
@@ -96,23 +122,29 @@ TEST_F(WindowXvfb, ShowsWhatTheHeadlessSnapshotShows) {
                                        std::filesystem::copy_options::overwrite_existing);
         }
     }
-    EXPECT_FALSE(program->waitExit(0).has_value()) << program->output();
+    EXPECT_TRUE(program->running()) << program->output();
 }
 
 TEST_F(WindowXvfb, ClosingWithNothingUnsavedEndsWithStatusZero) {
     // The main menu, the graph screen and the data save screen. (Entering the
     // data table marks the data changed, so it is left out here.)
-    for (const char* keys : {"", "Return", "Down Down Return"}) {
+    struct Case {
+        const char* xdotoolKeys;
+        const char* scriptKeys;
+    };
+    for (const Case& c :
+         {Case{"", ""}, Case{"Return", "{RET}"}, Case{"Down Down Return", "{DOWN}{DOWN}{RET}"}}) {
+        SCOPED_TRACE(c.xdotoolKeys);
+        const Screen screen = headlessScreen(c.scriptKeys);
         harness::TempDir dir;
         copyExamples(dir);
         auto program = startWindow(dir);
         const std::string window = x_->windowOf(program->pid());
         ASSERT_FALSE(window.empty()) << program->output();
-        if (*keys) x_->keys(window, keys);
-        xsession::sleepMs(300);
-        ASSERT_TRUE(x_->askToClose(window)) << keys;
-        EXPECT_EQ(program->waitExit(5000), std::optional<int>(0)) << "keys: " << keys << "\n"
-                                                                  << program->output();
+        if (*c.xdotoolKeys) x_->keys(window, c.xdotoolKeys);
+        ASSERT_TRUE(showsScreen(window, screen, dir)) << program->output();
+        ASSERT_TRUE(x_->askToClose(window));
+        EXPECT_EQ(program->waitExit(), std::optional<int>(0)) << program->output();
         EXPECT_EQ(harness::readFile(dir.file("KIKAN.DAT")),
                   harness::readFile(harness::sourcePath("examples/KIKAN.DAT")));
     }
@@ -128,24 +160,26 @@ TEST_F(WindowXvfb, ClosingWithUnsavedDataIsRefusedUntilSaved) {
 
     // The first x value becomes 5, back in the main menu.
     x_->keys(window, "Down Return 5 Return Escape");
-    xsession::sleepMs(300);
+    ASSERT_TRUE(showsScreen(window, headlessScreen("{DOWN}{RET}5{RET}{ESC}"), dir));
     ASSERT_TRUE(x_->askToClose(window));
-    EXPECT_FALSE(program->waitExit(1500).has_value()) << "the close was not refused";
-    const std::string refused = x_->windowName(window);
+    // The refusal names what is unsaved in the title.
+    std::string refused;
+    EXPECT_TRUE(testwait::until([&] {
+        refused = x_->windowName(window);
+        return refused.find("KIKAN.DAT") != std::string::npos;
+    })) << refused;
     EXPECT_NE(refused, "ploxen");
-    EXPECT_NE(refused.find("KIKAN.DAT"), std::string::npos) << refused;
+    EXPECT_TRUE(program->running()) << "the close was not refused\n" << program->output();
     EXPECT_EQ(harness::readFile(dir.file("KIKAN.DAT")),
               harness::readFile(harness::sourcePath("examples/KIKAN.DAT")))
         << "a refused close saves nothing";
 
     // Data save, the main file only, the confirmation, back to the main menu.
     x_->keys(window, "Down Return Return Return Escape");
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (x_->windowName(window) != "ploxen" && std::chrono::steady_clock::now() < end)
-        xsession::sleepMs(100);
-    EXPECT_EQ(x_->windowName(window), "ploxen") << "the title comes back after the save";
+    EXPECT_TRUE(testwait::until([&] { return x_->windowName(window) == "ploxen"; }))
+        << "the title comes back after the save: " << x_->windowName(window);
     ASSERT_TRUE(x_->askToClose(window));
-    EXPECT_EQ(program->waitExit(5000), std::optional<int>(0)) << program->output();
+    EXPECT_EQ(program->waitExit(), std::optional<int>(0)) << program->output();
     EXPECT_TRUE(harness::fileExists(dir.file("KIKAN.bak")));
     EXPECT_NE(harness::readFile(dir.file("KIKAN.DAT")).find("  5.0000 ,   0.3972"),
               std::string::npos)

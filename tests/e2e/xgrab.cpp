@@ -15,7 +15,11 @@
 namespace {
 
 // A window that went away meanwhile is a failure of this run, not a crash.
-int onXError(Display*, XErrorEvent*) { return 0; }
+bool xFailed = false;
+int onXError(Display*, XErrorEvent*) {
+    xFailed = true;
+    return 0;
+}
 
 int fail(const char* what) {
     std::fprintf(stderr, "xgrab: %s\n", what);
@@ -65,7 +69,12 @@ int grab(Display* display, Window window, const char* path) {
     return 0;
 }
 
+// Only to a window that is there and mapped, as a window manager would; an
+// error on the way is a failure.
 int askToClose(Display* display, Window window) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) return fail("no such window");
+    if (attributes.map_state != IsViewable) return fail("the window is not viewable");
     XEvent event;
     std::memset(&event, 0, sizeof event);
     event.xclient.type = ClientMessage;
@@ -76,7 +85,7 @@ int askToClose(Display* display, Window window) {
     event.xclient.data.l[1] = CurrentTime;
     if (!XSendEvent(display, window, False, NoEventMask, &event)) return fail("XSendEvent failed");
     XSync(display, False);
-    return 0;
+    return xFailed ? fail("the window went away") : 0;
 }
 
 }  // namespace

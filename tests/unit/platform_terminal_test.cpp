@@ -1,17 +1,13 @@
 // The terminal display, driven onto a pseudo-terminal: what it writes is
 // replayed into a virtual terminal and compared with what a fresh full redraw
 // of the same machine state shows.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <langinfo.h>
-#include <poll.h>
-#include <pthread.h>
-#include <pty.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <clocale>
 #include <csignal>
@@ -19,12 +15,12 @@
 #include <ctime>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Pty.h"
 #include "VirtualTerminal.h"
 #include "platform/Cp932.h"
 #include "platform/Machine.h"
@@ -41,83 +37,7 @@ using platform::Machine;
 namespace scan = platform::scan;
 using Clock = std::chrono::steady_clock;
 
-// A pseudo-terminal whose output side is read all the time by a thread, so the
-// display never blocks on a full buffer however much it writes.
-class Pty {
-  public:
-    Pty(int columns, int rows) {
-        winsize size{};
-        size.ws_col = static_cast<unsigned short>(columns);
-        size.ws_row = static_cast<unsigned short>(rows);
-        if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
-            ADD_FAILURE() << "openpty failed";
-            return;
-        }
-        reader_ = std::thread([this] { readLoop(); });
-    }
-    ~Pty() {
-        stop_ = true;
-        if (reader_.joinable()) reader_.join();
-        ::close(slave_);
-        ::close(master_);
-    }
-    int slave() const { return slave_; }
-
-    void resize(int columns, int rows) {
-        winsize size{};
-        size.ws_col = static_cast<unsigned short>(columns);
-        size.ws_row = static_cast<unsigned short>(rows);
-        ioctl(master_, TIOCSWINSZ, &size);
-    }
-    void type(const std::string& bytes) {
-        ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    void writeAsChild(const std::string& bytes) {
-        ASSERT_EQ(write(slave_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    // What the terminal received since the last call, once the output has been
-    // quiet for a moment.
-    std::string take() {
-        const auto start = Clock::now();
-        for (;;) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            std::lock_guard<std::mutex> lock(mutex_);
-            const auto now = Clock::now();
-            if (now - lastData_ > std::chrono::milliseconds(40) ||
-                now - start > std::chrono::seconds(3)) {
-                std::string out;
-                out.swap(received_);
-                return out;
-            }
-        }
-    }
-
-  private:
-    void readLoop() {
-        // Resize signals belong to the thread that runs the display.
-        sigset_t winch;
-        sigemptyset(&winch);
-        sigaddset(&winch, SIGWINCH);
-        pthread_sigmask(SIG_BLOCK, &winch, nullptr);
-        char buffer[4096];
-        while (!stop_) {
-            pollfd p{master_, POLLIN, 0};
-            if (poll(&p, 1, 10) <= 0 || !(p.revents & POLLIN)) continue;
-            const ssize_t n = read(master_, buffer, sizeof buffer);
-            if (n <= 0) continue;
-            std::lock_guard<std::mutex> lock(mutex_);
-            received_.append(buffer, static_cast<size_t>(n));
-            lastData_ = Clock::now();
-        }
-    }
-
-    int master_ = -1, slave_ = -1;
-    std::thread reader_;
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;
-    std::string received_;
-    Clock::time_point lastData_ = Clock::now();
-};
+using testpty::Pty;
 
 // A display on its own pseudo-terminal, with the screen that shows.
 struct Terminal {
@@ -142,8 +62,11 @@ struct Terminal {
         display->present(m);
         return settle();
     }
+    // Reads all the display wrote, up to the marker behind it.
     size_t settle() {
-        const std::string out = pty.take();
+        bool complete = false;
+        const std::string out = pty.take(&complete);
+        EXPECT_TRUE(complete) << "the terminal output did not come through";
         screen.feed(out);
         return out.size();
     }
@@ -451,6 +374,10 @@ struct TerminalSetup {
     int columns, rows;
 };
 
+void PrintTo(const TerminalSetup& s, std::ostream* out) {
+    *out << s.type << " " << s.columns << "x" << s.rows;
+}
+
 class PartialUpdates : public TerminalDisplayTest,
                        public ::testing::WithParamInterface<TerminalSetup> {};
 
@@ -479,7 +406,15 @@ INSTANTIATE_TEST_SUITE_P(Terminals, PartialUpdates,
                          ::testing::Values(TerminalSetup{"xterm-256color", 80, 25},
                                            TerminalSetup{"xterm-256color", 92, 30},
                                            TerminalSetup{"xterm", 80, 25},
-                                           TerminalSetup{"tmux-256color", 80, 25}));
+                                           TerminalSetup{"tmux-256color", 80, 25}),
+                         [](const ::testing::TestParamInfo<TerminalSetup>& info) {
+                             // "xterm_256color_80x25"
+                             std::string name = info.param.type;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name + "_" + std::to_string(info.param.columns) + "x" +
+                                    std::to_string(info.param.rows);
+                         });
 
 TEST_F(TerminalDisplayTest, ScreenShowsTextColoursAndBraille) {
     auto m = blankMachine();
@@ -644,17 +579,17 @@ TEST_F(TerminalDisplayTest, KeysArriveAsThePc98Keys) {
     auto m = blankMachine();
     Terminal t(80, 25);
     ASSERT_EQ(t.open(), "");
+    // A 'q' typed behind each case comes next: no extra key came before it.
     for (const Case& c : cases) {
-        t.pty.type(c.typed);
-        for (const KeyEvent& expected : c.events) {
+        ASSERT_TRUE(t.pty.type(c.typed + "q"));
+        std::vector<KeyEvent> expected = c.events;
+        expected.push_back({scan::None, 'q'});
+        for (const KeyEvent& e : expected) {
             KeyEvent k;
-            ASSERT_TRUE(t.display->pollKey(*m, k, 2000)) << c.name;
-            EXPECT_EQ(k.scan, expected.scan) << c.name;
-            EXPECT_EQ(k.ch, expected.ch) << c.name;
+            ASSERT_TRUE(t.display->pollKey(*m, k, 30000)) << c.name;
+            EXPECT_EQ(k.scan, e.scan) << c.name;
+            EXPECT_EQ(k.ch, e.ch) << c.name;
         }
-        KeyEvent extra;
-        EXPECT_FALSE(t.display->pollKey(*m, extra, 60))
-            << c.name << ": extra key " << int(extra.scan) << "/" << int(extra.ch);
     }
     t.settle();
     EXPECT_EQ(t.screen.bells(), 1) << "the refused character rings the bell";
@@ -665,7 +600,7 @@ TEST_F(TerminalDisplayTest, EscapeArrivesAtOnce) {
     Terminal t(80, 25);
     ASSERT_EQ(t.open(), "");
     t.present(*m);
-    t.pty.type("\x1b");
+    ASSERT_TRUE(t.pty.type("\x1b"));
     const auto start = Clock::now();
     const KeyEvent k = t.display->waitKey(*m);
     const auto waited = Clock::now() - start;
@@ -677,20 +612,26 @@ TEST_F(TerminalDisplayTest, WaitingUsesNoProcessorTime) {
     auto m = blankMachine();
     Terminal t(80, 25);
     ASSERT_EQ(t.open(), "");
+    // The key comes once the wait has lasted 400 ms, however late the typist runs.
+    std::atomic<bool> waiting{false};
+    Clock::time_point start;
     std::thread typist([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        testwait::until([&] { return waiting.load(); });
+        testwait::until([&] { return Clock::now() - start >= std::chrono::milliseconds(400); },
+                        std::chrono::seconds(2), std::chrono::milliseconds(5));
         t.pty.type("q");
     });
     timespec cpu0{}, cpu1{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
-    const auto start = Clock::now();
+    start = Clock::now();
+    waiting = true;
     const KeyEvent k = t.display->waitKey(*m);
     const auto waited = Clock::now() - start;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
     typist.join();
     const double cpuMs = (cpu1.tv_sec - cpu0.tv_sec) * 1e3 + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e6;
     EXPECT_EQ(k, (KeyEvent{scan::None, 'q'}));
-    EXPECT_GE(waited, std::chrono::milliseconds(350));
+    EXPECT_GE(waited, std::chrono::milliseconds(400));
     EXPECT_LT(cpuMs, 60.0);
 }
 
@@ -709,13 +650,14 @@ TEST_F(TerminalDisplayTest, PollKeyWaitsAtMostItsTimeout) {
         EXPECT_GE(waited, std::chrono::milliseconds(c.timeoutMs) - std::chrono::milliseconds(5));
         EXPECT_LT(waited, std::chrono::milliseconds(c.timeoutMs + 250));
     }
-    t.pty.type("ab");
+    ASSERT_TRUE(t.pty.type("ab"));
     KeyEvent k;
     ASSERT_TRUE(t.display->pollKey(*m, k, 1000));
     EXPECT_EQ(k.ch, 'a');
     t.display->flushKeys();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(t.display->pollKey(*m, k, 50)) << "flushKeys drops what waits";
+    ASSERT_TRUE(t.pty.type("c"));
+    ASSERT_TRUE(t.display->pollKey(*m, k, 30000));
+    EXPECT_EQ(k.ch, 'c') << "flushKeys drops what waits";
 }
 
 // ---------------------------------------------------------------------------
@@ -801,7 +743,7 @@ TEST_F(TerminalDisplayTest, SuspendHandsTheTerminalOverAndResumeRepaints) {
     ASSERT_EQ(tcgetattr(t.pty.slave(), &child), 0);
     EXPECT_EQ(child.c_lflag, before.c_lflag) << "the child gets the terminal as it was";
     EXPECT_FALSE(t.screen.alternateScreen());
-    t.pty.writeAsChild("\x1b[?1049h\x1b[2Jeditor screen\x1b[?1049l");
+    ASSERT_TRUE(t.pty.writeAsChild("\x1b[?1049h\x1b[2Jeditor screen\x1b[?1049l"));
     t.display->resume();
     t.settle();
     EXPECT_EQ(differences(t.screen, fullRedraw(*m, 80, 25)), "");
