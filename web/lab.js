@@ -33,6 +33,9 @@ const lab = {
   running: null,          // 'ploxen' / 'mentak'
   exits: [],              // [program, status] of the runs that ended
   marks: {},              // milliseconds from the start of the load to each step
+  beeps: 0,               // beeps asked for
+  // The CP932 code typed text becomes (0: refused), by the running program's table.
+  cp932: codePoint => current ? current._web_cp932(codePoint) : -1,
 };
 function mark(step) { lab.marks[step] = Math.round(performance.now()); }
 mark('script');
@@ -94,12 +97,19 @@ async function loadFolder() {
   if (!lab.files.size) await seedFromExamples();
 }
 
-// The first visit's folder: the examples, fetched side by side.
+// The first visit's folder: the examples, in one file (web/tools/webgen's
+// bundle: per file a 2-byte name length, the name, a 4-byte size, the bytes).
 async function seedFromExamples() {
-  const list = await (await fetch('examples/index.json')).json();
-  const contents = await Promise.all(list.map(async name =>
-    new Uint8Array(await (await fetch('examples/' + encodeURIComponent(name))).arrayBuffer())));
-  list.forEach((name, i) => putFile(name, contents[i]));
+  const bundle = new Uint8Array(await fetchBytes('examples.bin'));
+  const view = new DataView(bundle.buffer);
+  for (let at = 0; at + 2 <= bundle.length;) {
+    const nameLength = view.getUint16(at, true);
+    const name = new TextDecoder().decode(bundle.subarray(at + 2, at + 2 + nameLength));
+    const size = view.getUint32(at + 2 + nameLength, true);
+    const start = at + 6 + nameLength;
+    putFile(name, bundle.slice(start, start + size));
+    at = start + size;
+  }
 }
 
 function sameBytes(a, b) {
@@ -205,6 +215,7 @@ fitCanvas();
 
 let audio = null;
 function beep() {
+  ++lab.beeps;
   try {
     audio = audio || new AudioContext();
     const tone = audio.createOscillator();

@@ -8,12 +8,12 @@ const path = require('path');
 const zlib = require('zlib');
 
 class Browser {
-  static async launch() {
+  static async launch(window = { width: 800, height: 600 }) {
     const b = new Browser();
     b.profile = fs.mkdtempSync(path.join(os.tmpdir(), 'ploxen-web-'));
     const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', '--remote-debugging-pipe',
-      '--window-size=800,600', `--user-data-dir=${b.profile}`, 'about:blank'];
+      `--window-size=${window.width},${window.height}`, `--user-data-dir=${b.profile}`, 'about:blank'];
     if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
     b.proc = spawn('chromium', args, { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
     b.stderr = '';

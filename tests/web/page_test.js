@@ -9,6 +9,7 @@ const path = require('path');
 const { Browser, readPng } = require('./Browser');
 
 const [webDir, ploxen, examples] = process.argv.slice(2, 5).map(p => path.resolve(p));
+const mentak = path.join(path.dirname(ploxen), 'mentak');
 const only = process.argv.slice(5);
 const GRAPH_KEYS = '{RET}{RET}?{RET}';
 // The data list: a new x in the first pair, then the data save of the main file.
@@ -18,18 +19,34 @@ function check(ok, message) {
   if (!ok) throw new Error(message);
 }
 
-// Runs the native ploxen headless on a copy of the two example files.
-function nativeRun(keys) {
+// The lab folder of a first visit: the examples without the shell loop.
+function exampleNames() {
+  return fs.readdirSync(examples).filter(n => n !== 'lab.sh').sort();
+}
+
+// Runs a native program headless in a copy of the examples; the folder.
+function nativeRun(program, args, keys) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ploxen-native-'));
-  for (const f of ['KIKAN.DAT', 'KIKAN.cfg', 'REF.DAT', 'REF.cfg']) fs.copyFileSync(path.join(examples, f), path.join(dir, f));
-  fs.mkdirSync(path.join(dir, 'snap'));
-  const r = spawnSync(ploxen, ['KIKAN.DAT', 'REF.DAT'], {
+  for (const f of exampleNames()) fs.copyFileSync(path.join(examples, f), path.join(dir, f));
+  const snap = fs.mkdtempSync(path.join(os.tmpdir(), 'ploxen-snap-'));
+  const prefix = path.basename(program).toUpperCase();
+  const r = spawnSync(program, args, {
     cwd: dir,
-    env: { ...process.env, PLOXEN_DISPLAY: 'headless', PLOXEN_KEYS: keys, PLOXEN_SNAP: path.join(dir, 'snap') },
+    env: { ...process.env, [prefix + '_DISPLAY']: 'headless', [prefix + '_KEYS']: keys, [prefix + '_SNAP']: snap },
     timeout: 30000,
   });
-  check(r.status === 3, `native ploxen ended with ${r.status}: ${r.stderr}`);
+  check(r.status === 3, `native ${prefix} ended with ${r.status}: ${r.stderr}`);
+  fs.renameSync(snap, path.join(dir, 'snap'));
   return dir;
+}
+
+function nativePloxen(keys) { return nativeRun(ploxen, ['KIKAN.DAT', 'REF.DAT'], keys); }
+
+// The keys that take mentak's cursor from one name of the first visit's
+// folder (from the first, "./") to another.
+function toName(name, from = './') {
+  const names = ['./', '../', ...exampleNames()];
+  return '{RIGHT}'.repeat(names.indexOf(name) - names.indexOf(from));
 }
 
 function serve() {
@@ -40,9 +57,10 @@ function serve() {
   });
 }
 
-// The canvas as RGBA, taken when the blink phase shows blinking text and the cursor.
+// The canvas as RGBA, taken when the blink phase shows blinking text and the
+// cursor (or nothing blinks: then the wait has no timer).
 async function canvasPixels(b) {
-  await b.waitFor('lab.waiting && lab.phase === 1', 10000, 'the visible blink phase');
+  await b.waitFor('lab.waiting && (lab.phase === 1 || lab.steady)', 10000, 'the visible blink phase');
   const text = await b.evaluate(`(() => {
     const d = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 640, 400).data;
     let s = '';
@@ -52,11 +70,16 @@ async function canvasPixels(b) {
   return Buffer.from(text, 'base64');
 }
 
-// The pixels that differ, outside the cursor's cell (which blinks on its own clock).
-function differences(a, b, cursor) {
+function readCursor(dir) {
+  return fs.readFileSync(path.join(dir, 'snap/end.cursor'), 'utf8').trim().split(' ').map(Number);
+}
+
+// The pixels that differ, outside the cursor's cell (which blinks on its own
+// clock), in the pixel lines from `top` to `bottom`.
+function differences(a, b, cursor, top = 0, bottom = 400) {
   const [column, row] = cursor;
   let count = 0, first = null;
-  for (let y = 0; y < 400; ++y) {
+  for (let y = top; y < bottom; ++y) {
     for (let x = 0; x < 640; ++x) {
       const inCursor = x >= (column - 1) * 8 && x < column * 8 && y >= (row - 1) * 16 && y < row * 16;
       const o = (y * 640 + x) * 4;
@@ -75,16 +98,16 @@ const cases = {
   // headless snapshot pixel for pixel. Also measures the first frame and the
   // idle CPU while the program waits.
   async graph(b, address, report) {
-    const native = nativeRun(GRAPH_KEYS);
+    const native = nativePloxen(GRAPH_KEYS);
     const expected = readPng(path.join(native, 'snap/end.png'));
-    const cursor = fs.readFileSync(path.join(native, 'snap/end.cursor'), 'utf8').trim().split(' ').map(Number);
+    const cursor = readCursor(native);
     await b.navigate(`${address}?ploxen=KIKAN.DAT,REF.DAT&scale=1#keys=${encodeURIComponent(GRAPH_KEYS)}`);
     await b.waitFor(`lab.running === 'ploxen' && lab.waiting`, 20000, 'ploxen waiting for a key');
     const pixels = await canvasPixels(b);
     const diff = differences(pixels, expected.rgba, cursor);
     check(diff.count === 0, `${diff.count} pixels differ from the headless snapshot, first ${diff.first}`);
     // The fitted line: the graph before "?" is another picture.
-    const before = nativeRun('{RET}{RET}');
+    const before = nativePloxen('{RET}{RET}');
     const unfitted = readPng(path.join(before, 'snap/end.png'));
     check(differences(pixels, unfitted.rgba, cursor).count > 100, 'the canvas shows no fitted line');
     const firstFrame = await b.evaluate('lab.firstFrameMs');
@@ -110,6 +133,105 @@ const cases = {
     const page = await idle('waiting, the blinking stopped', 8);
     check(page < 0.02, `idle CPU of the page ${(page * 100).toFixed(2)} %`);
     for (const d of [native, before]) fs.rmSync(d, { recursive: true, force: true });
+  },
+
+  // Saving in the page writes the file and its backup into the browser's
+  // folder, byte for byte as the native ploxen writes them, and a new visit
+  // still has both.
+  async save(b, address) {
+    const native = nativePloxen(SAVE_KEYS);
+    await b.navigate(`${address}?ploxen=KIKAN.DAT,REF.DAT&scale=1#keys=${encodeURIComponent(SAVE_KEYS)}`);
+    await b.waitFor(`lab.running === 'ploxen' && lab.waiting`, 20000, 'ploxen after the save');
+    await b.evaluate('lab.stored.then(() => true)');
+    await b.navigate(`${address}?scale=1`);
+    await b.waitFor(`lab.running === 'mentak' && lab.waiting`, 20000, 'mentak after the reload');
+    for (const name of ['KIKAN.DAT', 'KIKAN.bak']) {
+      const got = Buffer.from(await b.evaluate(`(() => {
+        const f = lab.files.get(${JSON.stringify(name)});
+        return f ? btoa(String.fromCharCode.apply(null, f)) : null;
+      })()`) || '', 'base64');
+      check(got.equals(fs.readFileSync(path.join(native, name))), `${name} differs from what the native ploxen saved`);
+    }
+    check(!fs.readFileSync(path.join(native, 'KIKAN.DAT')).equals(fs.readFileSync(path.join(examples, 'KIKAN.DAT'))),
+      'the save changed nothing');
+    fs.rmSync(native, { recursive: true, force: true });
+  },
+
+  // The loop: mentak's space runs ploxen on the batch line, ploxen's screen
+  // is the native one, and when ploxen ends (keys typed in the browser)
+  // mentak comes back.
+  async loop(b, address) {
+    const keys = toName('KIKAN.DAT') + '{RET}' + toName('REF.DAT', 'KIKAN.DAT') + '{RET}{SPC}';
+    await b.navigate(`${address}?scale=1#keys=${encodeURIComponent(keys)}`);
+    await b.waitFor(`lab.running === 'ploxen' && lab.waiting`, 20000, 'ploxen from the batch line');
+    const batch = await b.evaluate(`new TextDecoder().decode(lab.files.get('MT_.BAT'))`);
+    check(batch === 'ploxen KIKAN.DAT REF.DAT\n', `the batch line is ${JSON.stringify(batch)}`);
+    const native = nativePloxen('');
+    const diff = differences(await canvasPixels(b), readPng(path.join(native, 'snap/end.png')).rgba, readCursor(native));
+    check(diff.count === 0, `ploxen's first screen: ${diff.count} pixels differ, first ${diff.first}`);
+    // The last item of the main menu ends ploxen.
+    await b.key('7', 'Digit7', 55, '7');
+    await b.key('Enter', 'Enter', 13, '\r');
+    await b.waitFor(`lab.running === 'mentak' && lab.waiting && lab.exits.length === 2`, 20000, 'mentak again');
+    const exits = await b.evaluate('JSON.stringify(lab.exits)');
+    check(exits === '[["mentak",0],["ploxen",0]]', `the runs ended ${exits}`);
+    fs.rmSync(native, { recursive: true, force: true });
+  },
+
+  // mentak's E in the browser: the file is downloaded, row 17 says so (the
+  // rest of the screen is the native mentak's), and an upload replaces it.
+  async edit(b, address) {
+    const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'ploxen-downloads-'));
+    await b.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    const keys = toName('KIKAN.DAT');
+    await b.navigate(`${address}?scale=1#keys=${encodeURIComponent(keys + 'E')}`);
+    await b.waitFor(`lab.running === 'mentak' && lab.waiting && /upload/.test(document.getElementById('note').textContent)`,
+      20000, 'the offer to upload');
+    const native = nativeRun(mentak, [], keys);
+    const pixels = await canvasPixels(b);
+    const expected = readPng(path.join(native, 'snap/end.png')).rgba;
+    const cursor = readCursor(native);
+    const above = differences(pixels, expected, cursor, 0, 16 * 16), below = differences(pixels, expected, cursor, 17 * 16, 400);
+    check(above.count + below.count === 0, `mentak's screen beside row 17: first ${above.first || below.first}`);
+    check(differences(pixels, expected, cursor, 16 * 16, 17 * 16).count > 50, 'row 17 says nothing');
+    const downloaded = path.join(downloads, 'KIKAN.DAT');
+    const deadline = Date.now() + 10000;
+    while (!fs.existsSync(downloaded) && Date.now() < deadline) await new Promise(r => setTimeout(r, 50));
+    check(fs.existsSync(downloaded) && fs.readFileSync(downloaded).equals(fs.readFileSync(path.join(examples, 'KIKAN.DAT'))),
+      'KIKAN.DAT was not downloaded as it is');
+    // The upload, under another name, replaces the offered file.
+    const mine = path.join(downloads, 'mine.DAT');
+    fs.writeFileSync(mine, 'changed\r\n');
+    const { root } = await b.page('DOM.getDocument');
+    const { nodeId } = await b.page('DOM.querySelector', { nodeId: root.nodeId, selector: '#picker' });
+    await b.page('DOM.setFileInputFiles', { nodeId, files: [mine] });
+    await b.waitFor(`(() => { const f = lab.files.get('KIKAN.DAT'); return f && new TextDecoder().decode(f) === 'changed\\r\\n'; })()`,
+      10000, 'the uploaded KIKAN.DAT');
+    check(!(await b.evaluate(`lab.files.has('mine.DAT')`)), 'the upload kept its own name');
+    fs.rmSync(downloads, { recursive: true, force: true });
+    fs.rmSync(native, { recursive: true, force: true });
+  },
+
+  // Typed text reaches the program as CP932 (here the input method's path:
+  // text inserted into the page), and a character CP932 lacks is refused
+  // with the bell.
+  async typing(b, address) {
+    await b.navigate(`${address}?ploxen=KIKAN.DAT,REF.DAT&scale=1`);
+    await b.waitFor(`lab.running === 'ploxen' && lab.waiting`, 20000, 'ploxen');
+    const cases = [[0x41, 0x41], [0x3042, 0x82a0], [0xff5e, 0x8160], [0xff0d, 0x817c], [0xff71, 0xb1],
+      [0x8868, 0x955c], [0x20ac, 0]];
+    for (const [cp, code] of cases) {
+      const got = await b.evaluate(`lab.cp932(${cp})`);
+      check(got === code, `U+${cp.toString(16)} types ${got.toString(16)}, not ${code.toString(16)}`);
+    }
+    await b.page('Input.insertText', { text: '€' });
+    await b.waitFor('lab.beeps === 1', 5000, 'the bell for the euro sign');
+    // The last item of the main menu, typed as text, then Return: ploxen ends.
+    await b.page('Input.insertText', { text: '7' });
+    await b.key('Enter', 'Enter', 13, '\r');
+    await b.waitFor(`lab.exits.length === 1`, 10000, 'ploxen to end');
+    const exits = await b.evaluate('JSON.stringify(lab.exits)');
+    check(exits === '[["ploxen",0]]', `ploxen ended ${exits}`);
   },
 };
 

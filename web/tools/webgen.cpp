@@ -5,6 +5,9 @@
 //   webgen literals IN OUT          a source file with the text of its string and
 //                                   character literals as CP932 bytes
 //   webgen font HEX... OUTDIR       the glyphs of the characters a cell can show
+//   webgen bundle OUT FILE...       the files of a first visit's lab folder in one
+//                                   file: per file its name's length (2 bytes), the
+//                                   name, its size (4 bytes), the bytes; little-endian
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -163,6 +166,27 @@ int font(int count, char** hexPaths, const std::string& outDir) {
     return 0;
 }
 
+int bundle(int count, char** paths, const std::string& outPath) {
+    std::string out;
+    const auto put = [&](uint32_t v, int bytes) {
+        for (int k = 0; k < bytes; ++k) out += static_cast<char>(v >> (8 * k) & 0xFF);
+    };
+    for (int k = 0; k < count; ++k) {
+        const std::string path = paths[k];
+        const std::string name = path.substr(path.rfind('/') + 1);
+        std::string bytes;
+        if (!readFile(path, bytes) || name.size() > 0xFFFF || bytes.size() > 0xFFFFFFFFu) {
+            std::cerr << "webgen: cannot bundle " << path << "\n";
+            return 1;
+        }
+        put(static_cast<uint32_t>(name.size()), 2);
+        out += name;
+        put(static_cast<uint32_t>(bytes.size()), 4);
+        out += bytes;
+    }
+    return writeFile(outPath, out) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,6 +194,8 @@ int main(int argc, char** argv) {
     if (what == "tables" && argc == 3) return tables(argv[2]);
     if (what == "literals" && argc == 4) return literals(argv[2], argv[3]);
     if (what == "font" && argc >= 4) return font(argc - 3, argv + 2, argv[argc - 1]);
-    std::cerr << "usage: webgen tables OUT.cpp | literals IN OUT | font HEX... OUTDIR\n";
+    if (what == "bundle" && argc >= 3) return bundle(argc - 3, argv + 3, argv[2]);
+    std::cerr << "usage: webgen tables OUT.cpp | literals IN OUT | font HEX... OUTDIR | bundle OUT "
+                 "FILE...\n";
     return 2;
 }
