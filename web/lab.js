@@ -184,6 +184,7 @@ document.getElementById('add').onclick = () => { pickFor = null; picker.click();
 picker.onchange = () => {
   if (picker.files.length) addFiles(pickFor ? [picker.files[0]] : picker.files, pickFor);
   if (pickFor) note('');
+  pickFor = null;
   picker.value = '';
 };
 document.getElementById('reset').onclick = async () => {
@@ -198,6 +199,15 @@ document.body.addEventListener('drop', e => {
   e.preventDefault();
   document.body.classList.remove('drop');
   addFiles(e.dataTransfer.files, null);
+});
+
+// The page cannot ask ploxen whether its data is saved: while it runs,
+// leaving the page asks first, as closing its window never drops changes
+// silently.
+addEventListener('beforeunload', e => {
+  if (lab.running !== 'ploxen') return;
+  e.preventDefault();
+  e.returnValue = '';
 });
 
 // ---- the screen ----

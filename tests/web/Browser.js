@@ -47,6 +47,9 @@ class Browser {
     b.listeners.push(m => {
       if (m.method === 'Runtime.consoleAPICalled') {
         b.console.push(m.params.args.map(a => a.value).join(' '));
+      } else if (m.method === 'Page.javascriptDialogOpening') {
+        // Leaving a page that runs ploxen asks first: the tests leave.
+        b.page('Page.handleJavaScriptDialog', { accept: true }).catch(() => {});
       } else if (m.method === 'Runtime.exceptionThrown') {
         b.console.push('exception: ' + JSON.stringify(m.params.exceptionDetails.exception?.description || m.params.exceptionDetails.text));
       }
