@@ -24,10 +24,11 @@ function exampleNames() {
   return fs.readdirSync(examples).filter(n => n !== 'lab.sh').sort();
 }
 
-// Runs a native program headless in a copy of the examples; the folder.
-function nativeRun(program, args, keys) {
+// Runs a native program headless in a copy of the examples (some replaced:
+// name -> file); the folder.
+function nativeRun(program, args, keys, replaced = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ploxen-native-'));
-  for (const f of exampleNames()) fs.copyFileSync(path.join(examples, f), path.join(dir, f));
+  for (const f of exampleNames()) fs.copyFileSync(replaced[f] || path.join(examples, f), path.join(dir, f));
   const snap = fs.mkdtempSync(path.join(os.tmpdir(), 'ploxen-snap-'));
   const prefix = path.basename(program).toUpperCase();
   const r = spawnSync(program, args, {
@@ -68,6 +69,18 @@ async function canvasPixels(b) {
     return btoa(s);
   })()`);
   return Buffer.from(text, 'base64');
+}
+
+// A file of the page's folder (null when it has none).
+async function folderFile(b, name) {
+  const text = await b.evaluate(`(() => {
+    const f = lab.files.get(${JSON.stringify(name)});
+    if (!f) return null;
+    let s = '';
+    for (let i = 0; i < f.length; i += 8192) s += String.fromCharCode.apply(null, f.subarray(i, i + 8192));
+    return btoa(s);
+  })()`);
+  return text === null ? null : Buffer.from(text, 'base64');
 }
 
 function readCursor(dir) {
@@ -146,11 +159,8 @@ const cases = {
     await b.navigate(`${address}?scale=1`);
     await b.waitFor(`lab.running === 'mentak' && lab.waiting`, 20000, 'mentak after the reload');
     for (const name of ['KIKAN.DAT', 'KIKAN.bak']) {
-      const got = Buffer.from(await b.evaluate(`(() => {
-        const f = lab.files.get(${JSON.stringify(name)});
-        return f ? btoa(String.fromCharCode.apply(null, f)) : null;
-      })()`) || '', 'base64');
-      check(got.equals(fs.readFileSync(path.join(native, name))), `${name} differs from what the native ploxen saved`);
+      const got = await folderFile(b, name);
+      check(got && got.equals(fs.readFileSync(path.join(native, name))), `${name} differs from what the native ploxen saved`);
     }
     check(!fs.readFileSync(path.join(native, 'KIKAN.DAT')).equals(fs.readFileSync(path.join(examples, 'KIKAN.DAT'))),
       'the save changed nothing');
@@ -208,7 +218,42 @@ const cases = {
     await b.waitFor(`(() => { const f = lab.files.get('KIKAN.DAT'); return f && new TextDecoder().decode(f) === 'changed\\r\\n'; })()`,
       10000, 'the uploaded KIKAN.DAT');
     check(!(await b.evaluate(`lab.files.has('mine.DAT')`)), 'the upload kept its own name');
+    // mentak's next key wait hands its folder back: the upload stays.
+    await b.key('ArrowRight', 'ArrowRight', 39);
+    await b.waitFor(`lab.waiting && lab.running === 'mentak'`, 10000, 'mentak after a key');
+    await b.evaluate('lab.stored.then(() => true)');
+    check(await b.evaluate(`new TextDecoder().decode(lab.files.get('KIKAN.DAT')) === 'changed\\r\\n'`),
+      'the next key wait undid the upload');
     fs.rmSync(downloads, { recursive: true, force: true });
+    fs.rmSync(native, { recursive: true, force: true });
+  },
+
+  // The hard copy (here switched on by a settings file added to the folder)
+  // is written into the folder and shows what the native one shows.
+  async hardCopy(b, address) {
+    await b.navigate(`${address}?scale=1`);
+    await b.waitFor(`lab.running === 'mentak' && lab.waiting`, 20000, 'mentak');
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'ploxen-copy-'));
+    const settings = path.join(work, 'KIKAN.cfg');
+    fs.writeFileSync(settings, fs.readFileSync(path.join(examples, 'KIKAN.cfg'), 'latin1').replace('ghcopy=0\r\n', 'ghcopy=1\r\n'), 'latin1');
+    const { root } = await b.page('DOM.getDocument');
+    const { nodeId } = await b.page('DOM.querySelector', { nodeId: root.nodeId, selector: '#picker' });
+    await b.page('DOM.setFileInputFiles', { nodeId, files: [settings] });
+    await b.waitFor(`/ghcopy=1/.test(new TextDecoder().decode(lab.files.get('KIKAN.cfg')))`, 10000, 'the added KIKAN.cfg');
+    await b.evaluate('lab.stored.then(() => true)');
+    await b.navigate(`${address}?ploxen=KIKAN.DAT,REF.DAT&scale=1#keys=${encodeURIComponent('{RET}{COPY}')}`);
+    await b.waitFor(`lab.running === 'ploxen' && lab.waiting && [...lab.files.keys()].some(n => /^ploxen-.*\\.png$/.test(n))`,
+      20000, 'the hard copy in the folder');
+    const name = await b.evaluate(`[...lab.files.keys()].find(n => /^ploxen-.*\\.png$/.test(n))`);
+    const copy = path.join(work, 'page.png');
+    fs.writeFileSync(copy, await folderFile(b, name));
+    check(await b.evaluate('lab.beeps') === 1, 'the hard copy did not beep once');
+    const native = nativeRun(ploxen, ['KIKAN.DAT', 'REF.DAT'], '{RET}{COPY}', { 'KIKAN.cfg': settings });
+    const nativeCopy = fs.readdirSync(native).find(n => /^ploxen-.*\.png$/.test(n));
+    check(nativeCopy, 'the native ploxen wrote no hard copy');
+    const got = readPng(copy), want = readPng(path.join(native, nativeCopy));
+    check(got.width === 640 && got.height === 400 && got.rgba.equals(want.rgba), 'the hard copy differs from the native one');
+    fs.rmSync(work, { recursive: true, force: true });
     fs.rmSync(native, { recursive: true, force: true });
   },
 
