@@ -8,6 +8,7 @@
 //   webgen bundle OUT FILE...       the files of a first visit's lab folder in one
 //                                   file: per file its name's length (2 bytes), the
 //                                   name, its size (4 bytes), the bytes; little-endian
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -99,6 +100,16 @@ int literals(const std::string& inPath, const std::string& outPath) {
             (i == 0 || !identChar(src[i - 1]))) {
             std::cerr << inPath << ":" << line << ": raw string literals are not converted\n";
             return 1;
+        }
+        // A quote after a hex digit is a digit separator (1'000), unless it
+        // opens a u8'' literal.
+        const bool separator = c == '\'' && i > 0 &&
+                               std::isxdigit(static_cast<unsigned char>(src[i - 1])) &&
+                               !(src[i - 1] == '8' && i > 1 && src[i - 2] == 'u');
+        if (separator) {
+            out += c;
+            ++i;
+            continue;
         }
         if (c == '"' || c == '\'') {
             out += c;
