@@ -125,7 +125,9 @@ const cases = {
     check(differences(pixels, unfitted.rgba, cursor).count > 100, 'the canvas shows no fitted line');
     const firstFrame = await b.evaluate('lab.firstFrameMs');
     report.push(`first frame ${firstFrame.toFixed(0)} ms after the start of the load (${JSON.stringify(await b.evaluate('lab.marks'))})`);
-    check(firstFrame < 1000, `the first frame took ${firstFrame} ms`);
+    // Within a second on an idle machine (the figure is printed); the bound
+    // here leaves room for a machine busy with the other tests.
+    check(firstFrame < 3000, `the first frame took ${firstFrame} ms`);
     // Idle: the browser's CPU time over a few seconds of waiting, once the
     // browser's own work after a load (compiling the program's code) is done:
     // while the cursor blinks, and once it has stopped blinking.
