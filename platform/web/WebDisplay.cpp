@@ -75,6 +75,7 @@ bool WebDisplay::open(std::string& error) {
         std::exit(2);
     }
     next_ = 0;
+    lastKeyMs_ = emscripten_get_now();  // the screen blinks from the start
     return true;
 }
 

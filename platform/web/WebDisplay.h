@@ -45,7 +45,7 @@ class WebDisplay : public Display {
     std::vector<uint32_t> frame_ = std::vector<uint32_t>(640 * 400);
     std::vector<uint8_t> rgba_ = std::vector<uint8_t>(640 * 400 * 4);
     bool shownPhase_ = true;
-    double lastKeyMs_ = 0;  // when the page's last key came
+    double lastKeyMs_ = 0;  // when the page's last key came (or the display opened)
 };
 
 }  // namespace platform
