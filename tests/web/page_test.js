@@ -273,12 +273,17 @@ const cases = {
     }
     await b.page('Input.insertText', { text: '€' });
     await b.waitFor('lab.beeps === 1', 5000, 'the bell for the euro sign');
+    // The same through the input method: composed, then committed.
+    await b.page('Input.imeSetComposition', { text: '€', selectionStart: 1, selectionEnd: 1 });
+    await b.page('Input.insertText', { text: '€' });
+    await b.waitFor('lab.beeps === 2', 5000, 'the bell for the composed euro sign');
     // The last item of the main menu, typed as text, then Return: ploxen ends.
     await b.page('Input.insertText', { text: '7' });
     await b.key('Enter', 'Enter', 13, '\r');
     await b.waitFor(`lab.exits.length === 1`, 10000, 'ploxen to end');
     const exits = await b.evaluate('JSON.stringify(lab.exits)');
     check(exits === '[["ploxen",0]]', `ploxen ended ${exits}`);
+    check(await b.evaluate('lab.beeps') === 2, 'a composed character was typed twice');
   },
 };
 
