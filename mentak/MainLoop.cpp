@@ -70,6 +70,16 @@ void deleteLast() {
 void edit() {
     const std::string directory =
         startupSettings.listingElsewhere ? startupSettings.listingDirectory : std::string();
+    const FileEntry& entry = entryTable.entries[selectorState.editIndex];
+    // In the web page no editor runs: the page offers the file instead.
+    if (!entry.directory &&
+        platform::offerFileToUser(directory.empty() ? entry.text : directory + "/" + entry.text)) {
+        SaveRow(kMessageRow);
+        selectorState.messageShown = true;
+        WriteAt(kMessageColumn, kMessageRow, 6,
+                "*** ﾌｧｲﾙをﾀﾞｳﾝﾛｰﾄﾞします  直したらｱｯﾌﾟﾛｰﾄﾞしてください ***");
+        return;
+    }
     const std::string command =
         EditorCommand(launcherConfig, entryTable.entries[selectorState.editIndex], directory);
     if (command.empty()) {

@@ -32,6 +32,13 @@ class Display {
     virtual void resume() {}
     // Only safe-to-call-from-a-signal-handler work: put the terminal back.
     virtual void emergencyRestore() {}
+    // Hands a file to the user to change outside the program, where no editor
+    // can run (the web page: a download, and an upload replaces it); false
+    // where editors run as commands.
+    virtual bool offerFile(const std::string& path) {
+        (void)path;
+        return false;
+    }
 };
 
 // Factories, one per display file. The machine makes the headless display

@@ -225,4 +225,6 @@ void suspendDisplay() { state().display->suspend(); }
 
 void resumeDisplay() { state().display->resume(); }
 
+bool offerFileToUser(const std::string& path) { return state().display->offerFile(path); }
+
 }  // namespace platform

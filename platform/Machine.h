@@ -83,4 +83,8 @@ std::size_t keyScriptLeft();
 void suspendDisplay();
 void resumeDisplay();
 
+// Where no editor can run as a command (the web page), hands the file to the
+// user to change outside the program and says true; false everywhere else.
+bool offerFileToUser(const std::string& path);
+
 }  // namespace platform

@@ -7,6 +7,10 @@ need cmake make g++ pkg-config libncurses-dev libsdl2-dev libpng-dev zlib1g-dev 
     googletest libgtest-dev libgmp-dev tmux xvfb xdotool
 # The package test: cpack's library dependencies, lintian and the desktop entry check.
 need dpkg-dev lintian desktop-file-utils
+# The page (./run web) and its test in the browser; ./run alone needs none of it.
+if [ "${PLOXEN_NEED_WEB:-0}" = 1 ]; then
+    need emscripten nodejs chromium
+fi
 
 BUILD="$ROOT/build"
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -1,0 +1,315 @@
+// The page in a real browser: node tests/web/page_test.js WEB_DIR PLOXEN EXAMPLES [CASE...]
+// WEB_DIR is the built page, PLOXEN the native ploxen, whose headless
+// snapshots and files the page must match, EXAMPLES the example folder.
+'use strict';
+const { spawn, spawnSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { Browser, readPng } = require('./Browser');
+
+const [webDir, ploxen, examples] = process.argv.slice(2, 5).map(p => path.resolve(p));
+const mentak = path.join(path.dirname(ploxen), 'mentak');
+const only = process.argv.slice(5);
+const GRAPH_KEYS = '{RET}{RET}?{RET}';
+// The data list: a new x in the first pair, then the data save of the main file.
+const SAVE_KEYS = '2{RET}{RIGHT}6{TAB}4{RET}{ESC}3{RET}{RET}{RET}';
+
+function check(ok, message) {
+  if (!ok) throw new Error(message);
+}
+
+// The lab folder of a first visit: the examples without the shell loop.
+function exampleNames() {
+  return fs.readdirSync(examples).filter(n => n !== 'lab.sh').sort();
+}
+
+// Runs a native program headless in a copy of the examples (some replaced:
+// name -> file); the folder.
+function nativeRun(program, args, keys, replaced = {}) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ploxen-native-'));
+  for (const f of exampleNames()) fs.copyFileSync(replaced[f] || path.join(examples, f), path.join(dir, f));
+  const snap = fs.mkdtempSync(path.join(os.tmpdir(), 'ploxen-snap-'));
+  const prefix = path.basename(program).toUpperCase();
+  const r = spawnSync(program, args, {
+    cwd: dir,
+    env: { ...process.env, [prefix + '_DISPLAY']: 'headless', [prefix + '_KEYS']: keys, [prefix + '_SNAP']: snap },
+    timeout: 30000,
+  });
+  check(r.status === 3, `native ${prefix} ended with ${r.status}: ${r.stderr}`);
+  fs.renameSync(snap, path.join(dir, 'snap'));
+  return dir;
+}
+
+function nativePloxen(keys) { return nativeRun(ploxen, ['KIKAN.DAT', 'REF.DAT'], keys); }
+
+// The keys that take mentak's cursor from one name of the first visit's
+// folder (from the first, "./") to another.
+function toName(name, from = './') {
+  const names = ['./', '../', ...exampleNames()];
+  return '{RIGHT}'.repeat(names.indexOf(name) - names.indexOf(from));
+}
+
+function serve() {
+  return new Promise((resolve, reject) => {
+    const server = spawn(process.execPath, [path.join(__dirname, '../../web/serve.js'), webDir], { stdio: ['ignore', 'pipe', 'inherit'] });
+    server.stdout.once('data', d => resolve({ server, address: d.toString().trim() }));
+    server.on('exit', code => reject(new Error('the server ended: ' + code)));
+  });
+}
+
+// The canvas as RGBA, taken when the blink phase shows blinking text and the
+// cursor (or nothing blinks: then the wait has no timer).
+async function canvasPixels(b) {
+  await b.waitFor('lab.waiting && (lab.phase === 1 || lab.steady)', 10000, 'the visible blink phase');
+  const text = await b.evaluate(`(() => {
+    const d = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 640, 400).data;
+    let s = '';
+    for (let i = 0; i < d.length; i += 8192) s += String.fromCharCode.apply(null, d.subarray(i, i + 8192));
+    return btoa(s);
+  })()`);
+  return Buffer.from(text, 'base64');
+}
+
+// A file of the page's folder (null when it has none).
+async function folderFile(b, name) {
+  const text = await b.evaluate(`(() => {
+    const f = lab.files.get(${JSON.stringify(name)});
+    if (!f) return null;
+    let s = '';
+    for (let i = 0; i < f.length; i += 8192) s += String.fromCharCode.apply(null, f.subarray(i, i + 8192));
+    return btoa(s);
+  })()`);
+  return text === null ? null : Buffer.from(text, 'base64');
+}
+
+function readCursor(dir) {
+  return fs.readFileSync(path.join(dir, 'snap/end.cursor'), 'utf8').trim().split(' ').map(Number);
+}
+
+// The pixels that differ, outside the cursor's cell (which blinks on its own
+// clock), in the pixel lines from `top` to `bottom`.
+function differences(a, b, cursor, top = 0, bottom = 400) {
+  const [column, row] = cursor;
+  let count = 0, first = null;
+  for (let y = top; y < bottom; ++y) {
+    for (let x = 0; x < 640; ++x) {
+      const inCursor = x >= (column - 1) * 8 && x < column * 8 && y >= (row - 1) * 16 && y < row * 16;
+      const o = (y * 640 + x) * 4;
+      if (inCursor) continue;
+      if (a[o] !== b[o] || a[o + 1] !== b[o + 1] || a[o + 2] !== b[o + 2]) {
+        if (!first) first = `(${x},${y}) page ${a.slice(o, o + 3).join(',')} headless ${b.slice(o, o + 3).join(',')}`;
+        ++count;
+      }
+    }
+  }
+  return { count, first };
+}
+
+const cases = {
+  // #keys= brings up the graph with the fitted line, and the canvas is the
+  // headless snapshot pixel for pixel. Also measures the first frame and the
+  // idle CPU while the program waits.
+  async graph(b, address, report) {
+    const native = nativePloxen(GRAPH_KEYS);
+    const expected = readPng(path.join(native, 'snap/end.png'));
+    const cursor = readCursor(native);
+    await b.navigate(`${address}?ploxen=KIKAN.DAT,REF.DAT&scale=1#keys=${encodeURIComponent(GRAPH_KEYS)}`);
+    await b.waitFor(`lab.running === 'ploxen' && lab.waiting`, 20000, 'ploxen waiting for a key');
+    const pixels = await canvasPixels(b);
+    const diff = differences(pixels, expected.rgba, cursor);
+    check(diff.count === 0, `${diff.count} pixels differ from the headless snapshot, first ${diff.first}`);
+    // The fitted line: the graph before "?" is another picture.
+    const before = nativePloxen('{RET}{RET}');
+    const unfitted = readPng(path.join(before, 'snap/end.png'));
+    check(differences(pixels, unfitted.rgba, cursor).count > 100, 'the canvas shows no fitted line');
+    const firstFrame = await b.evaluate('lab.firstFrameMs');
+    report.push(`first frame ${firstFrame.toFixed(0)} ms after the start of the load (${JSON.stringify(await b.evaluate('lab.marks'))})`);
+    // Within a second on an idle machine (the figure is printed); the bound
+    // here leaves room for a machine busy with the other tests.
+    check(firstFrame < 3000, `the first frame took ${firstFrame} ms`);
+    // Idle: the browser's CPU time over a few seconds of waiting, once the
+    // browser's own work after a load (compiling the program's code) is done:
+    // while the cursor blinks, and once it has stopped blinking.
+    const idle = async (label, seconds) => {
+      const cpu0 = b.cpuSeconds(), t0 = Date.now();
+      await new Promise(r => setTimeout(r, seconds * 1000));
+      const cpu1 = b.cpuSeconds(), wall = (Date.now() - t0) / 1000;
+      const share = kind => ((cpu1[kind] || 0) - (cpu0[kind] || 0)) / wall;
+      const page = share('renderer') + share('gpu-process');
+      const all = Object.keys(cpu1).reduce((sum, k) => sum + share(k), 0);
+      report.push(`idle CPU ${label}: page (renderer and GPU processes) ${(page * 100).toFixed(2)} %, ` +
+        `whole browser ${(all * 100).toFixed(2)} %`);
+      return page;
+    };
+    await new Promise(r => setTimeout(r, 2000));
+    await idle('while the cursor blinks', 5);
+    await b.waitFor('lab.waiting && lab.steady', 15000, 'the blinking to stop');
+    const page = await idle('waiting, the blinking stopped', 8);
+    check(page < 0.02, `idle CPU of the page ${(page * 100).toFixed(2)} %`);
+    for (const d of [native, before]) fs.rmSync(d, { recursive: true, force: true });
+  },
+
+  // Saving in the page writes the file and its backup into the browser's
+  // folder, byte for byte as the native ploxen writes them, and a new visit
+  // still has both.
+  async save(b, address) {
+    const native = nativePloxen(SAVE_KEYS);
+    await b.navigate(`${address}?ploxen=KIKAN.DAT,REF.DAT&scale=1#keys=${encodeURIComponent(SAVE_KEYS)}`);
+    await b.waitFor(`lab.running === 'ploxen' && lab.waiting`, 20000, 'ploxen after the save');
+    await b.evaluate('lab.stored.then(() => true)');
+    await b.navigate(`${address}?scale=1`);
+    await b.waitFor(`lab.running === 'mentak' && lab.waiting`, 20000, 'mentak after the reload');
+    for (const name of ['KIKAN.DAT', 'KIKAN.bak']) {
+      const got = await folderFile(b, name);
+      check(got && got.equals(fs.readFileSync(path.join(native, name))), `${name} differs from what the native ploxen saved`);
+    }
+    check(!fs.readFileSync(path.join(native, 'KIKAN.DAT')).equals(fs.readFileSync(path.join(examples, 'KIKAN.DAT'))),
+      'the save changed nothing');
+    fs.rmSync(native, { recursive: true, force: true });
+  },
+
+  // The loop: mentak's space runs ploxen on the batch line, ploxen's screen
+  // is the native one, and when ploxen ends (keys typed in the browser)
+  // mentak comes back.
+  async loop(b, address) {
+    const keys = toName('KIKAN.DAT') + '{RET}' + toName('REF.DAT', 'KIKAN.DAT') + '{RET}{SPC}';
+    await b.navigate(`${address}?scale=1#keys=${encodeURIComponent(keys)}`);
+    await b.waitFor(`lab.running === 'ploxen' && lab.waiting`, 20000, 'ploxen from the batch line');
+    const batch = await b.evaluate(`new TextDecoder().decode(lab.files.get('MT_.BAT'))`);
+    check(batch === 'ploxen KIKAN.DAT REF.DAT\n', `the batch line is ${JSON.stringify(batch)}`);
+    const native = nativePloxen('');
+    const diff = differences(await canvasPixels(b), readPng(path.join(native, 'snap/end.png')).rgba, readCursor(native));
+    check(diff.count === 0, `ploxen's first screen: ${diff.count} pixels differ, first ${diff.first}`);
+    // The last item of the main menu ends ploxen.
+    await b.key('7', 'Digit7', 55, '7');
+    await b.key('Enter', 'Enter', 13, '\r');
+    await b.waitFor(`lab.running === 'mentak' && lab.waiting && lab.exits.length === 2`, 20000, 'mentak again');
+    const exits = await b.evaluate('JSON.stringify(lab.exits)');
+    check(exits === '[["mentak",0],["ploxen",0]]', `the runs ended ${exits}`);
+    fs.rmSync(native, { recursive: true, force: true });
+  },
+
+  // mentak's E in the browser: the file is downloaded, row 17 says so (the
+  // rest of the screen is the native mentak's), and an upload replaces it.
+  async edit(b, address) {
+    const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'ploxen-downloads-'));
+    await b.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    const keys = toName('KIKAN.DAT');
+    await b.navigate(`${address}?scale=1#keys=${encodeURIComponent(keys + 'E')}`);
+    await b.waitFor(`lab.running === 'mentak' && lab.waiting && /upload/.test(document.getElementById('note').textContent)`,
+      20000, 'the offer to upload');
+    const native = nativeRun(mentak, [], keys);
+    const pixels = await canvasPixels(b);
+    const expected = readPng(path.join(native, 'snap/end.png')).rgba;
+    const cursor = readCursor(native);
+    const above = differences(pixels, expected, cursor, 0, 16 * 16), below = differences(pixels, expected, cursor, 17 * 16, 400);
+    check(above.count + below.count === 0, `mentak's screen beside row 17: first ${above.first || below.first}`);
+    check(differences(pixels, expected, cursor, 16 * 16, 17 * 16).count > 50, 'row 17 says nothing');
+    const downloaded = path.join(downloads, 'KIKAN.DAT');
+    const deadline = Date.now() + 10000;
+    while (!fs.existsSync(downloaded) && Date.now() < deadline) await new Promise(r => setTimeout(r, 50));
+    check(fs.existsSync(downloaded) && fs.readFileSync(downloaded).equals(fs.readFileSync(path.join(examples, 'KIKAN.DAT'))),
+      'KIKAN.DAT was not downloaded as it is');
+    // The upload, under another name, replaces the offered file.
+    const mine = path.join(downloads, 'mine.DAT');
+    fs.writeFileSync(mine, 'changed\r\n');
+    const { root } = await b.page('DOM.getDocument');
+    const { nodeId } = await b.page('DOM.querySelector', { nodeId: root.nodeId, selector: '#picker' });
+    await b.page('DOM.setFileInputFiles', { nodeId, files: [mine] });
+    await b.waitFor(`(() => { const f = lab.files.get('KIKAN.DAT'); return f && new TextDecoder().decode(f) === 'changed\\r\\n'; })()`,
+      10000, 'the uploaded KIKAN.DAT');
+    check(!(await b.evaluate(`lab.files.has('mine.DAT')`)), 'the upload kept its own name');
+    // mentak's next key wait hands its folder back: the upload stays.
+    await b.key('ArrowRight', 'ArrowRight', 39);
+    await b.waitFor(`lab.waiting && lab.running === 'mentak'`, 10000, 'mentak after a key');
+    await b.evaluate('lab.stored.then(() => true)');
+    check(await b.evaluate(`new TextDecoder().decode(lab.files.get('KIKAN.DAT')) === 'changed\\r\\n'`),
+      'the next key wait undid the upload');
+    fs.rmSync(downloads, { recursive: true, force: true });
+    fs.rmSync(native, { recursive: true, force: true });
+  },
+
+  // The hard copy (here switched on by a settings file added to the folder)
+  // is written into the folder and shows what the native one shows.
+  async hardCopy(b, address) {
+    await b.navigate(`${address}?scale=1`);
+    await b.waitFor(`lab.running === 'mentak' && lab.waiting`, 20000, 'mentak');
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'ploxen-copy-'));
+    const settings = path.join(work, 'KIKAN.cfg');
+    fs.writeFileSync(settings, fs.readFileSync(path.join(examples, 'KIKAN.cfg'), 'latin1').replace('ghcopy=0\r\n', 'ghcopy=1\r\n'), 'latin1');
+    const { root } = await b.page('DOM.getDocument');
+    const { nodeId } = await b.page('DOM.querySelector', { nodeId: root.nodeId, selector: '#picker' });
+    await b.page('DOM.setFileInputFiles', { nodeId, files: [settings] });
+    await b.waitFor(`/ghcopy=1/.test(new TextDecoder().decode(lab.files.get('KIKAN.cfg')))`, 10000, 'the added KIKAN.cfg');
+    await b.evaluate('lab.stored.then(() => true)');
+    await b.navigate(`${address}?ploxen=KIKAN.DAT,REF.DAT&scale=1#keys=${encodeURIComponent('{RET}{COPY}')}`);
+    await b.waitFor(`lab.running === 'ploxen' && lab.waiting && [...lab.files.keys()].some(n => /^ploxen-.*\\.png$/.test(n))`,
+      20000, 'the hard copy in the folder');
+    const name = await b.evaluate(`[...lab.files.keys()].find(n => /^ploxen-.*\\.png$/.test(n))`);
+    const copy = path.join(work, 'page.png');
+    fs.writeFileSync(copy, await folderFile(b, name));
+    check(await b.evaluate('lab.beeps') === 1, 'the hard copy did not beep once');
+    const native = nativeRun(ploxen, ['KIKAN.DAT', 'REF.DAT'], '{RET}{COPY}', { 'KIKAN.cfg': settings });
+    const nativeCopy = fs.readdirSync(native).find(n => /^ploxen-.*\.png$/.test(n));
+    check(nativeCopy, 'the native ploxen wrote no hard copy');
+    const got = readPng(copy), want = readPng(path.join(native, nativeCopy));
+    check(got.width === 640 && got.height === 400 && got.rgba.equals(want.rgba), 'the hard copy differs from the native one');
+    fs.rmSync(work, { recursive: true, force: true });
+    fs.rmSync(native, { recursive: true, force: true });
+  },
+
+  // Typed text reaches the program as CP932 (here the input method's path:
+  // text inserted into the page), and a character CP932 lacks is refused
+  // with the bell.
+  async typing(b, address) {
+    await b.navigate(`${address}?ploxen=KIKAN.DAT,REF.DAT&scale=1`);
+    await b.waitFor(`lab.running === 'ploxen' && lab.waiting`, 20000, 'ploxen');
+    const cases = [[0x41, 0x41], [0x3042, 0x82a0], [0xff5e, 0x8160], [0xff0d, 0x817c], [0xff71, 0xb1],
+      [0x8868, 0x955c], [0x20ac, 0]];
+    for (const [cp, code] of cases) {
+      const got = await b.evaluate(`lab.cp932(${cp})`);
+      check(got === code, `U+${cp.toString(16)} types ${got.toString(16)}, not ${code.toString(16)}`);
+    }
+    await b.page('Input.insertText', { text: '€' });
+    await b.waitFor('lab.beeps === 1', 5000, 'the bell for the euro sign');
+    // The same through the input method: composed, then committed.
+    await b.page('Input.imeSetComposition', { text: '€', selectionStart: 1, selectionEnd: 1 });
+    await b.page('Input.insertText', { text: '€' });
+    await b.waitFor('lab.beeps === 2', 5000, 'the bell for the composed euro sign');
+    // The last item of the main menu, typed as text, then Return: ploxen ends.
+    await b.page('Input.insertText', { text: '7' });
+    await b.key('Enter', 'Enter', 13, '\r');
+    await b.waitFor(`lab.exits.length === 1`, 10000, 'ploxen to end');
+    const exits = await b.evaluate('JSON.stringify(lab.exits)');
+    check(exits === '[["ploxen",0]]', `ploxen ended ${exits}`);
+    check(await b.evaluate('lab.beeps') === 2, 'a composed character was typed twice');
+  },
+};
+
+async function main() {
+  const { server, address } = await serve();
+  const report = [];
+  let failed = 0;
+  try {
+    for (const [name, run] of Object.entries(cases)) {
+      if (only.length && !only.includes(name)) continue;
+      const b = await Browser.launch();
+      try {
+        await run(b, address, report);
+        console.log(`ok ${name}`);
+      } catch (e) {
+        ++failed;
+        console.log(`FAILED ${name}: ${e.message}\n${b.console.join('\n')}`);
+      } finally {
+        await b.close();
+      }
+    }
+  } finally {
+    server.kill();
+  }
+  for (const line of report) console.log(line);
+  process.exit(failed ? 1 : 0);
+}
+
+main().catch(e => { console.error(e); process.exit(1); });
