@@ -13,6 +13,9 @@ namespace platform {
 constexpr uint8_t kTermReverse = 0x01;
 constexpr uint8_t kTermUnderline = 0x02;
 constexpr uint8_t kTermBlink = 0x04;
+// ch is a letter of the terminal's line-drawing set (q x l k m j t u w v n),
+// which terminals draw one column wide whatever their width of U+2500.
+constexpr uint8_t kTermLineSet = 0x08;
 
 // One terminal column. A character two columns wide is stored in its left
 // column (width 2) and repeated in the column it covers (width 0).
@@ -20,15 +23,32 @@ struct TermCell {
     char32_t ch = U' ';
     uint8_t width = 1;
     uint8_t colour = 7;  // terminal colour: bit 0 red, bit 1 green, bit 2 blue
-    uint8_t style = 0;   // kTermReverse | kTermUnderline | kTermBlink
+    uint8_t style = 0;   // kTermReverse | kTermUnderline | kTermBlink | kTermLineSet
     bool operator==(const TermCell&) const = default;
 };
 
 using TermScreen = std::array<std::array<TermCell, kColumns>, kRows>;
 
-// Widths are those of the C library's wcwidth() under the current LC_CTYPE,
-// which must be a UTF-8 locale (the terminal display sets one).
+// Widths are those of wcwidth() under the current LC_CTYPE, which must be a
+// UTF-8 locale (the terminal display sets one), and the ambiguous width in
+// force on the calling thread.
 void composeTerminalScreen(const Machine& m, TermScreen& out);
+
+// East Asian ambiguous characters (× ─ α ① ...: those the C library counts one
+// column that CP932 writes in two bytes) are drawn one column wide by most
+// terminals and two by many Japanese setups (xterm -cjk_width). While a
+// thread has set 2, wcwidth() on that thread says 2 for them, for ncurses and
+// for composeTerminalScreen alike, so that both agree with the terminal.
+class AmbiguousWidthScope {
+  public:
+    explicit AmbiguousWidthScope(int columns);
+    ~AmbiguousWidthScope();
+    AmbiguousWidthScope(const AmbiguousWidthScope&) = delete;
+    AmbiguousWidthScope& operator=(const AmbiguousWidthScope&) = delete;
+
+  private:
+    int saved_;
+};
 
 // The terminal colour of a text attribute's colour (PC-98 order: bit 0 blue,
 // bit 1 red, bit 2 green).
