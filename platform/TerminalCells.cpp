@@ -60,8 +60,9 @@ constexpr uint8_t kDotBit[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x
 // A single-byte line-drawing code as the terminal shows it in its one cell.
 // Rounded corners are drawn square: terminals draw the square ones themselves
 // and they join, where the rounded ones come from the font and leave gaps
-// (xterm with VL Gothic). Where the box-drawing characters take two columns,
-// the terminal's own line-drawing set does it in one; it has no double line.
+// (xterm with VL Gothic). A terminal that draws box-drawing characters two
+// columns wide draws its own line-drawing set so too (xterm -cjk_width), so
+// there a frame is drawn in ASCII, as ncurses does without line drawing.
 TermCell lineCell(char32_t u, TermCell t) {
     switch (u) {
         case U'╭':
@@ -81,22 +82,7 @@ TermCell lineCell(char32_t u, TermCell t) {
     }
     t.ch = u;
     if (wcwidth(static_cast<wchar_t>(u)) == 1) return t;
-    struct Letter {
-        char32_t box;
-        char32_t letter;
-    };
-    static const Letter kLineSet[] = {
-        {U'─', U'q'}, {U'│', U'x'}, {U'┌', U'l'}, {U'┐', U'k'}, {U'└', U'm'},
-        {U'┘', U'j'}, {U'├', U't'}, {U'┤', U'u'}, {U'┬', U'w'}, {U'┴', U'v'},
-        {U'┼', U'n'}, {U'╞', U't'}, {U'╡', U'u'}, {U'╪', U'n'},
-    };
-    t.ch = U'=';  // ═
-    for (const Letter& l : kLineSet) {
-        if (l.box == u) {
-            t.ch = l.letter;
-            t.style |= kTermLineSet;
-        }
-    }
+    t.ch = u == U'─' ? U'-' : u == U'│' ? U'|' : u == U'═' ? U'=' : U'+';
     return t;
 }
 

@@ -13,9 +13,6 @@ namespace platform {
 constexpr uint8_t kTermReverse = 0x01;
 constexpr uint8_t kTermUnderline = 0x02;
 constexpr uint8_t kTermBlink = 0x04;
-// ch is a letter of the terminal's line-drawing set (q x l k m j t u w v n),
-// which terminals draw one column wide whatever their width of U+2500.
-constexpr uint8_t kTermLineSet = 0x08;
 
 // One terminal column. A character two columns wide is stored in its left
 // column (width 2) and repeated in the column it covers (width 0).
@@ -23,7 +20,7 @@ struct TermCell {
     char32_t ch = U' ';
     uint8_t width = 1;
     uint8_t colour = 7;  // terminal colour: bit 0 red, bit 1 green, bit 2 blue
-    uint8_t style = 0;   // kTermReverse | kTermUnderline | kTermBlink | kTermLineSet
+    uint8_t style = 0;   // kTermReverse | kTermUnderline | kTermBlink
     bool operator==(const TermCell&) const = default;
 };
 

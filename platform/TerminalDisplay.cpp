@@ -368,7 +368,6 @@ void TerminalDisplay::writeCell(int row, int column, const TermCell& c) {
     if (c.style & kTermReverse) attrs |= A_REVERSE;
     if (c.style & kTermUnderline) attrs |= A_UNDERLINE;
     if (c.style & kTermBlink) attrs |= A_BLINK;
-    if (c.style & kTermLineSet) attrs |= A_ALTCHARSET;
     const short pair = colours_ ? static_cast<short>(c.colour + 1) : 0;
     cchar_t cc;
     setcchar(&cc, text, attrs, pair, nullptr);

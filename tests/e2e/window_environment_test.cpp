@@ -96,51 +96,101 @@ TEST(WindowEnvironment, NoDisplayServerIsNeverWaitedOn) {
     }
 }
 
-// With a terminal, a display server that is not there leaves the choice to it.
-TEST(WindowEnvironment, AnAbsentServerLeavesTheTerminal) {
-    harness::TempDir dir;
-    copyExamples(dir);
+// ploxen on a pseudo-terminal of 80 x 25 until it has shown `until` (empty:
+// until it ends), at most 10 seconds; then SIGTERM. What it wrote, and its
+// status. The width probe is answered as a narrow terminal answers.
+struct PtyRun {
+    std::string output;
+    int status = -1;
+};
+
+PtyRun runInPty(const harness::TempDir& dir, const std::map<std::string, std::string>& env,
+                const std::string& until) {
     const std::string program = harness::builtProgram("ploxen");
-    const std::string absent = absentDisplay();
+    PtyRun run;
     int master = -1;
     winsize size{};
     size.ws_col = 80;
     size.ws_row = 25;
     const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-    ASSERT_GE(pid, 0);
+    if (pid < 0) return run;
     if (pid == 0) {
         if (chdir(dir.path().c_str()) != 0) _exit(126);
-        setenv("DISPLAY", absent.c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("PLOXEN_DISPLAY");
-        setenv("TERM", "xterm-256color", 1);
+        for (const auto& [k, v] : env) {
+            if (v.empty())
+                unsetenv(k.c_str());
+            else
+                setenv(k.c_str(), v.c_str(), 1);
+        }
         execl(program.c_str(), program.c_str(), "KIKAN.DAT", static_cast<char*>(nullptr));
         _exit(127);
     }
-    // The main menu's title, as the terminal receives it.
-    const std::string menu = "メインメニュ";
-    std::string seen;
+    bool answered = false, ended = false;
+    int raw = 0;
     const auto end = Clock::now() + std::chrono::seconds(10);
-    while (seen.find(menu) == std::string::npos && Clock::now() < end) {
+    while ((until.empty() || run.output.find(until) == std::string::npos) && Clock::now() < end) {
+        if (waitpid(pid, &raw, WNOHANG) == pid) {
+            ended = true;
+            break;
+        }
         pollfd p{master, POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) continue;
+        if (poll(&p, 1, 50) <= 0) continue;
+        char buffer[4096];
+        const ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) continue;
+        run.output.append(buffer, static_cast<size_t>(n));
+        if (!answered && run.output.find("\x1b[6n") != std::string::npos) {
+            answered = write(master, "\x1b[1;2R", 6) == 6;
+        }
+    }
+    if (!ended) {
+        kill(pid, SIGTERM);
+        waitpid(pid, &raw, 0);
+    }
+    // What it wrote last (the message of a refusal) may still be unread.
+    for (;;) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0) break;
         char buffer[4096];
         const ssize_t n = read(master, buffer, sizeof buffer);
         if (n <= 0) break;
-        seen.append(buffer, static_cast<size_t>(n));
-        // The width probe asks where the cursor is: answer as a narrow terminal.
-        if (seen.find("\x1b[6n") != std::string::npos &&
-            seen.find("answered") == std::string::npos) {
-            ASSERT_EQ(write(master, "\x1b[1;2R", 6), 6);
-            seen += "answered";
-        }
+        run.output.append(buffer, static_cast<size_t>(n));
     }
-    EXPECT_NE(seen.find(menu), std::string::npos) << "the terminal shows the main menu";
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
     close(master);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    return run;
+}
+
+TEST(WindowEnvironment, InATerminal) {
+    const std::string absent = absentDisplay();
+    harness::TempDir dir;
+    copyExamples(dir);
+    // A display server that is not there leaves the choice to the terminal.
+    const PtyRun shown = runInPty(dir,
+                                  {{"DISPLAY", absent},
+                                   {"WAYLAND_DISPLAY", ""},
+                                   {"PLOXEN_DISPLAY", ""},
+                                   {"TERM", "xterm-256color"}},
+                                  "メインメニュ");
+    EXPECT_NE(shown.output.find("メインメニュ"), std::string::npos) << "the main menu";
+    EXPECT_EQ(shown.status, 128 + SIGTERM);
+    // A terminal that cannot move its cursor is refused at once, as an unknown one is.
+    for (const char* term : {"dumb", "no-such-terminal"}) {
+        const PtyRun refused = runInPty(
+            dir, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"PLOXEN_DISPLAY", ""}, {"TERM", term}},
+            "");
+        EXPECT_EQ(refused.status, 1) << term << "\n" << refused.output;
+        const std::string expected =
+            std::string("ploxen: ") + (term == std::string("dumb")
+                                           ? "terminal type \"dumb\" cannot move the cursor"
+                                           : "unknown terminal type \"no-such-terminal\"");
+        // The screen is given back first; for dumb that is a carriage return.
+        std::string seen = refused.output;
+        std::erase(seen, '\r');
+        EXPECT_EQ(seen, expected + "\n") << term;
+    }
+    EXPECT_EQ(harness::readFile(dir.file("KIKAN.DAT")),
+              harness::readFile(harness::sourcePath("examples/KIKAN.DAT")));
 }
 
 class WindowOnX : public ::testing::Test {

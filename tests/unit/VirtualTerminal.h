@@ -488,15 +488,9 @@ class VirtualTerminal {
             (ch == 0xFFFD || (ch >= 0x2500 && ch <= 0x254B) || (ch >= 0x2550 && ch <= 0x2573) ||
              platform::unicodeToCp932(ch) > 0xFF))
             width = 2;
-        // The DEC special graphics set: its line-drawing letters, one column each.
-        static const std::u32string_view kLetters = U"jklmnqtuvwx";
-        static const std::u32string_view kLines = U"┘┐┌└┼─├┤┴┬│";
-        if (charset == '0' && kLetters.find(ch) != std::u32string_view::npos) {
-            ch = kLines[kLetters.find(ch)];
-            width = 1;
-        } else if (charset != 'B') {
+        // Line drawing through the DEC special graphics set is not replayed.
+        if (charset != 'B')
             unknown_.push_back("character in charset " + std::string(1, char(charset)));
-        }
         if (wrapPending_ || (width == 2 && column_ == columns_ - 1)) {
             wrapPending_ = false;
             column_ = 0;

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -83,7 +84,7 @@ class Pty {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             std::lock_guard<std::mutex> lock(mutex_);
             const auto now = Clock::now();
-            if (now - lastData_ > std::chrono::milliseconds(40) ||
+            if (now - std::max(lastData_, start) > std::chrono::milliseconds(40) ||
                 now - start > std::chrono::seconds(3)) {
                 std::string out;
                 out.swap(received_);
@@ -105,6 +106,13 @@ class Pty {
             if (poll(&p, 1, 10) <= 0 || !(p.revents & POLLIN)) continue;
             const ssize_t n = read(master_, buffer, sizeof buffer);
             if (n <= 0) continue;
+            // The display asks at start where the cursor is: answer as a
+            // terminal that draws ambiguous characters one column wide.
+            if (std::string_view(buffer, static_cast<size_t>(n)).find("\x1b[6n") !=
+                std::string_view::npos) {
+                const ssize_t written = write(master_, "\x1b[1;2R", 6);
+                (void)written;
+            }
             std::lock_guard<std::mutex> lock(mutex_);
             received_.append(buffer, static_cast<size_t>(n));
             lastData_ = Clock::now();

@@ -250,16 +250,17 @@ TEST_F(TerminalEnvironment, FramesAndAmbiguousCharactersTakeTheirCells) {
         ASSERT_TRUE(term.waitForText(12, "|"));
         term.with([&](const vt::VirtualTerminal& t) {
             EXPECT_EQ(unknownSequences(t), "");
-            // Frame pieces, rounded corners drawn square, one column each.
-            EXPECT_EQ(cellText(t, 3, 10), "┌/1");
-            EXPECT_EQ(cellText(t, 3, 11), "─/1");
-            EXPECT_EQ(cellText(t, 3, 31), "┐/1");
-            EXPECT_EQ(cellText(t, 9, 10), "└/1");
-            EXPECT_EQ(cellText(t, 9, 31), "┘/1");
-            EXPECT_EQ(cellText(t, 8, 10), "├/1");
+            // Frame pieces one column each: rounded corners drawn square, and
+            // in ASCII where box drawing would take two columns.
+            EXPECT_EQ(cellText(t, 3, 10), wide ? "+/1" : "┌/1");
+            EXPECT_EQ(cellText(t, 3, 11), wide ? "-/1" : "─/1");
+            EXPECT_EQ(cellText(t, 3, 31), wide ? "+/1" : "┐/1");
+            EXPECT_EQ(cellText(t, 9, 10), wide ? "+/1" : "└/1");
+            EXPECT_EQ(cellText(t, 9, 31), wide ? "+/1" : "┘/1");
+            EXPECT_EQ(cellText(t, 8, 10), wide ? "+/1" : "├/1");
             for (int r = 4; r < 8; ++r) {
-                EXPECT_EQ(cellText(t, r, 10), "│/1") << r;
-                EXPECT_EQ(cellText(t, r, 31), "│/1") << r;
+                EXPECT_EQ(cellText(t, r, 10), wide ? "|/1" : "│/1") << r;
+                EXPECT_EQ(cellText(t, r, 31), wide ? "|/1" : "│/1") << r;
             }
             EXPECT_EQ(cellText(t, 8, 11), wide ? "=/1" : "═/1");
             // A two-byte character two columns on; an ambiguous one drawn
