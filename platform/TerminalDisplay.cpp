@@ -264,8 +264,11 @@ void TerminalDisplay::probeAmbiguousWidth() {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                               deadline - std::chrono::steady_clock::now())
                               .count();
+        if (left <= 0) break;
         pollfd p{fd, POLLIN, 0};
-        if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) break;
+        const int ready = poll(&p, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;  // a resize at start, say
+        if (ready <= 0) break;
         char buffer[64];
         const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n <= 0) break;
