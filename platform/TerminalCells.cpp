@@ -1,10 +1,49 @@
 #include "platform/TerminalCells.h"
 
+#include <dlfcn.h>
+
 #include <cwchar>
 
 #include "platform/Cp932.h"
 
+namespace {
+
+// The ambiguous width in force on this thread: 1, or 2 inside an
+// AmbiguousWidthScope of a terminal that draws them wide.
+thread_local int ambiguousColumns = 1;
+
+int libraryWidth(wchar_t c) {
+    using Width = int (*)(wchar_t);
+    static const Width real = reinterpret_cast<Width>(dlsym(RTLD_NEXT, "wcwidth"));
+    if (real) return real(c);
+    return c < 0x20 ? -1 : 1;
+}
+
+// The East Asian ambiguous characters the screen may hold: every one CP932
+// writes in two bytes, the box-drawing ones it lacks (═ ╭ ...) and U+FFFD.
+bool ambiguous(wchar_t c) {
+    return c == 0xFFFD || (c >= 0x2500 && c <= 0x254B) || (c >= 0x2550 && c <= 0x2573) ||
+           platform::unicodeToCp932(static_cast<char32_t>(c)) > 0xFF;
+}
+
+}  // namespace
+
+// The C library's wcwidth(), for this program and the ncurses it runs on,
+// with the ambiguous width of the terminal on the display's thread: ncurses
+// must count the columns the terminal takes, or its cursor moves go astray.
+extern "C" int wcwidth(wchar_t c) noexcept {
+    const int width = libraryWidth(c);
+    if (width == 1 && ambiguousColumns == 2 && c >= 0x80 && ambiguous(c)) return 2;
+    return width;
+}
+
 namespace platform {
+
+AmbiguousWidthScope::AmbiguousWidthScope(int columns) : saved_(ambiguousColumns) {
+    ambiguousColumns = columns == 2 ? 2 : 1;
+}
+
+AmbiguousWidthScope::~AmbiguousWidthScope() { ambiguousColumns = saved_; }
 
 namespace {
 
@@ -17,6 +56,35 @@ constexpr int kBlock = 4;
 // Unicode braille numbers its dots 1-2-3 down the left column, 4-5-6 down the
 // right, then 7 and 8 for the fourth row.
 constexpr uint8_t kDotBit[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
+
+// A single-byte line-drawing code as the terminal shows it in its one cell.
+// Rounded corners are drawn square: terminals draw the square ones themselves
+// and they join, where the rounded ones come from the font and leave gaps
+// (xterm with VL Gothic). A terminal that draws box-drawing characters two
+// columns wide draws its own line-drawing set so too (xterm -cjk_width), so
+// there a frame is drawn in ASCII, as ncurses does without line drawing.
+TermCell lineCell(char32_t u, TermCell t) {
+    switch (u) {
+        case U'╭':
+            u = U'┌';
+            break;
+        case U'╮':
+            u = U'┐';
+            break;
+        case U'╰':
+            u = U'└';
+            break;
+        case U'╯':
+            u = U'┘';
+            break;
+        default:
+            break;
+    }
+    t.ch = u;
+    if (wcwidth(static_cast<wchar_t>(u)) == 1) return t;
+    t.ch = u == U'─' ? U'-' : u == U'│' ? U'|' : u == U'═' ? U'=' : U'+';
+    return t;
+}
 
 bool isPairStart(const TextMemory& text, int row, int column) {
     return text.cell[row][column].half == CellHalf::Left && column + 1 < kColumns &&
@@ -106,7 +174,7 @@ void composeTerminalScreen(const Machine& m, TermScreen& out) {
                     int width = u == 0 ? -1 : wcwidth(static_cast<wchar_t>(u));
                     if (width < 1 || width > 2) {
                         u = kReplacement;
-                        width = 1;
+                        width = wcwidth(static_cast<wchar_t>(u));
                     }
                     out[row][column] = styled(u, static_cast<uint8_t>(width), cell.attr);
                     // A character the terminal shows one column wide is followed by
@@ -121,6 +189,10 @@ void composeTerminalScreen(const Machine& m, TermScreen& out) {
             char32_t u = cell.half == CellHalf::Single ? cellCodeToUnicode(cell.code) : U' ';
             if (u == U' ') {
                 out[row][column] = blankCell(m, row, column, cell.attr);
+                continue;
+            }
+            if (u >= 0x2500 && u <= 0x257F) {
+                out[row][column] = lineCell(u, styled(u, 1, cell.attr));
                 continue;
             }
             if (wcwidth(static_cast<wchar_t>(u)) != 1) u = kReplacement;

@@ -26,9 +26,26 @@ struct TermCell {
 
 using TermScreen = std::array<std::array<TermCell, kColumns>, kRows>;
 
-// Widths are those of the C library's wcwidth() under the current LC_CTYPE,
-// which must be a UTF-8 locale (the terminal display sets one).
+// Widths are those of wcwidth() under the current LC_CTYPE, which must be a
+// UTF-8 locale (the terminal display sets one), and the ambiguous width in
+// force on the calling thread.
 void composeTerminalScreen(const Machine& m, TermScreen& out);
+
+// East Asian ambiguous characters (× ─ α ① ...: those the C library counts one
+// column that CP932 writes in two bytes) are drawn one column wide by most
+// terminals and two by many Japanese setups (xterm -cjk_width). While a
+// thread has set 2, wcwidth() on that thread says 2 for them, for ncurses and
+// for composeTerminalScreen alike, so that both agree with the terminal.
+class AmbiguousWidthScope {
+  public:
+    explicit AmbiguousWidthScope(int columns);
+    ~AmbiguousWidthScope();
+    AmbiguousWidthScope(const AmbiguousWidthScope&) = delete;
+    AmbiguousWidthScope& operator=(const AmbiguousWidthScope&) = delete;
+
+  private:
+    int saved_;
+};
 
 // The terminal colour of a text attribute's colour (PC-98 order: bit 0 blue,
 // bit 1 red, bit 2 green).

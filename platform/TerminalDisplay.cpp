@@ -30,6 +30,9 @@ namespace platform {
 namespace {
 
 constexpr int kEscDelayMs = 25;
+// How long the start waits for the terminal to say where its cursor is: a
+// local terminal answers within a millisecond, one over a network in tens.
+constexpr int kProbeMs = 250;
 
 // ncurses key codes and the PC-98 keys they stand for.
 struct KeyMapping {
@@ -85,6 +88,8 @@ class TerminalDisplay final : public Display {
 
   private:
     bool tooSmall() const { return LINES < kRows || COLS < kColumns; }
+    void probeAmbiguousWidth();
+    void giveBack();
     void showTooSmall();
     void drawCells();
     void writeCell(int row, int column, const TermCell& c);
@@ -119,6 +124,7 @@ class TerminalDisplay final : public Display {
     int cursorSent_ = -1;  // last curs_set value, -1 unknown
     CursorMode cursorMode_ = CursorMode::Blinking;
     bool colours_ = false;
+    int ambiguousColumns_ = 1;  // how wide the terminal draws × ─ α ...
     std::deque<KeyEvent> pending_;
 };
 
@@ -164,10 +170,20 @@ bool TerminalDisplay::open(std::string& error) {
         return false;
     }
     set_term(screen_);
+    // Without cursor addressing (dumb, a printing terminal) every screen would
+    // run together on one line while the keys still act.
+    const char* address = tigetstr("cup");
+    if (address == nullptr || address == reinterpret_cast<char*>(-1)) {
+        error = "terminal type \"" + std::string(term) + "\" cannot move the cursor";
+        giveBack();
+        return false;
+    }
     if (std::getenv("ESCDELAY") == nullptr) set_escdelay(kEscDelayMs);
     raw();
     noecho();
     nonl();
+    probeAmbiguousWidth();
+    AmbiguousWidthScope widths(ambiguousColumns_);
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
     meta(stdscr, TRUE);
@@ -202,8 +218,23 @@ bool TerminalDisplay::open(std::string& error) {
 void TerminalDisplay::close() {
     if (!open_) return;
     set_term(screen_);
+    AmbiguousWidthScope widths(ambiguousColumns_);
     active_ = 0;
-    if (!suspended_) endwin();
+    if (suspended_) {
+        if (savedValid_) tcsetattr(termFd_, TCSADRAIN, &saved_);
+        screen_ = nullptr;
+        out_ = in_ = nullptr;
+        termFd_ = -1;
+    } else {
+        giveBack();
+    }
+    open_ = false;
+    suspended_ = false;
+    pending_.clear();
+}
+
+void TerminalDisplay::giveBack() {
+    endwin();
     if (savedValid_) tcsetattr(termFd_, TCSADRAIN, &saved_);
     // The screen is ended but not deleted: delscreen() of ncurses 6.4 breaks the
     // other screens of the process (their windows are lost). Its two files stay
@@ -211,9 +242,57 @@ void TerminalDisplay::close() {
     screen_ = nullptr;
     out_ = in_ = nullptr;
     termFd_ = -1;
-    open_ = false;
-    suspended_ = false;
-    pending_.clear();
+}
+
+// Writes an ambiguous character (─) at the start of the line and asks where
+// the cursor went; the answer gives 1 or 2 columns. A terminal that does not
+// answer in time is taken for the common narrow kind. Keys typed meanwhile
+// are handed back to ncurses.
+void TerminalDisplay::probeAmbiguousWidth() {
+    ambiguousColumns_ = 1;
+    const char* ask = tigetstr("u7");
+    if (ask == nullptr || ask == reinterpret_cast<char*>(-1) || std::strcmp(ask, "\033[6n") != 0)
+        return;
+    static const char kProbe[] = "\r\xE2\x94\x80\033[6n";
+    if (write(termFd_, kProbe, sizeof kProbe - 1) != static_cast<ssize_t>(sizeof kProbe - 1))
+        return;
+    std::string got;
+    const int fd = fileno(in_);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProbeMs);
+    size_t answer = std::string::npos, end = std::string::npos;
+    while (end == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) break;
+        pollfd p{fd, POLLIN, 0};
+        const int ready = poll(&p, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;  // a resize at start, say
+        if (ready <= 0) break;
+        char buffer[64];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        got.append(buffer, static_cast<size_t>(n));
+        // ESC [ row ; column R
+        for (size_t at = got.find("\033["); at != std::string::npos && end == std::string::npos;
+             at = got.find("\033[", at + 1)) {
+            size_t i = at + 2;
+            while (i < got.size() && ((got[i] >= '0' && got[i] <= '9') || got[i] == ';')) ++i;
+            if (i < got.size() && got[i] == 'R' && got.find(';', at) < i) {
+                answer = at;
+                end = i + 1;
+            }
+        }
+    }
+    if (end != std::string::npos) {
+        const int column = std::atoi(got.c_str() + got.find(';', answer) + 1);
+        if (column == 3) ambiguousColumns_ = 2;
+        got.erase(answer, end - answer);
+    }
+    static const char kClear[] = "\r  \r";
+    const ssize_t cleared = write(termFd_, kClear, sizeof kClear - 1);
+    (void)cleared;
+    for (auto b = got.rbegin(); b != got.rend(); ++b) ungetch(static_cast<unsigned char>(*b));
 }
 
 void TerminalDisplay::appendReset(const char* capability) {
@@ -260,10 +339,24 @@ void TerminalDisplay::emergencyRestore() {
 void TerminalDisplay::showTooSmall() {
     if (!messageShown_) {
         werase(stdscr);
-        char text[96];
-        std::snprintf(text, sizeof text, "terminal too small: need %d x %d, have %d x %d", kColumns,
-                      kRows, COLS, LINES);
-        mvwaddnstr(stdscr, 0, 0, text, COLS);
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "terminal too small: need %d x %d, have %d x %d. Enlarge the window, or "
+                      "run: resize -s %d %d",
+                      kColumns, kRows, COLS, LINES, kRows, kColumns);
+        // Broken between words over the rows there are.
+        const char* rest = text;
+        for (int row = 0; row < LINES && *rest != '\0'; ++row) {
+            int take = static_cast<int>(std::strlen(rest));
+            if (take > COLS) {
+                take = COLS;
+                while (take > 0 && rest[take] != ' ') --take;
+                if (take == 0) take = COLS;
+            }
+            mvwaddnstr(stdscr, row, 0, rest, take);
+            rest += take;
+            while (*rest == ' ') ++rest;
+        }
         messageShown_ = true;
         shownValid_ = false;
     }
@@ -314,6 +407,7 @@ void TerminalDisplay::setCursorMode(CursorMode mode) {
 void TerminalDisplay::present(const Machine& m) {
     if (!open_ || suspended_) return;
     set_term(screen_);
+    AmbiguousWidthScope widths(ambiguousColumns_);
     if (tooSmall()) {
         showTooSmall();
         return;
@@ -409,9 +503,12 @@ KeyEvent TerminalDisplay::waitKey(const Machine& m) {
     // A closed display has no keys to give: ESC lets every screen back out.
     if (!open_) return KeyEvent{scan::Esc, 0x1B};
     set_term(screen_);
+    AmbiguousWidthScope widths(ambiguousColumns_);
     while (pending_.empty()) {
         present(m);
         readOnce(-1);
+        // Keys typed at a screen that cannot be seen would act unseen.
+        if (tooSmall()) pending_.clear();
     }
     const KeyEvent k = pending_.front();
     pending_.pop_front();
@@ -421,6 +518,7 @@ KeyEvent TerminalDisplay::waitKey(const Machine& m) {
 bool TerminalDisplay::pollKey(const Machine& m, KeyEvent& out, int timeoutMs) {
     if (!open_) return false;
     set_term(screen_);
+    AmbiguousWidthScope widths(ambiguousColumns_);
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0);
     while (pending_.empty()) {
@@ -429,6 +527,7 @@ bool TerminalDisplay::pollKey(const Machine& m, KeyEvent& out, int timeoutMs) {
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         const int wait = left > 0 ? static_cast<int>(left) : 0;
         if (!readOnce(wait)) return false;
+        if (tooSmall()) pending_.clear();
         if (pending_.empty() && wait == 0) {
             present(m);
             return false;
@@ -468,6 +567,7 @@ void TerminalDisplay::suspend() {
 void TerminalDisplay::resume() {
     if (!open_ || !suspended_) return;
     set_term(screen_);
+    AmbiguousWidthScope widths(ambiguousColumns_);
     suspended_ = false;
     active_ = 1;
     // The child may have left anything on the screen and the cursor in any shape.

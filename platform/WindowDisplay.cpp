@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/Compose.h"
 #include "platform/Cp932.h"
 #include "platform/Display.h"
+#include "platform/WindowX11.h"
 
 namespace platform {
 
@@ -27,7 +29,9 @@ constexpr const char* kSdlLibrary = "libSDL2-2.0.so.0";
 // clang-format off
 #define PLOXEN_SDL_FUNCTIONS(X)                                                               \
     X(SDL_SetHint) X(SDL_InitSubSystem) X(SDL_QuitSubSystem) X(SDL_GetError)                  \
-    X(SDL_GetDesktopDisplayMode) X(SDL_CreateWindow) X(SDL_DestroyWindow)                     \
+    X(SDL_GetCurrentVideoDriver) X(SDL_GetDisplayUsableBounds) X(SDL_GetDesktopDisplayMode)   \
+    X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_SetWindowMinimumSize)                      \
+    X(SDL_EventState)                                                                         \
     X(SDL_GetWindowSurface) X(SDL_UpdateWindowSurfaceRects) X(SDL_GetWindowFlags)             \
     X(SDL_SetWindowFullscreen) X(SDL_SetWindowTitle)                                          \
     X(SDL_CreateRGBSurfaceWithFormatFrom) X(SDL_FreeSurface) X(SDL_UpperBlitScaled)           \
@@ -45,6 +49,7 @@ struct SdlApi {
 };
 
 SdlApi sdl;
+void* sdlLibrary = nullptr;
 
 // Loads the library once; false (with `error`) when it or one of its functions is missing.
 bool loadSdl(std::string& error) {
@@ -74,15 +79,21 @@ bool loadSdl(std::string& error) {
     PLOXEN_SDL_FUNCTIONS(PLOXEN_SDL_RESOLVE)
 #undef PLOXEN_SDL_RESOLVE
     sdl = api;
+    sdlLibrary = library;
     loaded = true;
     return true;
 }
 
-constexpr int kDefaultScale = 2;
+constexpr int kDefaultScale = 2;         // the largest first scale; the user may enlarge the window
 constexpr int kBlinkHalfPeriodMs = 500;  // text and cursor blink on and off at this pace
 constexpr int kBeepHz = 2000;
 constexpr int kBeepMs = 30;
 constexpr int kAudioRate = 48000;
+
+bool isSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
 
 // The keys with a PC-98 key of their own; the rest arrive as typed text.
 bool mapSpecialKey(SDL_Keycode sym, KeyEvent& out) {
@@ -232,6 +243,10 @@ class WindowDisplay : public Display {
     ~WindowDisplay() override { close(); }
 
     bool open(std::string& error) override {
+        if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
+            error = "cannot open the window: DISPLAY and WAYLAND_DISPLAY are not set";
+            return false;
+        }
         if (!loadSdl(error)) return false;
         // The program installs its own signal handlers; SDL's would turn
         // SIGINT and SIGTERM into a close request of the window.
@@ -241,21 +256,28 @@ class WindowDisplay : public Display {
         // than the window takes to come up otherwise.
         sdl.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         ignoreEventsToGoneWindows();
+        // Without a Wayland display the Wayland driver has nothing to find and
+        // its library would say so on standard error.
+        if (!std::getenv("SDL_VIDEODRIVER") && !isSet("WAYLAND_DISPLAY") && isSet("DISPLAY"))
+            sdl.SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
         if (sdl.SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-            error = std::string("cannot open the window: ") + sdl.SDL_GetError();
+            error = noServer() + " (" + sdl.SDL_GetError() + ")";
             return false;
         }
         videoUp_ = true;
-        int scale = kDefaultScale;
-        SDL_DisplayMode desktop;
-        if (sdl.SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
-            while (scale > 1 &&
-                   (kGraphicsWidth * scale > desktop.w || kGraphicsHeight * scale > desktop.h))
-                --scale;
+        if (!onDisplayServer(error)) {
+            close();
+            return false;
         }
+        const int scale = firstScale();
         window_ = sdl.SDL_CreateWindow(
             title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kGraphicsWidth * scale,
             kGraphicsHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (window_) {
+            sdl.SDL_SetWindowMinimumSize(window_, kGraphicsWidth, kGraphicsHeight);
+            x11::watch(window_, sdlLibrary, sdl.SDL_EventState);
+            x11::setTitle(title_);
+        }
         // The frame is drawn straight into the window's own surface, and only
         // the rows that changed are sent: a blinking cursor costs a few rows.
         frame_.assign(static_cast<size_t>(kGraphicsWidth) * kGraphicsHeight, 0);
@@ -350,11 +372,49 @@ class WindowDisplay : public Display {
 
     void setTitle(const std::string& utf8) override {
         title_ = utf8;
-        if (window_) sdl.SDL_SetWindowTitle(window_, title_.c_str());
+        if (!window_) return;
+        sdl.SDL_SetWindowTitle(window_, title_.c_str());
+        x11::setTitle(title_);
     }
 
   private:
     using Clock = std::chrono::steady_clock;
+
+    // SDL falls back to drivers that show nothing (offscreen, dummy) when no
+    // display server answers: a window nobody can see would wait for ever.
+    bool onDisplayServer(std::string& error) const {
+        const char* driver = sdl.SDL_GetCurrentVideoDriver();
+        if (driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0))
+            return true;
+        error = noServer();
+        return false;
+    }
+
+    static std::string noServer() {
+        std::string named;
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+            if (isSet(name))
+                named += std::string(named.empty() ? "" : ", ") + name + "=" + std::getenv(name);
+        }
+        return "cannot open the window: no display server answers at " + named;
+    }
+
+    // The largest whole scale, at most kDefaultScale, whose window fits the
+    // desktop less its panels.
+    int firstScale() const {
+        SDL_Rect usable{};
+        if (sdl.SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+            SDL_DisplayMode desktop;
+            if (sdl.SDL_GetDesktopDisplayMode(0, &desktop) != 0) return 1;
+            usable.w = desktop.w;
+            usable.h = desktop.h;
+        }
+        int scale = kDefaultScale;
+        while (scale > 1 &&
+               (kGraphicsWidth * scale > usable.w || kGraphicsHeight * scale > usable.h))
+            --scale;
+        return scale;
+    }
 
     KeyEvent takeKey() {
         KeyEvent k = keys_.front();
@@ -388,6 +448,9 @@ class WindowDisplay : public Display {
                 break;
             case SDL_TEXTINPUT:
                 onText(ev.text.text);
+                break;
+            case SDL_SYSWMEVENT:
+                x11::checkDestroyed(ev);
                 break;
             default:
                 break;

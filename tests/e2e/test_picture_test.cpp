@@ -141,6 +141,22 @@ Expected blankOver(const harness::Snapshot& snap, int row, int column, int attrC
     return e;
 }
 
+// The terminal draws the rounded corners of the frames square (they join).
+char32_t terminalCorner(char32_t cp) {
+    switch (cp) {
+        case U'╭':
+            return U'┌';
+        case U'╮':
+            return U'┐';
+        case U'╰':
+            return U'└';
+        case U'╯':
+            return U'┘';
+        default:
+            return cp;
+    }
+}
+
 std::vector<Expected> expectedRow(const harness::Snapshot& snap, int row) {
     std::vector<Expected> out;
     const std::string& line = snap.text[static_cast<size_t>(row - 1)];
@@ -150,7 +166,7 @@ std::vector<Expected> expectedRow(const harness::Snapshot& snap, int row) {
         const int attrCode = snap.attrAt(column, row);
         if (snapshotColumns(cp) == 1) {
             out.push_back(cp == U' ' ? blankOver(snap, row, column, attrCode)
-                                     : Expected{cp, 1, attrCode, true, -1});
+                                     : Expected{terminalCorner(cp), 1, attrCode, true, -1});
             ++column;
             continue;
         }

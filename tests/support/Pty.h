@@ -28,6 +28,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -174,6 +175,13 @@ class Pty {
             if (poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN)) continue;
             const ssize_t n = read(master_, buffer, sizeof buffer);
             if (n <= 0) continue;
+            // The terminal display asks at start where the cursor is after an
+            // ambiguous character: answer as a terminal that draws it narrow.
+            if (std::string_view(buffer, static_cast<size_t>(n)).find("\x1b[6n") !=
+                std::string_view::npos) {
+                const ssize_t written = write(master_, "\x1b[1;2R", 6);
+                (void)written;
+            }
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 received_.append(buffer, static_cast<size_t>(n));

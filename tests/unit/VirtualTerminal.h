@@ -37,6 +37,16 @@ class VirtualTerminal {
     bool alternateScreen() const { return altActive_; }
     int bells() const { return bells_; }
     const std::vector<std::string>& unknown() const { return unknown_; }
+    // A terminal that draws East Asian ambiguous characters two columns wide
+    // (xterm -cjk_width): those the C library counts one column that CP932
+    // writes in two bytes, the box-drawing ones, and U+FFFD.
+    void setAmbiguousWide(bool wide) { ambiguousWide_ = wide; }
+    // What the terminal answered (cursor position reports), since the last call.
+    std::string takeReplies() {
+        std::string out;
+        out.swap(replies_);
+        return out;
+    }
 
     void resize(int columns, int rows) {
         columns_ = columns;
@@ -351,6 +361,11 @@ class VirtualTerminal {
                 return;
             case 't':
                 return;  // window title stack
+            case 'n':
+                if (n == 6)
+                    replies_ += "\x1b[" + std::to_string(row_ + 1) + ";" +
+                                std::to_string(column_ + 1) + "R";
+                return;
             default:
                 unknownCsi(final);
                 return;
@@ -466,13 +481,16 @@ class VirtualTerminal {
     }
 
     void print(char32_t ch) {
-        // Line drawing through the DEC special graphics set is not replayed.
-        if ((shiftedOut_ ? g1_ : g0_) != 'B') {
-            unknown_.push_back("character in charset " +
-                               std::string(1, char(shiftedOut_ ? g1_ : g0_)));
-        }
+        const unsigned char charset = shiftedOut_ ? g1_ : g0_;
         int width = wcwidth(static_cast<wchar_t>(ch));
         if (width < 1) width = 1;
+        if (width == 1 && ambiguousWide_ && ch >= 0x80 &&
+            (ch == 0xFFFD || (ch >= 0x2500 && ch <= 0x254B) || (ch >= 0x2550 && ch <= 0x2573) ||
+             platform::unicodeToCp932(ch) > 0xFF))
+            width = 2;
+        // Line drawing through the DEC special graphics set is not replayed.
+        if (charset != 'B')
+            unknown_.push_back("character in charset " + std::string(1, char(charset)));
         if (wrapPending_ || (width == 2 && column_ == columns_ - 1)) {
             wrapPending_ = false;
             column_ = 0;
@@ -623,6 +641,8 @@ class VirtualTerminal {
     std::string utf8_;  // the bytes of a character not yet complete
     std::size_t utf8Length_ = 0;
     std::vector<std::string> unknown_;
+    bool ambiguousWide_ = false;
+    std::string replies_;
 };
 
 }  // namespace vt

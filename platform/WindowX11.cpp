@@ -1,0 +1,101 @@
+#include "platform/WindowX11.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#include <X11/Xutil.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+namespace platform::x11 {
+
+namespace {
+
+// Xlib is SDL's, loaded with it; the program does not link it, so that the
+// terminal and headless runs never map it.
+struct XlibApi {
+    decltype(&::XSetIOErrorHandler) setIOErrorHandler = nullptr;
+    decltype(&::XSetErrorHandler) setErrorHandler = nullptr;
+    decltype(&::Xutf8TextListToTextProperty) utf8ToTextProperty = nullptr;
+    decltype(&::XSetWMName) setWMName = nullptr;
+    decltype(&::XFree) free = nullptr;
+    decltype(&::XFlush) flush = nullptr;
+};
+
+XlibApi xlib;
+Display* display = nullptr;
+Window window = 0;
+
+// Xlib's own handlers print a dump and call exit(), whose exit handlers then
+// close the window through the dead connection, where Xlib may spin for ever.
+int onIOError(Display*) { windowLost(); }
+
+// A request that fails is one on a window that is gone: SDL makes none that
+// may fail without installing a handler of its own around it. The one
+// exception is SDL's wake-up event, sent over a second connection, which can
+// reach a window that the program itself has just closed: it harms nothing.
+int onError(Display*, XErrorEvent* e) {
+    if (e->error_code == BadWindow && e->request_code == X_SendEvent) return 0;
+    windowLost();
+}
+
+}  // namespace
+
+void watch(SDL_Window* sdlWindow, void* sdlLibrary, Uint8 (*eventState)(Uint32, int)) {
+    const auto getInfo = reinterpret_cast<decltype(&::SDL_GetWindowWMInfo)>(
+        dlsym(sdlLibrary, "SDL_GetWindowWMInfo"));
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!getInfo || !getInfo(sdlWindow, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!library) return;
+    XlibApi api;
+    api.setIOErrorHandler =
+        reinterpret_cast<decltype(api.setIOErrorHandler)>(dlsym(library, "XSetIOErrorHandler"));
+    api.setErrorHandler =
+        reinterpret_cast<decltype(api.setErrorHandler)>(dlsym(library, "XSetErrorHandler"));
+    api.utf8ToTextProperty = reinterpret_cast<decltype(api.utf8ToTextProperty)>(
+        dlsym(library, "Xutf8TextListToTextProperty"));
+    api.setWMName = reinterpret_cast<decltype(api.setWMName)>(dlsym(library, "XSetWMName"));
+    api.free = reinterpret_cast<decltype(api.free)>(dlsym(library, "XFree"));
+    api.flush = reinterpret_cast<decltype(api.flush)>(dlsym(library, "XFlush"));
+    if (!api.setIOErrorHandler || !api.setErrorHandler || !api.utf8ToTextProperty ||
+        !api.setWMName || !api.free || !api.flush)
+        return;
+    xlib = api;
+    display = info.info.x11.display;
+    window = info.info.x11.window;
+    xlib.setIOErrorHandler(onIOError);
+    xlib.setErrorHandler(onError);
+    // The window's DestroyNotify reaches SDL (it selects StructureNotify) but
+    // is only passed on as a window-manager event.
+    eventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void setTitle(const std::string& utf8) {
+    if (!display) return;
+    char* text = const_cast<char*>(utf8.c_str());
+    XTextProperty property{};
+    // XStdICCTextStyle: STRING when Latin-1 holds the title, else COMPOUND_TEXT.
+    if (xlib.utf8ToTextProperty(display, &text, 1, XStdICCTextStyle, &property) < 0) return;
+    xlib.setWMName(display, window, &property);
+    xlib.free(property.value);
+    xlib.flush(display);
+}
+
+void checkDestroyed(const SDL_Event& ev) {
+    if (ev.type != SDL_SYSWMEVENT || !display) return;
+    const SDL_SysWMmsg* msg = ev.syswm.msg;
+    if (msg && msg->subsystem == SDL_SYSWM_X11 && msg->msg.x11.event.type == DestroyNotify &&
+        msg->msg.x11.event.xdestroywindow.window == window)
+        windowLost();
+}
+
+void windowLost() {
+    static const char kMessage[] = "window lost\n";
+    const ssize_t written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    (void)written;
+    _exit(1);
+}
+
+}  // namespace platform::x11

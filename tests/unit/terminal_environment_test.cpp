@@ -1,0 +1,421 @@
+// The terminal display in the terminals users have: one that draws East Asian
+// ambiguous characters two columns wide, one that answers nothing, one too
+// small for the screen, and one that cannot move its cursor. Each runs on a
+// pseudo-terminal whose output a virtual terminal replays and answers, as a
+// real one would, while the display waits for the answer.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pthread.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "VirtualTerminal.h"
+#include "Wait.h"
+#include "platform/Cp932.h"
+#include "platform/Machine.h"
+#include "platform/TerminalDisplay.h"
+
+namespace {
+
+using platform::Cell;
+using platform::CellHalf;
+using platform::KeyEvent;
+using platform::Machine;
+using Clock = std::chrono::steady_clock;
+
+// A terminal on a pseudo-terminal: a thread replays everything the display
+// writes into the virtual terminal and writes the terminal's answers back.
+class AnsweringTerminal {
+  public:
+    AnsweringTerminal(int columns, int rows, bool ambiguousWide, bool answers = true)
+        : screen_(columns, rows), answers_(answers) {
+        screen_.setAmbiguousWide(ambiguousWide);
+        winsize size{};
+        size.ws_col = static_cast<unsigned short>(columns);
+        size.ws_row = static_cast<unsigned short>(rows);
+        if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+            ADD_FAILURE() << "openpty failed";
+            return;
+        }
+        reader_ = std::thread([this] { readLoop(); });
+    }
+    ~AnsweringTerminal() {
+        stop_ = true;
+        if (reader_.joinable()) reader_.join();
+        ::close(slave_);
+        ::close(master_);
+    }
+    int slave() const { return slave_; }
+
+    void type(const std::string& bytes) {
+        ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    void resize(int columns, int rows) {
+        winsize size{};
+        size.ws_col = static_cast<unsigned short>(columns);
+        size.ws_row = static_cast<unsigned short>(rows);
+        ioctl(master_, TIOCSWINSZ, &size);
+        std::lock_guard<std::mutex> lock(mutex_);
+        screen_.resize(columns, rows);
+    }
+    // Waits until the screen satisfies `condition`, at most `ms`.
+    bool waitFor(const std::function<bool(const vt::VirtualTerminal&)>& condition,
+                 int ms = static_cast<int>(testwait::kDeadline.count())) {
+        return testwait::until(
+            [&] {
+                std::lock_guard<std::mutex> lock(mutex_);
+                return condition(screen_);
+            },
+            std::chrono::milliseconds(ms), std::chrono::milliseconds(5));
+    }
+    // Waits until the screen shows `text` on `row`.
+    bool waitForText(int row, const std::string& text,
+                     int ms = static_cast<int>(testwait::kDeadline.count())) {
+        return waitFor(
+            [&](const vt::VirtualTerminal& t) {
+                return t.text(row).find(text) != std::string::npos;
+            },
+            ms);
+    }
+    template <typename F>
+    auto with(F f) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return f(screen_);
+    }
+
+  private:
+    void readLoop() {
+        // Resize signals belong to the thread that runs the display.
+        sigset_t winch;
+        sigemptyset(&winch);
+        sigaddset(&winch, SIGWINCH);
+        pthread_sigmask(SIG_BLOCK, &winch, nullptr);
+        char buffer[4096];
+        while (!stop_) {
+            pollfd p{master_, POLLIN, 0};
+            if (poll(&p, 1, 10) <= 0 || !(p.revents & POLLIN)) continue;
+            const ssize_t n = read(master_, buffer, sizeof buffer);
+            if (n <= 0) continue;
+            std::string replies;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                screen_.feed(std::string_view(buffer, static_cast<size_t>(n)));
+                replies = screen_.takeReplies();
+            }
+            if (answers_ && !replies.empty()) {
+                const ssize_t written = write(master_, replies.data(), replies.size());
+                (void)written;
+            }
+        }
+    }
+
+    vt::VirtualTerminal screen_;
+    bool answers_;
+    int master_ = -1, slave_ = -1;
+    std::thread reader_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+};
+
+std::unique_ptr<Machine> blankMachine() {
+    auto m = std::make_unique<Machine>();
+    m->text.clear(7);
+    m->graphics.clear();
+    m->cursor = platform::CursorState{};
+    m->cursor.mode = platform::CursorMode::Hidden;
+    return m;
+}
+
+// UTF-8 text into the text memory as the programs write it: a two-byte
+// character over two cells.
+void put(Machine& m, int row, int column, const std::string& utf8, uint8_t attr = 7) {
+    const std::string bytes = platform::utf8ToCp932(utf8);
+    for (size_t i = 0; i < bytes.size() && column < platform::kColumns; ++i, ++column) {
+        const auto b = static_cast<uint8_t>(bytes[i]);
+        if (platform::isLeadByte(b) && i + 1 < bytes.size()) {
+            m.text.cell[row][column] = Cell{b, CellHalf::Left, attr};
+            m.text.cell[row][column + 1] =
+                Cell{static_cast<uint8_t>(bytes[i + 1]), CellHalf::Right, attr};
+            ++i;
+            ++column;
+        } else {
+            m.text.cell[row][column] = Cell{b, CellHalf::Single, attr};
+        }
+    }
+}
+
+// The single-byte line-drawing codes of the text screen.
+constexpr uint8_t kH = 0x95, kV = 0x96, kTopLeft = 0x9C, kTopRight = 0x9D, kBottomLeft = 0x9E,
+                  kBottomRight = 0x9F, kTee = 0x93, kDouble = 0xE0;
+
+void line(Machine& m, int row, int column, uint8_t code, uint8_t attr = 7) {
+    m.text.cell[row][column] = Cell{code, CellHalf::Single, attr};
+}
+
+// A menu as the programs draw one: a rounded frame of single-byte codes, a
+// title in it, entries with ambiguous characters (× ÷ α ─ as two-byte
+// characters), a rule, and a bar in reverse video on entry `bar`.
+void menu(Machine& m, int top, int left, int bar) {
+    const int right = left + 21, bottom = top + 6;
+    for (int c = left + 1; c < right; ++c) {
+        line(m, top, c, kH, 2);
+        line(m, bottom, c, kH, 2);
+    }
+    line(m, top, left, kTopLeft, 2);
+    line(m, top, right, kTopRight, 2);
+    line(m, bottom, left, kBottomLeft, 2);
+    line(m, bottom, right, kBottomRight, 2);
+    for (int r = top + 1; r < bottom; ++r) {
+        line(m, r, left, kV, 2);
+        line(m, r, right, kV, 2);
+    }
+    put(m, top, left + 4, "数式選択", 2);
+    const char* entries[] = {"ｙ＝ａ × ｘ", "ｙ＝ａ ÷ ｘ", "α─β ①", "ﾃﾞｰﾀ表示"};
+    for (int i = 0; i < 4; ++i) put(m, top + 1 + i, left + 2, entries[i], i == bar ? 0x27 : 7);
+    line(m, top + 5, left, kTee, 2);
+    for (int c = left + 1; c < right; ++c) line(m, top + 5, c, kDouble, 2);
+}
+
+// What a person sees in one column: the character there and how wide it is.
+std::string cellText(const vt::VirtualTerminal& t, int row, int column) {
+    const vt::Cell& c = t.at(row, column);
+    std::string s;
+    platform::appendUtf8(s, c.ch);
+    return s + "/" + std::to_string(c.width);
+}
+
+std::string differences(const vt::VirtualTerminal& a, const vt::VirtualTerminal& b) {
+    std::string out;
+    int shown = 0;
+    for (int r = 0; r < a.rows(); ++r) {
+        for (int c = 0; c < a.columns(); ++c) {
+            const vt::Cell &x = a.at(r, c), &y = b.at(r, c);
+            if (x.ch == y.ch && x.width == y.width && x.reverse == y.reverse &&
+                (x.ch == U' ' || x.fg == y.fg))
+                continue;
+            if (shown++ < 6)
+                out += "row " + std::to_string(r) + " column " + std::to_string(c) + ": " +
+                       cellText(a, r, c) + " vs " + cellText(b, r, c) + "\n";
+        }
+    }
+    return out;
+}
+
+std::string unknownSequences(const vt::VirtualTerminal& t) {
+    std::string s;
+    for (const std::string& u : t.unknown()) s += u + "; ";
+    return s;
+}
+
+class TerminalEnvironment : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+        unsetenv("LINES");
+        unsetenv("COLUMNS");
+        unsetenv("ESCDELAY");
+    }
+};
+
+// Every column of the menu holds what the text memory says, in a terminal of
+// either kind: a frame piece in its one cell, a two-byte character over its
+// two, and nothing shifted after them.
+TEST_F(TerminalEnvironment, FramesAndAmbiguousCharactersTakeTheirCells) {
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "ambiguous wide" : "ambiguous narrow");
+        AnsweringTerminal term(80, 25, wide);
+        auto display =
+            platform::makeTerminalDisplayOn(term.slave(), term.slave(), "xterm-256color");
+        std::string error;
+        ASSERT_TRUE(display->open(error)) << error;
+        auto m = blankMachine();
+        menu(*m, 3, 10, 0);
+        put(*m, 12, 0, "end of the screen at column 79:");
+        put(*m, 12, 79, "|");
+        display->present(*m);
+        ASSERT_TRUE(term.waitForText(12, "|"));
+        term.with([&](const vt::VirtualTerminal& t) {
+            EXPECT_EQ(unknownSequences(t), "");
+            // Frame pieces one column each: rounded corners drawn square, and
+            // in ASCII where box drawing would take two columns.
+            EXPECT_EQ(cellText(t, 3, 10), wide ? "+/1" : "┌/1");
+            EXPECT_EQ(cellText(t, 3, 11), wide ? "-/1" : "─/1");
+            EXPECT_EQ(cellText(t, 3, 31), wide ? "+/1" : "┐/1");
+            EXPECT_EQ(cellText(t, 9, 10), wide ? "+/1" : "└/1");
+            EXPECT_EQ(cellText(t, 9, 31), wide ? "+/1" : "┘/1");
+            EXPECT_EQ(cellText(t, 8, 10), wide ? "+/1" : "├/1");
+            for (int r = 4; r < 8; ++r) {
+                EXPECT_EQ(cellText(t, r, 10), wide ? "|/1" : "│/1") << r;
+                EXPECT_EQ(cellText(t, r, 31), wide ? "|/1" : "│/1") << r;
+            }
+            EXPECT_EQ(cellText(t, 8, 11), wide ? "=/1" : "═/1");
+            // A two-byte character two columns on; an ambiguous one drawn
+            // narrow is followed by a blank, drawn wide it fills both.
+            EXPECT_EQ(cellText(t, 3, 14), "数/2");
+            EXPECT_EQ(cellText(t, 4, 12), "ｙ/2");
+            EXPECT_EQ(cellText(t, 4, 16), "ａ/2");
+            EXPECT_EQ(cellText(t, 4, 19), wide ? "×/2" : "×/1");
+            EXPECT_EQ(cellText(t, 4, 20), wide ? "×/0" : " /1");
+            EXPECT_EQ(cellText(t, 4, 22), "ｘ/2");
+            EXPECT_EQ(cellText(t, 6, 12), wide ? "α/2" : "α/1");
+            EXPECT_EQ(cellText(t, 6, 14), wide ? "─/2" : "─/1");
+            EXPECT_EQ(cellText(t, 6, 16), wide ? "β/2" : "β/1");
+            EXPECT_EQ(cellText(t, 6, 19), wide ? "①/2" : "①/1");
+            EXPECT_EQ(cellText(t, 7, 12), "ﾃ/1");
+            EXPECT_EQ(cellText(t, 12, 79), "|/1");
+            EXPECT_TRUE(t.at(4, 12).reverse) << "the bar";
+        });
+        display->close();
+    }
+}
+
+// After each change the terminal shows what a fresh full redraw shows: no
+// stray frame pieces, nothing shifted, in a terminal that draws them wide.
+TEST_F(TerminalEnvironment, PartialUpdatesInAWideTerminalShowTheFullRedraw) {
+    AnsweringTerminal live(80, 25, true);
+    auto display = platform::makeTerminalDisplayOn(live.slave(), live.slave(), "xterm-256color");
+    std::string error;
+    ASSERT_TRUE(display->open(error)) << error;
+    auto m = blankMachine();
+    const std::vector<std::function<void(Machine&)>> steps = {
+        [](Machine& s) { menu(s, 3, 10, 0); },
+        [](Machine& s) { menu(s, 3, 10, 2); },               // the bar moves
+        [](Machine& s) { put(s, 4, 12, "××××××××", 7); },    // ambiguous over kana
+        [](Machine& s) { put(s, 4, 13, "ｘ × ÷ ± §", 7); },  // shifted by one column
+        [](Machine& s) {
+            s.text.clear(7);
+            menu(s, 10, 40, 1);
+        },                                    // the menu elsewhere
+        [](Machine& s) { s.text.clear(7); },  // gone: no piece stays
+        [](Machine& s) {
+            for (int c = 0; c < 80; ++c) line(s, 22, c, kH, 6);  // a whole row
+            put(s, 23, 70, "α─β─γ─δ─ε", 7);                      // to the last column
+        },
+    };
+    int step = 0;
+    for (const auto& change : steps) {
+        const std::string mark = "step " + std::to_string(step++);
+        SCOPED_TRACE(mark);
+        change(*m);
+        // ncurses writes from the top down: once the last row shows the step,
+        // the terminal has all of it.
+        put(*m, 24, 0, mark);
+        display->present(*m);
+        AnsweringTerminal fresh(80, 25, true);
+        auto redraw =
+            platform::makeTerminalDisplayOn(fresh.slave(), fresh.slave(), "xterm-256color");
+        ASSERT_TRUE(redraw->open(error)) << error;
+        redraw->present(*m);
+        // Both show the same once the live terminal has caught up.
+        std::string diff;
+        ASSERT_TRUE(fresh.waitForText(24, mark));
+        const bool same = live.waitFor(
+            [&](const vt::VirtualTerminal& t) {
+                diff = fresh.with([&](const vt::VirtualTerminal& f) { return differences(t, f); });
+                return diff.empty();
+            },
+            3000);
+        EXPECT_TRUE(same) << diff;
+        live.with([](const vt::VirtualTerminal& t) { EXPECT_EQ(unknownSequences(t), ""); });
+        redraw->close();
+    }
+    display->close();
+}
+
+// A terminal that never says where its cursor is gets the narrow kind, after
+// a short wait.
+TEST_F(TerminalEnvironment, ATerminalThatDoesNotAnswerIsTakenForNarrow) {
+    AnsweringTerminal term(80, 25, false, false);
+    auto display = platform::makeTerminalDisplayOn(term.slave(), term.slave(), "xterm-256color");
+    std::string error;
+    const auto start = Clock::now();
+    ASSERT_TRUE(display->open(error)) << error;
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    EXPECT_LT(ms, 2000);
+    auto m = blankMachine();
+    menu(*m, 3, 10, 0);
+    display->present(*m);
+    ASSERT_TRUE(term.waitForText(4, "ｙ＝ａ"));
+    term.with([](const vt::VirtualTerminal& t) {
+        EXPECT_EQ(cellText(t, 4, 19), "×/1");
+        EXPECT_EQ(cellText(t, 3, 11), "─/1");
+    });
+    display->close();
+}
+
+// While the message is shown no key acts; the screen comes back, and the keys
+// after it count, once the terminal is large enough.
+TEST_F(TerminalEnvironment, TooSmallDiscardsTheKeysUntilLargeEnough) {
+    AnsweringTerminal term(80, 24, false);
+    auto display = platform::makeTerminalDisplayOn(term.slave(), term.slave(), "xterm-256color");
+    std::string error;
+    ASSERT_TRUE(display->open(error)) << error;
+    auto m = blankMachine();
+    put(*m, 0, 0, "main menu");
+    std::atomic<bool> done{false};
+    KeyEvent got{};
+    std::thread reader([&] {
+        got = display->waitKey(*m);
+        done = true;
+    });
+    const pthread_t readerThread = reader.native_handle();
+    ASSERT_TRUE(term.waitForText(0, "terminal too small: need 80 x 25, have 80 x 24."))
+        << term.with([](const vt::VirtualTerminal& t) { return t.text(0); });
+    EXPECT_TRUE(term.waitFor([](const vt::VirtualTerminal& t) {
+        return (t.text(0) + t.text(1)).find("resize -s 25 80") != std::string::npos;
+    })) << term.with([](const vt::VirtualTerminal& t) { return t.text(0) + "\n" + t.text(1); });
+    // Return, ESC 7 Return, Ctrl-C: each would act on the unseen screen.
+    term.type("\r");
+    term.type("\x1b");
+    term.type("7\r\x03x");
+    // The display has read them all once the input is empty.
+    int waiting = 1;
+    EXPECT_TRUE(testwait::until([&] {
+        ioctl(term.slave(), FIONREAD, &waiting);
+        return waiting == 0;
+    }));
+    EXPECT_FALSE(term.waitFor([&](const vt::VirtualTerminal&) { return done.load(); }, 300))
+        << "a key was acted on: " << int(got.scan) << ":" << int(got.ch);
+
+    term.resize(80, 25);
+    pthread_kill(readerThread, SIGWINCH);
+    EXPECT_TRUE(term.waitForText(0, "main menu"));
+    term.type("a");
+    EXPECT_TRUE(term.waitFor([&](const vt::VirtualTerminal&) { return done.load(); }));
+    reader.join();
+    EXPECT_EQ(got.ch, 'a');
+    display->close();
+}
+
+// Without cursor addressing the screen would run together on one line.
+TEST_F(TerminalEnvironment, ATerminalThatCannotMoveItsCursorIsRefused) {
+    AnsweringTerminal term(80, 25, false);
+    termios before{};
+    ASSERT_EQ(tcgetattr(term.slave(), &before), 0);
+    auto display = platform::makeTerminalDisplayOn(term.slave(), term.slave(), "dumb");
+    std::string error;
+    EXPECT_FALSE(display->open(error));
+    EXPECT_EQ(error, "terminal type \"dumb\" cannot move the cursor");
+    termios after{};
+    ASSERT_EQ(tcgetattr(term.slave(), &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag) << "the modes are given back";
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    display->close();
+}
+
+}  // namespace
