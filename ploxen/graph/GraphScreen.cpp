@@ -4,14 +4,12 @@
 
 #include "data/FileSet.h"
 #include "data/FormatReal.h"
+#include "graph/GraphMenus.h"
+#include "graph/GraphState.h"
 #include "graph/Plot.h"
 #include "graph/Simulate.h"
 #include "screen/FieldInput.h"
 #include "screen/TextScreen.h"
-#include "shell/Menu.h"
-
-int DataWindowMode = 0;
-int DataWindowNumber = 1;
 
 namespace {
 
@@ -46,7 +44,7 @@ void writePromptLine(const Position& p, const char* text) {
 
 // The pair shown never lies outside the table, whatever the number says.
 int dataWindowIndex() {
-    const int i = DataWindowNumber - 1;
+    const int i = graphState.dataWindowNumber - 1;
     return i < 0 ? 0 : i >= kPairCapacity ? kPairCapacity - 1 : i;
 }
 
@@ -55,7 +53,7 @@ void writeDataWindowLines() {
     const GraphSettings& s = main.settings;
     const int i = dataWindowIndex();
     SetAttr(attr::Yellow);
-    PrintAt(57, 17, "番号 :    %s", FormatReal(DataWindowNumber, 3, 0).c_str());
+    PrintAt(57, 17, "番号 :    %s", FormatReal(graphState.dataWindowNumber, 3, 0).c_str());
     PrintAt(56, 18, "%s", "--------------------");
     PrintAt(57, 19, " ｙ  : %s",
             FormatReal(main.table.y[i], s.valueWidth, s.valueDecimals).c_str());
@@ -64,13 +62,13 @@ void writeDataWindowLines() {
 }
 
 void drawDataWindow() {
-    if (DataWindowMode == 1) {
+    if (graphState.dataWindowMode == DataWindowMode::Shown) {
         SetAttr(attr::Red);
         DrawFrame(55, 16, 76, 21, 1);
         SetAttr(attr::Yellow);
         PrintAt(60, 16, "%s", "Data Window");
         writeDataWindowLines();
-    } else if (DataWindowMode == 2) {
+    } else if (graphState.dataWindowMode == DataWindowMode::Erased) {
         SetAttr(attr::Black);
         DrawFrame(55, 16, 76, 21, 1);
         SetAttr(attr::Yellow);
@@ -225,17 +223,20 @@ void runGraphScreen() {
                 changeSettings(prompt);
                 break;
             case CycleDataWindow:
-                DataWindowMode = DataWindowMode == 1 ? 2 : 1;
+                graphState.dataWindowMode = graphState.dataWindowMode == DataWindowMode::Shown
+                                                ? DataWindowMode::Erased
+                                                : DataWindowMode::Shown;
                 break;
             case PreviousFile:
                 PreviousMainFile(fileSet);
                 break;
             case PreviousPair:
-                if (DataWindowNumber > 1) --DataWindowNumber;
+                if (graphState.dataWindowNumber > 1) --graphState.dataWindowNumber;
                 writeDataWindowLines();
                 break;
             case NextPair:
-                if (DataWindowNumber < PairsInUse(MainFileSlot(fileSet).table)) ++DataWindowNumber;
+                if (graphState.dataWindowNumber < PairsInUse(MainFileSlot(fileSet).table))
+                    ++graphState.dataWindowNumber;
                 writeDataWindowLines();
                 break;
             default:

@@ -6,13 +6,11 @@
 #include <cstring>
 
 #include "data/FileSet.h"
+#include "graph/GraphState.h"
 #include "graph/Plot.h"
 #include "graphics/GraphicsLayer.h"
 #include "screen/FieldInput.h"
 #include "screen/TextScreen.h"
-
-double FittedA = 0;
-double FittedB = 0;
 
 namespace {
 
@@ -120,13 +118,6 @@ CoefficientText ConvertCoefficient(const char* text, double& value) {
                                              : CoefficientText::Refused;
 }
 
-bool fitCoefficients(int law) {
-    const FitResult r = fitCoefficients(law, MainFileSlot(fileSet).table);
-    FittedA = r.a;
-    if (law == FitLinear) FittedB = r.b;
-    return r.fitted;
-}
-
 bool drawCurve(const GraphSettings& s, int law, double a, double b) {
     if (!hasScale(s)) return false;
     const bool joinsInside = law == FitInverse || law == FitLinear;
@@ -204,9 +195,9 @@ void simulate(int law) {
 
     bool fitted = true;
     if (fitRequest) {
-        fitted = fitCoefficients(law);
-        a = FittedA;
-        b = FittedB;
+        fitted = fitMainSlot(graphState, law);
+        a = graphState.fittedA;
+        b = graphState.fittedB;
     }
 
     const bool drawn = fitted && drawCurve(s, law, a, b);

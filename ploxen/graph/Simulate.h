@@ -6,17 +6,9 @@
 
 struct GraphSettings;
 
-// The coefficients of the last fit, kept for the whole run; FittedB is that
-// of the last law-3 fit (0 before any).
-extern double FittedA;
-extern double FittedB;
-
-// Fits `law` over the main slot's pairs and stores FittedA (and for law 3
-// FittedB). False when nothing could be fitted; the stored values are then 0.
-bool fitCoefficients(int law);
-
 // Asks for the coefficients of `law` (a "?" in a coefficient asks for the
-// fit), draws the curve in the main slot's frame and labels it.
+// fit, kept in graphState), draws the curve in the main slot's frame and
+// labels it.
 void simulate(int law);
 
 // How a typed coefficient reads.

@@ -13,8 +13,6 @@
 namespace GraphicsLayer {
 namespace {
 
-constexpr int W = platform::kGraphicsWidth;
-constexpr int H = platform::kGraphicsHeight;
 constexpr long kMaxRadius = 32767;
 // A tile row: the blue, red and green plane bytes.
 constexpr int kPlanes = 3;
@@ -24,36 +22,8 @@ constexpr double kTurn = 2 * std::numbers::pi;
 constexpr uint16_t kPaletteTable0[16] = {0x000, 0x00F, 0x0F0, 0x0FF, 0xF00, 0xF0F, 0xFF0, 0xFFF,
                                          0x777, 0x00A, 0x0A0, 0x0AA, 0xA00, 0xA0A, 0xAA0, 0xAAA};
 
-struct State {
-    bool initialised = false;
-    // The block the caller sized. The drawing here needs none of it, but
-    // whether it can be had decides, as it always did, whether init succeeds.
-    std::unique_ptr<uint8_t[]> workBlock;
-    // The flood fill's own memory, taken with the work block so that painting
-    // never allocates: which pixels belong to the region, and the pixels still
-    // to look at (each pushed at most once).
-    std::unique_ptr<uint8_t[]> region;
-    std::unique_ptr<int32_t[]> pending;
-};
-State state;
-
-platform::GraphicsMemory& surface() { return platform::machine().graphics; }
-
-bool onSurface(long long x, long long y) { return x >= 0 && x < W && y >= 0 && y < H; }
-
-void put(long long x, long long y, int colour) {
-    if (onSurface(x, y)) surface().pixel[y][x] = static_cast<uint8_t>(colour & 0x0F);
-}
-
-// A horizontal run from x1 to x2 (inclusive, either order), clipped.
-void span(long long x1, long long x2, long long y, int colour) {
-    if (y < 0 || y >= H) return;
-    if (x1 > x2) std::swap(x1, x2);
-    if (x1 < 0) x1 = 0;
-    if (x2 > W - 1) x2 = W - 1;
-    for (long long x = x1; x <= x2; ++x)
-        surface().pixel[y][x] = static_cast<uint8_t>(colour & 0x0F);
-}
+// The program's painter, there between a successful init and end.
+std::unique_ptr<Painter> program;
 
 bool patternBit(int pattern, long long k) { return ((pattern & 0xFFFF) >> (15 - k % 16)) & 1; }
 
@@ -61,8 +31,10 @@ bool patternBit(int pattern, long long k) { return ((pattern & 0xFFFF) >> (15 - 
 // axis and, across it, the share k * minor / major rounded half up. Closed form
 // rather than stepping, so that only the steps that can fall on the surface are
 // visited however far off the ends lie.
-void line(long long x1, long long y1, long long x2, long long y2, int colour, bool patterned,
-          int pattern) {
+}  // namespace
+
+void Painter::line(long long x1, long long y1, long long x2, long long y2, int colour,
+                   bool patterned, int pattern) {
     const long long dx = std::llabs(x2 - x1), dy = std::llabs(y2 - y1);
     const long long sx = x2 >= x1 ? 1 : -1, sy = y2 >= y1 ? 1 : -1;
     const bool xMajor = dx >= dy;
@@ -70,7 +42,7 @@ void line(long long x1, long long y1, long long x2, long long y2, int colour, bo
     const long long minor = xMajor ? dy : dx;
     const long long start = xMajor ? x1 : y1;
     const long long step = xMajor ? sx : sy;
-    const long long limit = (xMajor ? W : H) - 1;
+    const long long limit = (xMajor ? width_ : height_) - 1;
     // Steps whose major coordinate start + step * k lies within 0 .. limit.
     long long kFirst = step > 0 ? -start : start - limit;
     long long kLast = step > 0 ? limit - start : start;
@@ -92,8 +64,8 @@ void line(long long x1, long long y1, long long x2, long long y2, int colour, bo
     }
 }
 
-void box(long long x1, long long y1, long long x2, long long y2, int colour, bool patterned,
-         int pattern) {
+void Painter::box(long long x1, long long y1, long long x2, long long y2, int colour,
+                  bool patterned, int pattern) {
     // Sides that coincide in a flat box run the same way, so a flat box is one
     // line with its pattern rather than two overlapping ones.
     line(x1, y1, x2, y1, colour, patterned, pattern);
@@ -102,10 +74,12 @@ void box(long long x1, long long y1, long long x2, long long y2, int colour, boo
     line(x2, y1, x2, y2, colour, patterned, pattern);
 }
 
-void filledBox(long long x1, long long y1, long long x2, long long y2, int colour, int inside) {
+void Painter::filledBox(long long x1, long long y1, long long x2, long long y2, int colour,
+                        int inside) {
     if (y1 > y2) std::swap(y1, y2);
     if (x1 > x2) std::swap(x1, x2);
-    for (long long y = std::max(y1, 0LL); y <= std::min(y2, static_cast<long long>(H - 1)); ++y) {
+    for (long long y = std::max(y1, 0LL); y <= std::min(y2, static_cast<long long>(height_ - 1));
+         ++y) {
         const bool edge = y == y1 || y == y2;
         span(x1, x2, y, edge ? colour : inside);
         if (!edge) {
@@ -114,6 +88,8 @@ void filledBox(long long x1, long long y1, long long x2, long long y2, int colou
         }
     }
 }
+
+namespace {
 
 // The counter-clockwise angle on the screen (y grows downwards) of a direction.
 double screenAngle(long long dx, long long dy) {
@@ -131,11 +107,6 @@ struct ArcRange {
         return d <= span;
     }
 };
-
-void outlinePoint(long long cx, long long cy, long long dx, long long dy, int colour,
-                  const ArcRange& arc) {
-    if (arc.contains(dx, dy)) put(cx + dx, cy + dy, colour);
-}
 
 // Calls visit(x, y) for the points of the ellipse's quarter with x, y >= 0, from
 // (0, b) to (a, 0), by the midpoint method: an 8-connected run.
@@ -168,84 +139,64 @@ void quarterEllipse(long long a, long long b, Visit visit) {
     }
 }
 
-void pushIfInRegion(long long x, long long y, uint8_t border, int& top) {
-    if (!onSurface(x, y)) return;
-    const int32_t at = static_cast<int32_t>(y * W + x);
-    if (state.region[at] || surface().pixel[y][x] == border) return;
-    state.region[at] = 1;
-    state.pending[top++] = at;
-}
-
 }  // namespace
 
-int init(int flags, long paintWork) {
-    end();
-    if (!(flags & kPaintWorkSize)) paintWork = kDefaultPaintWork;
-    if (paintWork < 0 || paintWork + kPlatformWork > kMaxWorkBlock) return 0;
-    // Far memory and the near heap are one heap here; the flag only says where
-    // the original took the block from.
-    state.workBlock.reset(new (std::nothrow) uint8_t[paintWork + kPlatformWork]);
-    // Zeroed here and after every paint (within the painted box), so a paint
-    // only touches the part of the map its region covers.
-    state.region.reset(new (std::nothrow) uint8_t[W * H]());
-    state.pending.reset(new (std::nothrow) int32_t[W * H]);
-    if (!state.workBlock || !state.region || !state.pending) {
-        end();
-        return 0;
-    }
-    state.initialised = true;
-    // The colour test: the surface keeps colour 8 only where 16 colours can be shown.
-    setColours(0, 0, 7, 2);
-    plot(0, 0, 8);
-    const bool capable = readPixel(0, 0) == 8;
-    plot(0, 0, 0);
-    if (!capable) setColours(0, 0, 7, 0);
-    setScreen(3, 0, 0, 1);
-    if (capable) {
-        for (int entry = 0; entry < 16; ++entry) setPaletteEntry(entry, kPaletteTable0[entry]);
-    }
-    return 1;
+void Painter::pushIfInRegion(long long x, long long y, uint8_t border, int& top) {
+    if (!onSurface(x, y)) return;
+    const int32_t at = static_cast<int32_t>(y * width_ + x);
+    if (region_[at] || pixels_[at] == border) return;
+    region_[at] = 1;
+    pending_[top++] = at;
 }
 
-void end() {
-    state.initialised = false;
-    state.workBlock.reset();
-    state.region.reset();
-    state.pending.reset();
+Painter::Painter(platform::GraphicsMemory& memory)
+    : Painter(&memory.pixel[0][0], platform::kGraphicsWidth, platform::kGraphicsHeight) {
+    memory_ = &memory;
 }
 
-bool initialised() { return state.initialised; }
-
-// The surface is one page, drawn and shown, and its background is always 0:
-// only the colour mode has an effect.
-void setScreen(int, int, int, int) {}
-
-void setColours(int, int, int, int paletteMode) {
-    if (!state.initialised) return;
-    if (paletteMode == 2) surface().colourMode = 16;
-    if (paletteMode == 0) surface().colourMode = 8;
+Painter::Painter(uint8_t* pixels, int width, int height)
+    : pixels_(pixels), width_(std::max(width, 0)), height_(std::max(height, 0)) {
+    const size_t size = static_cast<size_t>(width_) * static_cast<size_t>(height_);
+    // Zeroed here and after every fill (within the filled box), so a fill only
+    // touches the part of the map its region covers.
+    region_.reset(new (std::nothrow) uint8_t[size]());
+    pending_.reset(new (std::nothrow) int32_t[size]);
 }
 
-void setPaletteEntry(int entry, int grb) {
-    if (!state.initialised || entry < 0 || entry > 15) return;
-    surface().palette[entry] = static_cast<uint16_t>(grb & 0xFFF);
+void Painter::put(long long x, long long y, int colour) {
+    if (onSurface(x, y)) at(x, y) = static_cast<uint8_t>(colour & 0x0F);
 }
 
-void clear() {
-    if (state.initialised) surface().clear();
+// A horizontal run from x1 to x2 (inclusive, either order), clipped.
+void Painter::span(long long x1, long long x2, long long y, int colour) {
+    if (y < 0 || y >= height_) return;
+    if (x1 > x2) std::swap(x1, x2);
+    if (x1 < 0) x1 = 0;
+    if (x2 > width_ - 1) x2 = width_ - 1;
+    for (long long x = x1; x <= x2; ++x) at(x, y) = static_cast<uint8_t>(colour & 0x0F);
 }
 
-void plot(int x, int y, int colour) {
-    if (state.initialised) put(x, y, colour);
+void Painter::setColourMode(int paletteMode) {
+    if (memory_ == nullptr) return;
+    if (paletteMode == 2) memory_->colourMode = 16;
+    if (paletteMode == 0) memory_->colourMode = 8;
 }
 
-int readPixel(int x, int y) {
-    if (!state.initialised || !onSurface(x, y)) return 0;
-    return surface().pixel[y][x];
+void Painter::setPaletteEntry(int entry, int grb) {
+    if (memory_ == nullptr || entry < 0 || entry > 15) return;
+    memory_->palette[entry] = static_cast<uint16_t>(grb & 0xFFF);
 }
 
-void drawLine(int x1, int y1, int x2, int y2, int colour, int shape, int style, int pattern) {
-    if (!state.initialised) return;
+void Painter::clear() {
+    std::fill(pixels_, pixels_ + static_cast<size_t>(width_) * height_, uint8_t{0});
+}
+
+void Painter::plot(int x, int y, int colour) { put(x, y, colour); }
+
+int Painter::readPixel(int x, int y) const { return onSurface(x, y) ? at(x, y) : 0; }
+
+void Painter::drawLine(int x1, int y1, int x2, int y2, int colour, int shape, int style,
+                       int pattern) {
     const bool patterned = style == Patterned;
     switch (shape) {
         case Line:
@@ -262,13 +213,74 @@ void drawLine(int x1, int y1, int x2, int y2, int colour, int shape, int style, 
     }
 }
 
+int init(int flags, long paintWork) {
+    end();
+    if (!(flags & kPaintWorkSize)) paintWork = kDefaultPaintWork;
+    if (paintWork < 0 || paintWork + kPlatformWork > kMaxWorkBlock) return 0;
+    program.reset(new (std::nothrow) Painter(platform::machine().graphics));
+    if (!program || !program->ready()) {
+        end();
+        return 0;
+    }
+    // The colour test: the surface keeps colour 8 only where 16 colours can be shown.
+    setColours(0, 0, 7, 2);
+    plot(0, 0, 8);
+    const bool capable = readPixel(0, 0) == 8;
+    plot(0, 0, 0);
+    if (!capable) setColours(0, 0, 7, 0);
+    setScreen(3, 0, 0, 1);
+    if (capable) {
+        for (int entry = 0; entry < 16; ++entry) setPaletteEntry(entry, kPaletteTable0[entry]);
+    }
+    return 1;
+}
+
+void end() { program.reset(); }
+
+bool initialised() { return program != nullptr; }
+
+// The surface is one page, drawn and shown, and its background is always 0:
+// only the colour mode has an effect.
+void setScreen(int, int, int, int) {}
+
+void setColours(int, int, int, int paletteMode) {
+    if (program) program->setColourMode(paletteMode);
+}
+
+void setPaletteEntry(int entry, int grb) {
+    if (program) program->setPaletteEntry(entry, grb);
+}
+
+void clear() {
+    if (program) program->clear();
+}
+
+void plot(int x, int y, int colour) {
+    if (program) program->plot(x, y, colour);
+}
+
+int readPixel(int x, int y) { return program ? program->readPixel(x, y) : 0; }
+
+void drawLine(int x1, int y1, int x2, int y2, int colour, int shape, int style, int pattern) {
+    if (program) program->drawLine(x1, y1, x2, y2, colour, shape, style, pattern);
+}
+
 void drawCircle(int cx, int cy, int rx, int ry, int colour, int mode, int startX, int startY,
                 int endX, int endY, int fillColour) {
-    if (!state.initialised) return;
+    if (program)
+        program->drawCircle(cx, cy, rx, ry, colour, mode, startX, startY, endX, endY, fillColour);
+}
+
+void tilePaint(int x, int y, int tileLength, const uint8_t* tile, int borderColour) {
+    if (program) program->tilePaint(x, y, tileLength, tile, borderColour);
+}
+
+void Painter::drawCircle(int cx, int cy, int rx, int ry, int colour, int mode, int startX,
+                         int startY, int endX, int endY, int fillColour) {
     const long long a = std::min<long long>(std::llabs(rx), kMaxRadius);
     const long long b = std::min<long long>(std::llabs(ry), kMaxRadius);
     const long long x0 = cx, y0 = cy;
-    if (x0 + a < 0 || x0 - a >= W || y0 + b < 0 || y0 - b >= H) return;
+    if (x0 + a < 0 || x0 - a >= width_ || y0 + b < 0 || y0 - b >= height_) return;
     ArcRange arc;
     if (mode == Arc) {
         // The ends reach one pixel further round, so that the pixel nearest to
@@ -296,20 +308,23 @@ void drawCircle(int cx, int cy, int rx, int ry, int colour, int mode, int startX
         });
         fillRow();
     }
+    auto outlinePoint = [&](long long dx, long long dy) {
+        if (arc.contains(dx, dy)) put(x0 + dx, y0 + dy, colour);
+    };
     quarterEllipse(a, b, [&](long long x, long long y) {
-        outlinePoint(x0, y0, x, -y, colour, arc);
-        outlinePoint(x0, y0, -x, -y, colour, arc);
-        outlinePoint(x0, y0, -x, y, colour, arc);
-        outlinePoint(x0, y0, x, y, colour, arc);
+        outlinePoint(x, -y);
+        outlinePoint(-x, -y);
+        outlinePoint(-x, y);
+        outlinePoint(x, y);
     });
 }
 
-void tilePaint(int x, int y, int tileLength, const uint8_t* tile, int borderColour) {
-    if (!state.initialised || tile == nullptr || !onSurface(x, y)) return;
+void Painter::tilePaint(int x, int y, int tileLength, const uint8_t* tile, int borderColour) {
+    if (!ready() || tile == nullptr || !onSurface(x, y)) return;
     const int rows = tileLength / kPlanes;
     if (rows <= 0) return;
     const uint8_t border = static_cast<uint8_t>(borderColour & 0x0F);
-    if (surface().pixel[y][x] == border) return;
+    if (at(x, y) == border) return;
 
     // Find the whole region first: the tile may hold colours the region holds
     // already, so painted pixels cannot be told from unpainted ones by colour.
@@ -317,8 +332,8 @@ void tilePaint(int x, int y, int tileLength, const uint8_t* tile, int borderColo
     pushIfInRegion(x, y, border, top);
     int left = x, right = x, upper = y, lower = y;
     while (top > 0) {
-        const int32_t at = state.pending[--top];
-        const int px = at % W, py = at / W;
+        const int32_t next = pending_[--top];
+        const int px = next % width_, py = next / width_;
         left = std::min(left, px);
         right = std::max(right, px);
         upper = std::min(upper, py);
@@ -330,7 +345,7 @@ void tilePaint(int x, int y, int tileLength, const uint8_t* tile, int borderColo
     }
     for (int py = upper; py <= lower; ++py) {
         const uint8_t* row = tile + (py % rows) * kPlanes;
-        uint8_t* inRegion = state.region.get() + py * W;
+        uint8_t* inRegion = region_.get() + py * width_;
         for (int px = left; px <= right; ++px) {
             if (!inRegion[px]) continue;
             inRegion[px] = 0;
@@ -338,7 +353,7 @@ void tilePaint(int x, int y, int tileLength, const uint8_t* tile, int borderColo
             int colour = 0;
             for (int plane = 0; plane < kPlanes; ++plane)
                 colour |= ((row[plane] >> bit) & 1) << plane;
-            surface().pixel[py][px] = static_cast<uint8_t>(colour);
+            at(px, py) = static_cast<uint8_t>(colour);
         }
     }
 }

@@ -1,12 +1,16 @@
 // The graphics layer: the 640 x 400 surface under the character screen and the
 // drawing operations ploxen draws its plots, curves, rules and pictures with.
 //
-// It draws into platform::machine().graphics. Coordinates are pixels (x 0-639
-// to the right, y 0-399 downwards) and may lie anywhere: every operation clips,
-// nothing wraps round. Until init succeeds (and again after end) every drawing
-// operation does nothing.
+// A Painter draws into one surface: the program's paints the machine's graphics
+// memory, a test's may paint a bitmap of any size. Coordinates are pixels (x to
+// the right, y downwards) and may lie anywhere: every operation clips, nothing
+// wraps round. The free functions below draw with the program's painter; until
+// init succeeds (and again after end) they do nothing.
 #pragma once
 #include <cstdint>
+#include <memory>
+
+#include "platform/GraphicsMemory.h"
 
 namespace GraphicsLayer {
 
@@ -45,6 +49,60 @@ enum CircleMode : int {
     Arc = 2,      // the outline from the start direction counter-clockwise to the end direction
 };
 
+// The drawing operations over one surface. Colours are stored as their low
+// four bits (0-15). The fill's working memory is taken when the painter is
+// made, so that painting never allocates.
+class Painter {
+  public:
+    // Paints the graphics memory: its pixels, palette and colour mode.
+    explicit Painter(platform::GraphicsMemory& memory);
+    // Paints a width x height bitmap of colour numbers, row after row; it has
+    // no palette and no colour mode.
+    Painter(uint8_t* pixels, int width, int height);
+    // False when the fill's working memory could not be had: nothing is drawn.
+    bool ready() const { return region_ != nullptr && pending_ != nullptr; }
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // paletteMode 2 the 16-colour mode, 0 the 8-colour mode, others no change.
+    void setColourMode(int paletteMode);
+    // Sets palette entry 0-15 to a 0xGRB value; other entries are ignored.
+    void setPaletteEntry(int entry, int grb);
+    void clear();
+    void plot(int x, int y, int colour);
+    // 0 outside the surface.
+    int readPixel(int x, int y) const;
+    // As the free functions of the same names below.
+    void drawLine(int x1, int y1, int x2, int y2, int colour, int shape = Line, int style = Solid,
+                  int pattern = 0);
+    void drawCircle(int cx, int cy, int rx, int ry, int colour, int mode = Outline, int startX = 0,
+                    int startY = 0, int endX = 0, int endY = 0, int fillColour = 0);
+    void tilePaint(int x, int y, int tileLength, const uint8_t* tile, int borderColour);
+
+  private:
+    bool onSurface(long long x, long long y) const {
+        return x >= 0 && x < width_ && y >= 0 && y < height_;
+    }
+    uint8_t& at(long long x, long long y) const { return pixels_[y * width_ + x]; }
+    void put(long long x, long long y, int colour);
+    void span(long long x1, long long x2, long long y, int colour);
+    void line(long long x1, long long y1, long long x2, long long y2, int colour, bool patterned,
+              int pattern);
+    void box(long long x1, long long y1, long long x2, long long y2, int colour, bool patterned,
+             int pattern);
+    void filledBox(long long x1, long long y1, long long x2, long long y2, int colour, int inside);
+    void pushIfInRegion(long long x, long long y, uint8_t border, int& top);
+
+    platform::GraphicsMemory* memory_ = nullptr;  // nullptr for a bare bitmap
+    uint8_t* pixels_;
+    int width_, height_;
+    // Which pixels belong to the region being filled (zeroed again after
+    // every fill), and the pixels still to look at (each pushed at most once).
+    std::unique_ptr<uint8_t[]> region_;
+    std::unique_ptr<int32_t[]> pending_;
+};
+
 // init flags.
 constexpr int kFarMemory = 0x01;      // the work block comes from far memory
 constexpr int kPaintWorkSize = 0x02;  // the second argument gives the paint work size
@@ -57,14 +115,15 @@ constexpr long kPlatformWork = 5136;
 // block larger than one 64 KB segment cannot be had.
 constexpr long kMaxWorkBlock = 65536;
 
-// Allocates the work block (the paint work area, paintWork bytes when flags has
-// kPaintWorkSize, else kDefaultPaintWork, plus kPlatformWork), starts the
-// routines, runs the colour test, selects the screen and loads palette table 0.
-// Returns 1 on success; 0 when the work block cannot be had (a negative size or
-// a block over kMaxWorkBlock), leaving the layer uninitialised and the surface
-// untouched. Calling it again while initialised starts over.
+// Starts the program's painter over platform::machine().graphics, runs the
+// colour test, selects the screen and loads palette table 0. The work block
+// (paintWork bytes when flags has kPaintWorkSize, else kDefaultPaintWork, plus
+// kPlatformWork) decides the result as it always did, though the drawing here
+// needs none of it: 1 on success; 0 when it could not be had (a negative size
+// or a block over kMaxWorkBlock), leaving the layer uninitialised and the
+// surface untouched. Calling it again while initialised starts over.
 int init(int flags, long paintWork = kDefaultPaintWork);
-// Ends the routines and frees the work block; the layer is uninitialised again.
+// Ends the program's painter; the layer is uninitialised again.
 void end();
 // True between a successful init and end.
 bool initialised();
@@ -83,7 +142,7 @@ void setPaletteEntry(int entry, int grb);
 
 // Sets every pixel to colour 0.
 void clear();
-// Sets one pixel. Colours are stored as their low four bits (0-15).
+// Sets one pixel.
 void plot(int x, int y, int colour);
 // The colour number (0-15) of one pixel; 0 outside the surface or while the
 // layer is uninitialised.

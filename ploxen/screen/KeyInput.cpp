@@ -12,7 +12,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "data/FileSet.h"
 #include "platform/Machine.h"
 #include "screen/TextScreen.h"
 
@@ -35,7 +34,7 @@ void hardCopy() {
 
 bool isCopy(const platform::KeyEvent& ev) {
     if (ev.scan != platform::scan::Copy || ev.ch != 0) return false;
-    if (fileSet.HardCopyHint) hardCopy();
+    if (TextScreen.hardCopyFlag != nullptr && *TextScreen.hardCopyFlag) hardCopy();
     return true;
 }
 
@@ -79,6 +78,8 @@ int firstByte(const platform::KeyEvent& ev) {
 }
 
 }  // namespace
+
+void SetHardCopyFlag(const bool* flag) { TextScreen.hardCopyFlag = flag; }
 
 int ReadKeyByte() {
     if (TextScreen.pendingKeyCount > 0) return popPending();

@@ -119,6 +119,8 @@ struct TextScreenState {
     // The rest of a multi-byte key definition still to be delivered.
     uint8_t pendingKeyBytes[kKeyDefBytes] = {};
     int pendingKeyCount = 0;
+    // The caller's flag: while it is true the Copy key saves a hard copy.
+    const bool* hardCopyFlag = nullptr;
 };
 extern TextScreenState TextScreen;
 
@@ -172,7 +174,10 @@ int CloseWindow(TextWindow& window);
 void WindowTitle(const TextWindow& window, int bottomLine, int alignment, int attrCode,
                  const char* text);
 
-// Keys and key definitions.
+// Keys and key definitions. The readers swallow the Copy key; it saves a
+// picture of the screen while *flag is true (nullptr: never). The flag stays
+// the caller's: it may change it at any time.
+void SetHardCopyFlag(const bool* flag);
 int ReadKeyByte();
 int PollKeyByte();
 int ReadKeyScan();                                     // scan << 8 | character

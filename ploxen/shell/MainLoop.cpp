@@ -9,12 +9,13 @@
 #include "editors/DataEditor.h"
 #include "editors/SettingsEditor.h"
 #include "graph/GraphScreen.h"
+#include "graph/GraphState.h"
 #include "graph/TitlePicture.h"
 #include "platform/Cp932.h"
 #include "platform/Machine.h"
 #include "screen/TextScreen.h"
-#include "shell/Menu.h"
-#include "shell/Startup.h"
+#include "shell/MenuTable.h"
+#include "shell/Shutdown.h"
 
 namespace {
 
@@ -266,7 +267,7 @@ int MainLoop(bool startInGraph) {
         const int16_t chosen = code == kMenuEsc ? kMainExit : mainSelection;
         switch (chosen) {
             case kMainGraph:
-                DataWindowMode = 0;
+                graphState.dataWindowMode = DataWindowMode::Hidden;
                 runGraphScreen();
                 break;
             case kMainDataEdit:
@@ -285,7 +286,7 @@ int MainLoop(bool startInGraph) {
                 FileChangeScreen();
                 break;
             case kMainExit:
-                if (ConfirmExit()) return ShutdownSequence(0);
+                if (ConfirmExit()) return 0;
                 mainSelection = 0;
                 break;
             default:

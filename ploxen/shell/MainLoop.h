@@ -3,8 +3,8 @@
 // asked before the program ends.
 #pragma once
 
-// Runs until the exit questions allow the end; returns through the shutdown
-// sequence with exit code 0. With startInGraph the first round opens the
+// Runs until the exit questions allow the end; returns the exit code (0) for
+// the caller's shutdown sequence. With startInGraph the first round opens the
 // graph screen without showing the title screen.
 int MainLoop(bool startInGraph);
 

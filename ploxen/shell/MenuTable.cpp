@@ -1,6 +1,6 @@
-// The six menus of the program. "　" is the full-width blank; the texts are
+// The menus of the shell. "　" is the full-width blank; the texts are
 // padded so that every item of a menu fills the bar alike.
-#include "shell/Menu.h"
+#include "shell/MenuTable.h"
 
 namespace {
 
@@ -13,32 +13,6 @@ const MenuItem kMainItems[] = {
     {kMainSettingsSave, " 設　定　保　　　存 ", nullptr},
     {kMainFileChange, " データ  ﾌｧｲﾙの変更 ", nullptr},
     {kMainExit, " 終　了  (MSDOS へ) ", nullptr},
-    {0, nullptr, nullptr},
-};
-
-const MenuItem kFormulaItems[] = {
-    {1, "数式選択&設定", nullptr},
-    {kFormulaProportional, "ｙ＝ａ × ｘ      ", nullptr},
-    {kFormulaInverse, "ｙ＝ａ ÷ ｘ      ", nullptr},
-    {kFormulaLinear, "ｙ＝ａ × ｘ ＋ ｂ", nullptr},
-    {kFormulaParabola, "ｙ＝ａ × ｘ2     ", nullptr},
-    {kFormulaSeparator, "------------------", nullptr},
-    {kFormulaFileChange, "《ﾃﾞｰﾀﾌｧｲﾙの変更》", nullptr},
-    {kFormulaModeChange, "《表示ﾓｰﾄﾞの変更》", nullptr},
-    {kFormulaSettings, "《主な設定の変更》", nullptr},
-    {kFormulaDataWindow, "《ﾃﾞｰﾀ表示window》", nullptr},
-    {0, nullptr, nullptr},
-};
-
-const MenuItem kSettingsChangeItems[] = {
-    {1, "設定変更ﾒﾆｭｰ", nullptr},
-    {kSettingsTitle, "《タイトルの変更》", nullptr},
-    {kSettingsSeparator1, "------------------", nullptr},
-    {kSettingsXTitle, "《Ｘ軸ﾀｲﾄﾙの変更》", nullptr},
-    {kSettingsXMax, "《Ｘの最大値変更》", nullptr},
-    {kSettingsSeparator2, "------------------", nullptr},
-    {kSettingsYTitle, "《Ｙ軸ﾀｲﾄﾙの変更》", nullptr},
-    {kSettingsYMax, "《Ｙの最大値変更》", nullptr},
     {0, nullptr, nullptr},
 };
 
@@ -72,8 +46,6 @@ const MenuItem kSettingsSaveItems[] = {
 }  // namespace
 
 const MenuDef MainMenu = {kMainItems};
-const MenuDef FormulaMenu = {kFormulaItems};
-const MenuDef SettingsChangeMenu = {kSettingsChangeItems};
 const MenuDef ModeDataMenu = {kModeDataItems};
 const MenuDef DataSaveMenu = {kDataSaveItems};
 const MenuDef SettingsSaveMenu = {kSettingsSaveItems};

@@ -16,6 +16,7 @@
 #include "screen/FieldInput.h"
 #include "screen/TextScreen.h"
 #include "shell/MainLoop.h"
+#include "shell/Shutdown.h"
 
 namespace {
 
@@ -177,16 +178,6 @@ bool FormSettingsFileName(const char* dataFileName, char* out, std::size_t capac
     return true;
 }
 
-int ShutdownSequence(int exitCode) {
-    SetAttr(attr::White);
-    ClearDisplay(3);
-    SetCursorMode(2);
-    SetKeyLine(1);
-    GraphicsLayer::end();
-    TermScreen();
-    return exitCode;
-}
-
 int ProgramEntry(int argc, char** argv) {
     const int count = argc - 1;
     const char* const* arguments = argv + 1;
@@ -205,6 +196,7 @@ int ProgramEntry(int argc, char** argv) {
     platform::setCloseHandler([] { std::exit(ShutdownSequence(1)); });
     BringUpGraphics();
     InitScreen();
+    SetHardCopyFlag(&fileSet.HardCopyHint);
 
     StartOption option;
     const int files = CountFileArguments(count, arguments, option);
@@ -259,5 +251,5 @@ int ProgramEntry(int argc, char** argv) {
         LoadSettingsFile(settingsName, i);
     }
 
-    return MainLoop(option.startInGraph);
+    return ShutdownSequence(MainLoop(option.startInGraph));
 }

@@ -1,5 +1,5 @@
 // The program entry: the command line, the start-up dialogues, loading every
-// slot, and the shutdown sequence that every orderly end runs.
+// slot, then the main loop and the shutdown sequence.
 #pragma once
 #include <cstddef>
 
@@ -27,6 +27,3 @@ bool FormSettingsFileName(const char* dataFileName, char* out, std::size_t capac
 
 // argv as main() gets it; returns the process exit code.
 int ProgramEntry(int argc, char** argv);
-
-// Puts the screen back and gives the display up; returns exitCode.
-int ShutdownSequence(int exitCode);

@@ -19,6 +19,7 @@
 #include "data/FileSet.h"
 #include "data/FormatReal.h"
 #include "data/SettingsFile.h"
+#include "graph/GraphState.h"
 #include "graph/Plot.h"
 #include "graphics/GraphicsLayer.h"
 #include "mentak/CommentPanel.h"
@@ -146,7 +147,7 @@ inline void FreshScreen() {
 }
 
 inline void FreshProgram() {
-    fileSet = FileSet{};
+    ResetProgramState();
     fileSet.fileCount = 1;
     FreshScreen();
 }

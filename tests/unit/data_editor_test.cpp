@@ -12,6 +12,7 @@
 #include "data/FileSet.h"
 #include "data/FormatReal.h"
 #include "editors/DataEditor.h"
+#include "graph/GraphState.h"
 #include "graphics/GraphicsLayer.h"
 #include "platform/Cp932.h"
 #include "platform/Machine.h"
@@ -62,7 +63,7 @@ CellPos YCell(int i) { return {14 + 8 * (i % 8), 8 + 6 * (i / 8)}; }
 class DataEditorTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        fileSet = FileSet{};
+        ResetProgramState();
         platform::machine().text.clear();
         platform::machine().graphics.clear();
         ASSERT_EQ(

@@ -11,6 +11,7 @@
 
 #include "Harness.h"
 #include "data/FileSet.h"
+#include "graph/GraphState.h"
 #include "platform/Cp932.h"
 #include "platform/Machine.h"
 #include "screen/TextScreen.h"
@@ -35,7 +36,7 @@ inline std::string CopyFixture(const harness::TempDir& dir, const std::string& f
 
 // A fresh program state: an empty FileSet with one slot, a clear screen.
 inline void ResetProgram(int files = 1) {
-    fileSet = FileSet{};
+    ResetProgramState();
     fileSet.fileCount = static_cast<int16_t>(files);
     InitScreen();
     ClearDisplay(3);

@@ -13,6 +13,7 @@
 
 #include "data/FileSet.h"
 #include "graph/Fit.h"
+#include "graph/GraphState.h"
 #include "graph/Simulate.h"
 
 namespace {
@@ -196,25 +197,25 @@ TEST(Fit, WithoutADenominatorNothingIsFitted) {
 
 // The screen's fit works on the main slot and keeps b of the last law-3 fit.
 TEST(Fit, MainSlotFitKeepsTheLastLinearB) {
-    std::memset(&fileSet, 0, sizeof fileSet);
+    ResetProgramState();
     fileSet.fileCount = 2;
     fileSet.MainSlot = 1;
     fileSet.slots[0].table = tableOf({1, 2}, {100, 200});
     fileSet.slots[1].table = tableOf({1, 2, 3, 4}, {2, 3, 6, 11});  // a 3, b -2 with scatter
 
-    ASSERT_TRUE(fitCoefficients(FitLinear));
-    EXPECT_NEAR(FittedA, 3, 1e-12);
-    EXPECT_NEAR(FittedB, -2, 1e-12);
+    ASSERT_TRUE(fitMainSlot(graphState, FitLinear));
+    EXPECT_NEAR(graphState.fittedA, 3, 1e-12);
+    EXPECT_NEAR(graphState.fittedB, -2, 1e-12);
 
-    ASSERT_TRUE(fitCoefficients(FitProportional));
-    EXPECT_NEAR(FittedA, (2 + 6 + 18 + 44) / 30.0, 1e-12);  // main slot's pairs only
-    EXPECT_NEAR(FittedB, -2, 1e-12);
+    ASSERT_TRUE(fitMainSlot(graphState, FitProportional));
+    EXPECT_NEAR(graphState.fittedA, (2 + 6 + 18 + 44) / 30.0, 1e-12);  // main slot's pairs only
+    EXPECT_NEAR(graphState.fittedB, -2, 1e-12);
 
     fileSet.slots[1].table = tableOf({5, 5}, {1, 2});
-    EXPECT_FALSE(fitCoefficients(FitLinear));
-    EXPECT_EQ(FittedA, 0);
-    EXPECT_EQ(FittedB, 0);
-    std::memset(&fileSet, 0, sizeof fileSet);
+    EXPECT_FALSE(fitMainSlot(graphState, FitLinear));
+    EXPECT_EQ(graphState.fittedA, 0);
+    EXPECT_EQ(graphState.fittedB, 0);
+    ResetProgramState();
 }
 
 }  // namespace

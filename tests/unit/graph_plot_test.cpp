@@ -11,6 +11,7 @@
 
 #include "MachineView.h"
 #include "data/FileSet.h"
+#include "graph/GraphState.h"
 #include "graph/Plot.h"
 #include "graphics/GraphicsLayer.h"
 #include "platform/Cp932.h"
@@ -81,7 +82,7 @@ class PlotTest : public ::testing::Test {
         gl::setColours(0, 0, 7, 0);
         gl::clear();
         platform::machine().text.clear();
-        fileSet = FileSet{};
+        ResetProgramState();
         fileSet.fileCount = 1;
         fileSet.slots[0].settings = plainSettings();
         std::strcpy(fileSet.slots[0].dataFileName, "KIKAN.DAT");

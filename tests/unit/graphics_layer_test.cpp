@@ -622,4 +622,59 @@ TEST_F(GraphicsLayerTest, PaintFillsUpToTheEdgesWithoutWrapping) {
     EXPECT_EQ(ofColour(2).size(), static_cast<size_t>(W * H));
 }
 
+// ---- a painter over a small bitmap ----
+
+// One row of text per bitmap row: '.' for colour 0, else the colour's hex digit.
+std::string rowsOf(const uint8_t (&bits)[16][16]) {
+    std::string out;
+    for (const auto& row : bits) {
+        for (uint8_t c : row) out += c == 0 ? '.' : "0123456789ABCDEF"[c & 15];
+        out += '\n';
+    }
+    return out;
+}
+
+TEST(PainterOnABitmap, DrawsClipsAndFillsWithinItsOwnSize) {
+    uint8_t bits[16][16] = {};
+    Painter p(&bits[0][0], 16, 16);
+    ASSERT_TRUE(p.ready());
+    const platform::GraphicsMemory machineBefore = platform::machine().graphics;
+    p.drawLine(-8, 0, 30, 0, 7);      // runs off both sides
+    p.drawLine(2, 2, 13, 9, 2, Box);  // an outline
+    const uint8_t blueCheck[] = {0xAA, 0x00, 0x00, 0x55, 0x00, 0x00};
+    p.tilePaint(5, 5, sizeof blueCheck, blueCheck, 2);  // its inside, checked in blue
+    p.drawLine(12, 12, 40, 40, 0x1C);                   // only the low four bits count
+    p.drawCircle(4, 13, 2, 2, 4);                       // one round the corner
+    p.plot(16, 3, 5);                                   // off the bitmap: nothing
+    p.plot(-1, 3, 5);
+    EXPECT_EQ(rowsOf(bits),
+              "7777777777777777\n"
+              "................\n"
+              "..222222222222..\n"
+              "..21.1.1.1.1.2..\n"
+              "..2.1.1.1.1.12..\n"
+              "..21.1.1.1.1.2..\n"
+              "..2.1.1.1.1.12..\n"
+              "..21.1.1.1.1.2..\n"
+              "..2.1.1.1.1.12..\n"
+              "..222222222222..\n"
+              "................\n"
+              "...444..........\n"
+              "..4...4.....C...\n"
+              "..4...4......C..\n"
+              "..4...4.......C.\n"
+              "...444.........C\n");
+    EXPECT_EQ(p.readPixel(13, 13), 12);
+    EXPECT_EQ(p.readPixel(16, 0), 0);
+    EXPECT_EQ(p.readPixel(0, -1), 0);
+    // A bitmap has no palette and no colour mode; the machine's memory is not touched.
+    p.setColourMode(2);
+    p.setPaletteEntry(1, 0xFFF);
+    EXPECT_EQ(std::memcmp(&platform::machine().graphics, &machineBefore, sizeof machineBefore), 0);
+    p.clear();
+    std::string empty;
+    for (int row = 0; row < 16; ++row) empty += "................\n";
+    EXPECT_EQ(rowsOf(bits), empty);
+}
+
 }  // namespace

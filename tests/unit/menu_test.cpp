@@ -1,6 +1,6 @@
 // The menu engine and the six menus: where each window stands, what it shows,
 // which keys move the bar and which end it.
-#include "shell/Menu.h"
+#include "screen/Menu.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "Harness.h"
+#include "graph/GraphMenus.h"
 #include "platform/Cp932.h"
 #include "platform/Machine.h"
 #include "screen/TextScreen.h"
+#include "shell/MenuTable.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "data/FileSet.h"
 #include "data/FormatReal.h"
 #include "editors/SettingsEditor.h"
+#include "graph/GraphState.h"
 #include "graphics/GraphicsLayer.h"
 #include "platform/Cp932.h"
 #include "platform/Machine.h"
@@ -64,7 +65,7 @@ void FillSlot(int s, const char* name) {
 class SettingsEditorTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        fileSet = FileSet{};
+        ResetProgramState();
         platform::machine().text.clear();
         ASSERT_EQ(
             GraphicsLayer::init(GraphicsLayer::kFarMemory | GraphicsLayer::kPaintWorkSize, 3000),

@@ -1,0 +1,17 @@
+#include "graph/GraphState.h"
+
+#include "data/FileSet.h"
+
+GraphState graphState;
+
+bool fitMainSlot(GraphState& state, int law) {
+    const FitResult r = fitCoefficients(law, MainFileSlot(fileSet).table);
+    state.fittedA = r.a;
+    if (law == FitLinear) state.fittedB = r.b;
+    return r.fitted;
+}
+
+void ResetProgramState() {
+    fileSet = FileSet{};
+    graphState = GraphState{};
+}

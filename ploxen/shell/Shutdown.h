@@ -1,0 +1,6 @@
+// The shutdown sequence every orderly end runs, after the main loop returns or
+// when a start-up dialogue or a close request ends the program.
+#pragma once
+
+// Puts the screen back and gives the display up; returns exitCode.
+int ShutdownSequence(int exitCode);
