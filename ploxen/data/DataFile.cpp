@@ -83,7 +83,7 @@ void CreateDataFile(const char* name, int slot) {
         std::remove(name);
         FatalFileError(kWriteError, name, ScreenAfterError::Kept);
     }
-    ClearDisplay(3);
+    ClearDisplay(ClearArea::Both);
 }
 
 namespace {

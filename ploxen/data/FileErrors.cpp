@@ -53,9 +53,9 @@ void FatalRenameError(const char* message, const char* fileName, const char* bac
 }
 
 void ConfirmSaved(const char* message, const char* fileName) {
-    ClearDisplay(3);
+    ClearDisplay(ClearArea::Both);
     SetAttr(attr::Yellow);
     PrintAt(10, 2, "%sfilename->%s", message, ShownName(fileName).c_str());
     ReadKeyByte();
-    ClearDisplay(3);
+    ClearDisplay(ClearArea::Both);
 }

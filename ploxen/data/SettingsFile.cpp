@@ -170,7 +170,7 @@ void CreateSettingsFile(const char* name, int slot) {
         std::remove(name);
         FatalFileError(kWriteError, name, ScreenAfterError::Kept);
     }
-    ClearDisplay(3);
+    ClearDisplay(ClearArea::Both);
 }
 
 void SaveSettingsFile(const char* name, int slot) {

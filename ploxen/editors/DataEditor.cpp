@@ -80,7 +80,7 @@ void ShowHelpLine() {
 }
 
 void DrawScreen() {
-    ClearDisplay(3);
+    ClearDisplay(ClearArea::Both);
     ShowTitle();
     DrawDataList(static_cast<int>(&MainFileSlot(fileSet) - fileSet.slots));
     ShowHelpLine();

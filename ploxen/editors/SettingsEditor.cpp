@@ -110,7 +110,7 @@ int FieldBelow(int f) {
 
 void DrawSettingsForm(int slotIndex) {
     FileSlot& slot = SlotAt(slotIndex);
-    ClearDisplay(3);
+    ClearDisplay(ClearArea::Both);
     SetAttr(attr::Cyan);
     PrintAt(56, 2, "【ﾌｧｲﾙ:%s】", ShownName(slot.settingsFileName, kNameSize - 1).c_str());
     SetAttr(attr::White);

@@ -77,7 +77,7 @@ void drawDataWindow() {
 
 void drawScreen(const Position& prompt) {
     ShowCopyHint(false);
-    ClearDisplay(3);
+    ClearDisplay(ClearArea::Both);
     drawGraph();
     ShowCopyHint(true);
     writePromptLine(prompt, " ＜数式選択:[ﾘﾀ-ﾝ] メニューに戻る:[ESC]＞ ");
@@ -104,7 +104,8 @@ void editText(const char* label, char* text, int maxlen, const Position& p) {
 }
 
 void changeSettings(const Position& p) {
-    if (RunMenu(SettingsChangeMenu, settingsSelection, kMenuColumn, kMenuRow) == kMenuEsc) return;
+    if (RunMenu(SettingsChangeMenu, settingsSelection, kMenuColumn, kMenuRow) == keycode::Esc)
+        return;
     FileSlot& main = MainFileSlot(fileSet);
     GraphSettings& s = main.settings;
     SetAttr(attr::Yellow);
@@ -146,13 +147,13 @@ void runSimulation(int law, const Position& prompt) {
     for (;;) {
         ShowCopyHint(true);
         writePromptLine(prompt, " ＜消去:[ﾘﾀ-ﾝ]  非消去:[ｽﾍﾟ-ｽ]  数式選択に戻る:[ESC]＞ ");
-        SetCursorMode(2);
+        SetCursorMode(CursorMode::Blinking);
         const int key = ReadKeyByte();
-        SetCursorMode(1);
+        SetCursorMode(CursorMode::Hidden);
         if (key == keycode::Esc) return;
         if (key == keycode::Return) {
             ShowCopyHint(false);
-            ClearDisplay(3);
+            ClearDisplay(ClearArea::Both);
             drawGraph();
         }
         simulate(law);
@@ -161,17 +162,17 @@ void runSimulation(int law, const Position& prompt) {
 
 int actionOf(int16_t selection, int code) {
     switch (code) {
-        case kMenuRollUp:
+        case keycode::RollUp:
             return NextFile;
-        case kMenuHelp:
+        case keycode::Help:
             return CycleDataWindow;
-        case kMenuRollDown:
+        case keycode::RollDown:
             return PreviousFile;
-        case kMenuSpace:
+        case keycode::Space:
             return ToggleMode;
-        case kMenuLeft:
+        case keycode::Left:
             return PreviousPair;
-        case kMenuRight:
+        case keycode::Right:
             return NextPair;
         default:
             return selection - 30;
@@ -204,7 +205,7 @@ void runGraphScreen() {
         drawScreen(prompt);
         SetAttr(attr::Yellow);
         const int code = RunMenu(FormulaMenu, formulaSelection, kMenuColumn, kMenuRow);
-        if (code == kMenuEsc) return;
+        if (code == keycode::Esc) return;
         const int action = actionOf(formulaSelection, code);
         if (action >= SimulateFirst && action <= SimulateLast) {
             runSimulation(action, prompt);

@@ -66,9 +66,9 @@ void writeAPrompt(int law, double b, int col, int row) {
 CoefficientText editCoefficient(char* entry, double& value) {
     const int column = CursorColumn() + 2, row = CursorRow() + 1;
     if (entry[0] != '\0') PrintAt(column, row, "%s", entry);
-    SetCursorMode(2);
+    SetCursorMode(CursorMode::Blinking);
     EditText(entry, kEntryLength, column, row, 0);
-    SetCursorMode(1);
+    SetCursorMode(CursorMode::Hidden);
     return ConvertCoefficient(entry, value);
 }
 

@@ -48,7 +48,7 @@ class EditSession {
 
   private:
     int savedAttr_;
-    int savedMode_;
+    CursorMode savedMode_;
     bool redefined_;
     int attr_;
 };
@@ -62,7 +62,7 @@ int EditReal(double& value, int width, int decimals, int column, int row, int at
     const int unitsColumn = k > 0 ? column + n - k - 2 : column + n - 1;
     // A field without a single position still waits for a key, so no screen can spin.
     if (integerPlaces <= 0 && k == 0) {
-        SetCursorMode(2);
+        SetCursorMode(CursorMode::Blinking);
         return session.key(unitsColumn, row);
     }
 
@@ -82,9 +82,9 @@ int EditReal(double& value, int width, int decimals, int column, int row, int at
         }
     };
     auto readKey = [&](int keyColumn) {
-        SetCursorMode(2);
+        SetCursorMode(CursorMode::Blinking);
         const int b = session.key(keyColumn, row);
-        SetCursorMode(1);
+        SetCursorMode(CursorMode::Hidden);
         return b;
     };
 
@@ -148,7 +148,7 @@ int EditReal(double& value, int width, int decimals, int column, int row, int at
 
 int EditInteger(int16_t& value, int width, int column, int row, int attrCode) {
     EditSession session(attrCode);
-    SetCursorMode(2);
+    SetCursorMode(CursorMode::Blinking);
     // A field of width 0 still waits for one key.
     const int turns = width < 1 ? 1 : width;
     bool unchanged = true;
@@ -234,7 +234,7 @@ int EditText(char* text, int maxlen, int column, int row, int attrCode) {
     FieldText t{text, maxlen, column, row, session.attr()};
     int cursor = 0;
     bool insert = false;
-    SetCursorMode(2);
+    SetCursorMode(CursorMode::Blinking);
     int b = 0;
     do {
         b = session.key(column + cursor, row);
@@ -254,7 +254,7 @@ int EditText(char* text, int maxlen, int column, int row, int attrCode) {
             }
         } else if (b == keycode::Ins) {
             insert = !insert;
-            SetCursorMode(insert ? 3 : 2);
+            SetCursorMode(insert ? CursorMode::Steady : CursorMode::Blinking);
         } else if (b == keycode::CtrlY) {
             text[0] = '\0';
             t.redraw(0, maxlen);

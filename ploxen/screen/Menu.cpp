@@ -8,14 +8,14 @@ namespace {
 
 bool StopsBar(int code) {
     switch (code) {
-        case kMenuReturn:
-        case kMenuEsc:
-        case kMenuSpace:
-        case kMenuRollDown:
-        case kMenuRollUp:
-        case kMenuRight:
-        case kMenuLeft:
-        case kMenuHelp:
+        case keycode::Return:
+        case keycode::Esc:
+        case keycode::Space:
+        case keycode::RollDown:
+        case keycode::RollUp:
+        case keycode::Right:
+        case keycode::Left:
+        case keycode::Help:
             return true;
         default:
             return false;
@@ -33,12 +33,12 @@ int ItemCount(const MenuDef& menu) {
 
 int RunBar(int16_t& cursor, int n, int left, int right, int top, int step, int normal, int bar) {
     const int savedAttr = GetAttr();
-    const int savedCursor = GetCursorMode();
+    const CursorMode savedCursor = GetCursorMode();
     const bool redefined = !EditKeysRedefined();
     if (redefined) RedefineEditKeys();
 
     if (cursor < 1 || cursor > n) cursor = 1;
-    SetCursorMode(1);
+    SetCursorMode(CursorMode::Hidden);
 
     int code = 0;
     for (;;) {
@@ -59,22 +59,22 @@ int RunBar(int16_t& cursor, int n, int left, int right, int top, int step, int n
                 cursor = cursor < n ? cursor + 1 : 1;
                 break;
             case keyscan::RollUp:
-                code = kMenuRollUp;
+                code = keycode::RollUp;
                 break;
             case keyscan::RollDown:
-                code = kMenuRollDown;
+                code = keycode::RollDown;
                 break;
             case keyscan::Left:
-                code = kMenuLeft;
+                code = keycode::Left;
                 break;
             case keyscan::Right:
-                code = kMenuRight;
+                code = keycode::Right;
                 break;
             case keyscan::HomeClr:
-                code = kMenuSpace;
+                code = keycode::Space;
                 break;
             case keyscan::Help:
-                code = kMenuHelp;
+                code = keycode::Help;
                 break;
             default:
                 code = ch;
@@ -94,7 +94,7 @@ int RunBar(int16_t& cursor, int n, int left, int right, int top, int step, int n
 
 int RunMenu(const MenuDef& menu, int16_t& selection, int x, int y) {
     const int savedAttr = GetAttr();
-    const int savedCursor = GetCursorMode();
+    const CursorMode savedCursor = GetCursorMode();
 
     const int n = ItemCount(menu);
     if (n < 1) return -1;
@@ -121,8 +121,8 @@ int RunMenu(const MenuDef& menu, int16_t& selection, int x, int y) {
     for (;;) {
         code = RunBar(cursor, n, x + 1, x + w + 2, y + 1, 1, kMenuBodyAttr, kMenuBarAttr);
         const MenuItem& item = menu.items[cursor];
-        if (code == kMenuReturn && item.submenu != nullptr) {
-            if (RunMenu(*item.submenu, selection, x + 3, y + 3) == kMenuEsc) continue;
+        if (code == keycode::Return && item.submenu != nullptr) {
+            if (RunMenu(*item.submenu, selection, x + 3, y + 3) == keycode::Esc) continue;
             break;
         }
         selection = item.identifier;

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "screen/KeyCodes.h"
+
 struct MenuDef;
 
 struct MenuItem {
@@ -23,15 +25,8 @@ constexpr int kMenuBodyAttr = 7;
 constexpr int kMenuBarAttr = 0x26;
 constexpr int kMenuFrameAttr = 2;
 
-// Codes that end a bar (and so a menu).
-constexpr int kMenuReturn = 0x0D;
-constexpr int kMenuEsc = 0x1B;
-constexpr int kMenuSpace = 0x20;     // space bar, HOME/CLR
-constexpr int kMenuRollDown = 0x03;  // ROLL DOWN, Ctrl-C
-constexpr int kMenuRollUp = 0x12;    // ROLL UP, Ctrl-R
-constexpr int kMenuRight = 0x04;     // →, Ctrl-D
-constexpr int kMenuLeft = 0x13;      // ←, Ctrl-S
-constexpr int kMenuHelp = 0x11;      // HELP, Ctrl-Q
+// A bar ends on keycode:: Return, Esc, Space, RollDown, RollUp, Right, Left
+// and Help.
 
 // Runs the menu with its window at (x, y). selection (in/out): on entry the
 // identifier of the item the bar starts on (item 1 when no item has it); on

@@ -153,7 +153,8 @@ void blankRect(int left, int top, int right, int bottom) {
         for (int c = left; c <= right; ++c) setCell(c, r, 0x20);
 }
 
-platform::CursorMode platformMode(int mode) {
+platform::CursorMode platformMode(CursorMode cursor) {
+    const int mode = static_cast<int>(cursor);
     if (!(mode & 2)) return platform::CursorMode::Hidden;
     return (mode & 1) ? platform::CursorMode::Steady : platform::CursorMode::Blinking;
 }
@@ -178,13 +179,13 @@ void InitScreen() {
     TextScreen.savedAttrCode = TextScreen.attrCode;
     switch (platform::machine().cursor.mode) {
         case platform::CursorMode::Hidden:
-            TextScreen.savedCursorMode = 1;
+            TextScreen.savedCursorMode = CursorMode::Hidden;
             break;
         case platform::CursorMode::Blinking:
-            TextScreen.savedCursorMode = 2;
+            TextScreen.savedCursorMode = CursorMode::Blinking;
             break;
         case platform::CursorMode::Steady:
-            TextScreen.savedCursorMode = 3;
+            TextScreen.savedCursorMode = CursorMode::Steady;
             break;
     }
     // The Linux screen has one line mode.
@@ -201,7 +202,7 @@ void InitScreen() {
     TextScreen.leadByte = -1;
     TextScreen.attrCode = 7;
     TextScreen.tabWidth = 8;
-    SetCursorMode(2);
+    SetCursorMode(CursorMode::Blinking);
     syncSystemCursor();
 }
 
@@ -219,11 +220,11 @@ void SetKeyLine(int on) { TextScreen.keyLineShown = on != 0; }
 void SetAttr(int code) { TextScreen.attrCode = code & 0xF8FF; }
 int GetAttr() { return TextScreen.attrCode; }
 
-void SetCursorMode(int mode) {
+void SetCursorMode(CursorMode mode) {
     TextScreen.cursorMode = mode;
     platform::machine().cursor.mode = platformMode(mode);
 }
-int GetCursorMode() { return TextScreen.cursorMode; }
+CursorMode GetCursorMode() { return TextScreen.cursorMode; }
 
 void Locate(int column, int row) {
     TextScreen.column = clampColumn(column);
@@ -281,7 +282,8 @@ void ConsolePutText(const char* text) {
     syncSystemCursor();
 }
 
-void ClearDisplay(int mode) {
+void ClearDisplay(ClearArea area) {
+    const int mode = static_cast<int>(area);
     if (mode & 1) {
         blankRect(TextScreen.winLeft, TextScreen.winTop, TextScreen.winRight, TextScreen.winBottom);
         TextScreen.consoleColumn = TextScreen.winLeft;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Keys.h"
+#include "screen/KeyCodes.h"
 
 // Attribute codes (the argument of SetAttr and of every operation taking an attribute).
 namespace attr {
@@ -50,29 +50,6 @@ constexpr uint8_t DoubleCross = 0xE2;       // ╪
 constexpr uint8_t DoubleTeeLeft = 0xE3;     // ╡
 }  // namespace line
 
-// One-byte key codes (ReadKeyByte, PollKeyByte; the editing keys while redefined).
-namespace keycode {
-constexpr int RollDown = 0x03;
-constexpr int Right = 0x04;  // also CTRL+D
-constexpr int Up = 0x05;
-constexpr int Del = 0x07;  // also CTRL+G
-constexpr int Bs = 0x08;
-constexpr int Tab = 0x09;
-constexpr int CtrlK = 0x0B;
-constexpr int CtrlL = 0x0C;
-constexpr int Return = 0x0D;
-constexpr int RollUp = 0x12;  // also CTRL+R
-constexpr int Left = 0x13;    // also CTRL+S
-constexpr int Ins = 0x16;     // also CTRL+V
-constexpr int Down = 0x18;
-constexpr int CtrlY = 0x19;
-constexpr int Esc = 0x1B;
-constexpr int Space = 0x20;
-}  // namespace keycode
-
-// Scan codes, the high byte of ReadKeyScan.
-namespace keyscan = platform::scan;
-
 // Key numbers of the editing keys' definitions, and the size of one definition.
 constexpr int kKeyRollUp = 21;
 constexpr int kKeyDown = 28;
@@ -95,6 +72,21 @@ struct TextWindow {
     std::vector<uint8_t> saved;  // empty: nothing held
 };
 
+// The text cursor: bit value 2 shown, bit value 1 steady.
+enum class CursorMode : int {
+    HiddenBlinking = 0,
+    Hidden = 1,
+    Blinking = 2,
+    Steady = 3,
+};
+
+// What ClearDisplay clears: bit value 1 the text window, 2 the graphics.
+enum class ClearArea : int {
+    TextWindow = 1,
+    Graphics = 2,
+    Both = 3,
+};
+
 // The program-wide state of the layer. Positions inside count from 0.
 struct TextScreenState {
     int rows = 25;
@@ -107,14 +99,14 @@ struct TextScreenState {
     bool consoleWrapPending = false;
     int consoleLead = -1;
     int winLeft = 0, winTop = 0, winRight = 79, winBottom = 24;  // the text window
-    int cursorMode = 2;
+    CursorMode cursorMode = CursorMode::Blinking;
     bool keyLineShown = false;
     bool editKeysRedefined = false;
     uint8_t keyDefs[kEditKeyCount][kKeyDefBytes] = {};       // current definitions
     uint8_t savedKeyDefs[kEditKeyCount][kKeyDefBytes] = {};  // put back by RestoreEditKeys
     // Saved by InitScreen for TermScreen.
     bool savedKeyLineShown = false;
-    int savedCursorMode = 2;
+    CursorMode savedCursorMode = CursorMode::Blinking;
     int savedAttrCode = 7;
     // The rest of a multi-byte key definition still to be delivered.
     uint8_t pendingKeyBytes[kKeyDefBytes] = {};
@@ -132,8 +124,8 @@ void SetKeyLine(int on);
 // Attributes and cursor.
 void SetAttr(int code);
 int GetAttr();
-void SetCursorMode(int mode);  // bit value 2 shown, bit value 1 steady
-int GetCursorMode();
+void SetCursorMode(CursorMode mode);
+CursorMode GetCursorMode();
 void Locate(int column, int row);  // clamped to the grid
 int CursorColumn();                // counted from 0
 int CursorRow();                   // counted from 0
@@ -156,7 +148,7 @@ std::string ShownName(const char* name, std::size_t limit = 255);
 void ConsolePutText(const char* text);
 
 // Clearing and attributes of areas.
-void ClearDisplay(int mode);  // 1 text window, 2 graphics, 3 both
+void ClearDisplay(ClearArea area);
 void ClearToLineEnd(int column, int row);
 void ClearRect(int left, int top, int right, int bottom);
 void SetAttrRect(int left, int top, int right, int bottom, int attrCode);

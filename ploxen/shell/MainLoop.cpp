@@ -56,7 +56,7 @@ int AttrOfSlot(int slot) { return slot == fileSet.MainSlot ? attr::Yellow : attr
 // One row per slot from row 5: the name, and the note when the slot needs saving.
 bool StatusScreen(const char* title, const char* mainLine, const char* otherLine, const char* note,
                   bool settings) {
-    ClearDisplay(3);
+    ClearDisplay(ClearArea::Both);
     bool some = false;
     SetAttr(attr::White);
     Locate(10, 2);
@@ -79,14 +79,14 @@ bool StatusScreen(const char* title, const char* mainLine, const char* otherLine
 bool AskEnd(const char* question) {
     Locate(18, 23);
     PutText(question);
-    SetCursorMode(2);
+    SetCursorMode(CursorMode::Blinking);
     const int key = ReadKeyByte();
-    SetCursorMode(1);
+    SetCursorMode(CursorMode::Hidden);
     return key == 'y' || key == 'Y';
 }
 
 void DrawFileList() {
-    ClearDisplay(3);
+    ClearDisplay(ClearArea::Both);
     SetAttr(attr::White);
     Locate(10, 2);
     PutText("☆ 主データファイルと参照データファイルの変更");
@@ -124,19 +124,19 @@ void SaveScreen(const SaveScreenKind& kind) {
     const HintPosition hint = HintOfMainFile();
     for (;;) {
         ShowCopyHint(false);
-        ClearDisplay(3);
+        ClearDisplay(ClearArea::Both);
         kind.status();
         ShowCopyHint(true);
         ShowHintLine(hint, " ＜保存選択:[ﾘﾀ-ﾝ] メニューに戻る:[ESC]＞ ");
         ShowDisplayMode(57, 11);
         const int code = RunMenu(kind.menu, selection, 55, 3);
-        if (code == kMenuEsc) return;
+        if (code == keycode::Esc) return;
         ShowCopyHint(false);
-        ClearDisplay(3);
+        ClearDisplay(ClearArea::Both);
         const int slots = SlotsInUse(fileSet);
-        if (code == kMenuRollUp || code == kMenuRollDown) {
-            RollMainFile(fileSet, code == kMenuRollUp);
-        } else if (code == kMenuSpace) {
+        if (code == keycode::RollUp || code == keycode::RollDown) {
+            RollMainFile(fileSet, code == keycode::RollUp);
+        } else if (code == keycode::Space) {
             ToggleDisplayMode();
         } else if (selection == kSaveMainOnly) {
             SaveSlot(kind, fileSet.MainSlot);
@@ -209,16 +209,16 @@ void FileChangeScreen() {
     const HintPosition hint = HintOfMainFile();
     for (;;) {
         ShowCopyHint(false);
-        ClearDisplay(3);
+        ClearDisplay(ClearArea::Both);
         DrawFileList();
         ShowCopyHint(true);
         ShowHintLine(hint, " ＜モード＆データ選択:[ﾘﾀ-ﾝ] メニューに戻る:[ESC]＞ ");
         ShowDisplayMode(57, 8);
         const int code = RunMenu(ModeDataMenu, selection, 55, 3);
-        if (code == kMenuEsc) return;
-        if (code == kMenuRollUp || code == kMenuRollDown) {
-            RollMainFile(fileSet, code == kMenuRollUp);
-        } else if (code == kMenuSpace) {
+        if (code == keycode::Esc) return;
+        if (code == keycode::RollUp || code == keycode::RollDown) {
+            RollMainFile(fileSet, code == keycode::RollUp);
+        } else if (code == keycode::Space) {
             ToggleDisplayMode();
         } else if (selection == kModeDataNextFile) {
             NextMainFile(fileSet);
@@ -247,9 +247,9 @@ void InstallCloseHandler() {
 int MainLoop(bool startInGraph) {
     InstallCloseHandler();
     int16_t mainSelection = 0;
-    ClearDisplay(3);
+    ClearDisplay(ClearArea::Both);
     for (;;) {
-        int code = kMenuReturn;
+        int code = keycode::Return;
         if (startInGraph) {
             startInGraph = false;
             mainSelection = kMainGraph;
@@ -261,10 +261,10 @@ int MainLoop(bool startInGraph) {
             PrintAt(59, 2, "%s", "』\n");
             do {
                 code = RunMenu(MainMenu, mainSelection, 16, 5);
-            } while (code != kMenuReturn && code != kMenuEsc);
+            } while (code != keycode::Return && code != keycode::Esc);
         }
 
-        const int16_t chosen = code == kMenuEsc ? kMainExit : mainSelection;
+        const int16_t chosen = code == keycode::Esc ? kMainExit : mainSelection;
         switch (chosen) {
             case kMainGraph:
                 graphState.dataWindowMode = DataWindowMode::Hidden;
@@ -293,6 +293,6 @@ int MainLoop(bool startInGraph) {
                 break;
         }
         RestoreWindowTitle();
-        ClearDisplay(3);
+        ClearDisplay(ClearArea::Both);
     }
 }

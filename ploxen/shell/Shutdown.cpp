@@ -5,8 +5,8 @@
 
 int ShutdownSequence(int exitCode) {
     SetAttr(attr::White);
-    ClearDisplay(3);
-    SetCursorMode(2);
+    ClearDisplay(ClearArea::Both);
+    SetCursorMode(CursorMode::Blinking);
     SetKeyLine(1);
     GraphicsLayer::end();
     TermScreen();

@@ -89,7 +89,7 @@ bool AskCreation(const char* missingText, const char* fileName, const char* ques
     PutText(missingText);
     SetAttr(attr::Yellow);
     PrintAt(10, 4, "filename -> %s\n", ShownName(fileName).c_str());
-    SetCursorMode(2);
+    SetCursorMode(CursorMode::Blinking);
     Locate(5, 6);
     PutText(question);
     const int key = ReadKeyByte();
@@ -122,7 +122,7 @@ void CreateMainData(FileSlot& slot, int slotIndex) {
         fileSet.NewDataCreated = true;
     }
     CreateDataFile(slot.dataFileName, slotIndex);
-    SetCursorMode(1);
+    SetCursorMode(CursorMode::Hidden);
 }
 
 void BringUpGraphics() {
@@ -132,7 +132,7 @@ void BringUpGraphics() {
     }
     GraphicsLayer::setColours(0, 0, 7, 2);
     GraphicsLayer::setScreen(3, 0, 0, 1);
-    ClearDisplay(3);
+    ClearDisplay(ClearArea::Both);
     GraphicsLayer::setColours(0, 0, 7, 0);
     GraphicsLayer::setScreen(3, 0, 0, 1);
 }
@@ -208,7 +208,7 @@ int ProgramEntry(int argc, char** argv) {
     fileSet.HardCopyHint = false;
     fileSet.NewDataCreated = false;
     fileSet.OneSettingsFile = option.oneSettingsFile;
-    SetCursorMode(1);
+    SetCursorMode(CursorMode::Hidden);
     SetKeyLine(0);
 
     for (int i = 0; i < files; ++i) {
@@ -240,7 +240,7 @@ int ProgramEntry(int argc, char** argv) {
             return ShutdownSequence(1);
         }
         CreateSettingsFile(mainSlot.settingsFileName, mainIndex);
-        SetCursorMode(1);
+        SetCursorMode(CursorMode::Hidden);
     }
 
     for (int i = 0; i < files; ++i) {

@@ -91,8 +91,8 @@ int main() {
     platform::openDisplay("PLOXEN", true);
     if (gl::init(0) != 1) return 1;
     InitScreen();
-    ClearDisplay(3);
-    SetCursorMode(0);
+    ClearDisplay(ClearArea::Both);
+    SetCursorMode(CursorMode::HiddenBlinking);
     drawShapes();
     drawText();
     platform::readKey();

@@ -143,7 +143,7 @@ inline void FreshScreen() {
     static const bool graphics = GraphicsLayer::init(0) == 1;
     (void)graphics;
     InitScreen();
-    ClearDisplay(3);
+    ClearDisplay(ClearArea::Both);
 }
 
 inline void FreshProgram() {

@@ -70,7 +70,7 @@ class DataEditorTest : public ::testing::Test {
             GraphicsLayer::init(GraphicsLayer::kFarMemory | GraphicsLayer::kPaintWorkSize, 3000),
             1);
         InitScreen();
-        SetCursorMode(1);
+        SetCursorMode(CursorMode::Hidden);
         platform::setSnapshotFolder(snaps_.path());
     }
     void TearDown() override {

@@ -28,12 +28,12 @@ class FieldInputTest : public ::testing::Test {
         platform::machine().text.clear();
         InitScreen();
         if (EditKeysRedefined()) RestoreEditKeys();
-        SetCursorMode(1);
+        SetCursorMode(CursorMode::Hidden);
     }
     // What every editor gives back whatever happened inside.
     void expectCallerStateBack(const std::string& label) {
         EXPECT_EQ(GetAttr(), 7) << label;
-        EXPECT_EQ(GetCursorMode(), 1) << label;
+        EXPECT_EQ(GetCursorMode(), CursorMode::Hidden) << label;
         EXPECT_FALSE(EditKeysRedefined()) << label;
         EXPECT_EQ(platform::keyScriptLeft(), 1u) << label << ": read past the key that ended it";
     }

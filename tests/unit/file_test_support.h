@@ -39,7 +39,7 @@ inline void ResetProgram(int files = 1) {
     ResetProgramState();
     fileSet.fileCount = static_cast<int16_t>(files);
     InitScreen();
-    ClearDisplay(3);
+    ClearDisplay(ClearArea::Both);
 }
 
 struct ChildEnd {

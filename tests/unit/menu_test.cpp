@@ -22,7 +22,7 @@ class MenuTest : public ::testing::Test {
     void SetUp() override {
         platform::machine().text.clear();
         InitScreen();
-        SetCursorMode(1);
+        SetCursorMode(CursorMode::Hidden);
         platform::setSnapshotFolder(snaps_.path());
     }
     void TearDown() override { platform::setSnapshotFolder(""); }
@@ -224,7 +224,7 @@ TEST_F(MenuTest, ScreenAttributeAndCursorComeBack) {
         PutText(line.c_str());
     }
     SetAttr(0x45);
-    SetCursorMode(2);
+    SetCursorMode(CursorMode::Blinking);
     const platform::TextMemory before = platform::machine().text;
 
     int16_t selection = 3;
@@ -242,7 +242,7 @@ TEST_F(MenuTest, ScreenAttributeAndCursorComeBack) {
             ASSERT_EQ(platform::machine().text.cell[r][c], before.cell[r][c])
                 << "column " << c + 1 << " row " << r + 1;
     EXPECT_EQ(GetAttr(), 0x45);
-    EXPECT_EQ(GetCursorMode(), 2);
+    EXPECT_EQ(GetCursorMode(), CursorMode::Blinking);
 }
 
 TEST_F(MenuTest, MenuWithoutItemsDrawsNothing) {

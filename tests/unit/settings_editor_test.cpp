@@ -71,7 +71,7 @@ class SettingsEditorTest : public ::testing::Test {
             GraphicsLayer::init(GraphicsLayer::kFarMemory | GraphicsLayer::kPaintWorkSize, 3000),
             1);
         InitScreen();
-        SetCursorMode(1);
+        SetCursorMode(CursorMode::Hidden);
     }
     void TearDown() override { platform::setKeyScript(""); }
 

@@ -175,33 +175,33 @@ TEST_F(TextScreenTest, GetAttrGivesTheCodeBackAndCellsShowItsVisibleBits) {
 
 TEST_F(TextScreenTest, CursorModes) {
     struct Case {
-        int mode;
+        CursorMode mode;
         platform::CursorMode shown;
     } cases[] = {
-        {1, platform::CursorMode::Hidden},
-        {2, platform::CursorMode::Blinking},
-        {3, platform::CursorMode::Steady},
-        {0, platform::CursorMode::Hidden},
+        {CursorMode::Hidden, platform::CursorMode::Hidden},
+        {CursorMode::Blinking, platform::CursorMode::Blinking},
+        {CursorMode::Steady, platform::CursorMode::Steady},
+        {CursorMode::HiddenBlinking, platform::CursorMode::Hidden},
     };
     for (const Case& c : cases) {
         SetCursorMode(c.mode);
         EXPECT_EQ(GetCursorMode(), c.mode);
-        EXPECT_EQ(platform::machine().cursor.mode, c.shown) << c.mode;
+        EXPECT_EQ(platform::machine().cursor.mode, c.shown) << static_cast<int>(c.mode);
     }
 }
 
 TEST_F(TextScreenTest, TermScreenPutsBackWhatInitScreenFound) {
-    SetCursorMode(1);
+    SetCursorMode(CursorMode::Hidden);
     SetAttr(5);
     SetKeyLine(1);
     InitScreen();
     EXPECT_EQ(GetAttr(), 7);
-    EXPECT_EQ(GetCursorMode(), 2);
+    EXPECT_EQ(GetCursorMode(), CursorMode::Blinking);
     SetKeyLine(0);
-    SetCursorMode(3);
+    SetCursorMode(CursorMode::Steady);
     SetAttr(2);
     TermScreen();
-    EXPECT_EQ(GetCursorMode(), 1);
+    EXPECT_EQ(GetCursorMode(), CursorMode::Hidden);
     EXPECT_EQ(GetAttr(), 5);
     EXPECT_TRUE(TextScreen.keyLineShown);
 }
@@ -250,7 +250,7 @@ TEST_F(TextScreenTest, ClearingAreas) {
 
     Locate(20, 20);
     ConsolePutText("x");  // moves the console cursor off its top left
-    ClearDisplay(1);
+    ClearDisplay(ClearArea::TextWindow);
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(codes(1, row, 80), std::string(80, ' '));
     EXPECT_EQ(CursorColumn(), 1) << "the output cursor stays where the console text left it";
     EXPECT_EQ(TextScreen.consoleColumn, 0);
@@ -262,11 +262,11 @@ TEST_F(TextScreenTest, ClearDisplayGraphicsLeavesText) {
     GraphicsLayer::plot(10, 10, 5);
     Locate(1, 1);
     PutText("keep");
-    ClearDisplay(2);
+    ClearDisplay(ClearArea::Graphics);
     EXPECT_EQ(platform::machine().graphics.pixel[10][10], 0);
     EXPECT_EQ(codes(1, 1, 4), "keep");
     GraphicsLayer::plot(10, 10, 5);
-    ClearDisplay(3);
+    ClearDisplay(ClearArea::Both);
     EXPECT_EQ(platform::machine().graphics.pixel[10][10], 0);
     EXPECT_EQ(codes(1, 1, 4), "    ");
     GraphicsLayer::end();
@@ -287,7 +287,7 @@ TEST_F(TextScreenTest, SetAttrRectChangesOnlyAttributes) {
 }
 
 TEST_F(TextScreenTest, ConsoleTextScrollsInsideTheTextWindow) {
-    ClearDisplay(1);
+    ClearDisplay(ClearArea::TextWindow);
     ConsolePutText("one\r\ntwo");
     EXPECT_EQ(codes(1, 1, 3), "one");
     EXPECT_EQ(codes(1, 2, 3), "two");
