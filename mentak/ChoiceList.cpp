@@ -5,8 +5,6 @@
 
 namespace mentak {
 
-ChoiceList choiceList;
-
 // The command line before the cut to its capacity.
 static std::string wholeCommandLine(const LauncherConfig& config, const ChoiceList& choices) {
     std::string line = config.PRO_NAM;

@@ -15,8 +15,6 @@ struct ChoiceList {
     int count = 0;
 };
 
-extern ChoiceList choiceList;
-
 // PRO_NAM, PARAM1, the names (quoted for the shell where they need it), PARAM2,
 // parted by blanks; at most kCommandCapacity bytes of it are kept.
 std::string BuildCommandLine(const LauncherConfig& config, const ChoiceList& choices);

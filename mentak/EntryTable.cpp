@@ -7,8 +7,6 @@
 
 namespace mentak {
 
-EntryTable entryTable;
-
 void BuildEntryTable(EntryTable& table, const std::string& directory, const std::string& mask) {
     std::vector<platform::DirEntry> found;
     table.count = 0;

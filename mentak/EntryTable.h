@@ -21,8 +21,6 @@ struct EntryTable {
     int count = 0;
 };
 
-extern EntryTable entryTable;
-
 // "." and ".." first, then byte order; at most kMaxEntries. A folder that cannot be
 // read gives an empty table.
 void BuildEntryTable(EntryTable& table, const std::string& directory, const std::string& mask);

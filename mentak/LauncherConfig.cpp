@@ -4,8 +4,6 @@
 
 namespace mentak {
 
-LauncherConfig launcherConfig;
-
 void SetConfigDefaults(LauncherConfig& config) {
     config.GTITLE = "実験ﾃﾞｰﾀｸﾞﾗﾌ化ﾂｰﾙ File Selector ";
     config.EDITOR = "vz.com";

@@ -18,8 +18,6 @@ struct LauncherConfig {
     std::string CMT_FILE;
 };
 
-extern LauncherConfig launcherConfig;
-
 void SetConfigDefaults(LauncherConfig& config);
 
 // One line of the file, its line end removed and already cut to 255 bytes.

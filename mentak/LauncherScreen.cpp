@@ -14,16 +14,19 @@ using platform::kRows;
 
 namespace {
 
-uint8_t currentAttribute = 7;
-// Set while a frame is drawn: bytes that would begin a two-byte character are
-// single graphic characters then.
-bool singleByteMode = false;
-int pendingScan = -1;
-
-Cell screenSave[kRows][kColumns];
-Cell rowSave[kColumns];
-Cell regionCharacters[kRows][kColumns];
-uint8_t regionAttributes[kRows][kColumns];
+// The screen's one state: what it writes with and what it holds saved.
+struct ScreenState {
+    uint8_t currentAttribute = 7;
+    // Set while a frame is drawn: bytes that would begin a two-byte character
+    // are single graphic characters then.
+    bool singleByteMode = false;
+    int pendingScan = -1;  // the scan code of a key whose 0 was given first
+    Cell screenSave[kRows][kColumns];
+    Cell rowSave[kColumns];
+    Cell regionCharacters[kRows][kColumns];
+    uint8_t regionAttributes[kRows][kColumns];
+};
+ScreenState screen;
 
 Cell& cellAt(int column, int row) { return platform::machine().text.cell[row - 1][column - 1]; }
 
@@ -47,7 +50,7 @@ void breakPair(int column, int row) {
 void putCell(int column, int row, uint8_t code, CellHalf half) {
     if (!onScreen(column, row)) return;
     breakPair(column, row);
-    cellAt(column, row) = Cell{code, half, currentAttribute};
+    cellAt(column, row) = Cell{code, half, screen.currentAttribute};
 }
 
 void clip(int& left, int& top, int& right, int& bottom) {
@@ -65,7 +68,7 @@ uint8_t AttributeOf(int colour) {
     return 7;
 }
 
-void SetColour(int colour) { currentAttribute = AttributeOf(colour); }
+void SetColour(int colour) { screen.currentAttribute = AttributeOf(colour); }
 
 void WriteText(std::string_view text) {
     auto& cursor = platform::machine().cursor;
@@ -73,7 +76,8 @@ void WriteText(std::string_view text) {
     int row = cursor.row + 1;
     for (std::size_t i = 0; i < text.size() && row <= kRows; ++i) {
         const uint8_t b = static_cast<uint8_t>(text[i]);
-        const bool pair = !singleByteMode && platform::isLeadByte(b) && i + 1 < text.size() &&
+        const bool pair = !screen.singleByteMode && platform::isLeadByte(b) &&
+                          i + 1 < text.size() &&
                           platform::isTrailByte(static_cast<uint8_t>(text[i + 1]));
         if (pair && column == kColumns) {
             // A two-byte character does not straddle two rows.
@@ -122,7 +126,7 @@ void BlankRows(int column, int firstRow, int width, int rowCount) {
 }
 
 void ClearScreen() {
-    platform::machine().text.clear(currentAttribute);
+    platform::machine().text.clear(screen.currentAttribute);
     platform::machine().cursor.column = 0;
     platform::machine().cursor.row = 0;
 }
@@ -137,7 +141,7 @@ void DrawBox(int column, int row, int width, int height, int colour, int style) 
     SetColour(7);
     BlankRows(column - 1, row - 1, width + 4, height + 2);
     SetColour(colour);
-    singleByteMode = true;
+    screen.singleByteMode = true;
     uint8_t horizontal = 0x20, vertical = 0x20;
     uint8_t corners[4] = {0x20, 0x20, 0x20, 0x20};
     if (style == 1 || style == 2) {
@@ -160,28 +164,28 @@ void DrawBox(int column, int row, int width, int height, int colour, int style) 
         putCell(column - 1, r, vertical, CellHalf::Single);
         putCell(right, r, vertical, CellHalf::Single);
     }
-    singleByteMode = false;
+    screen.singleByteMode = false;
 }
 
 void SaveScreen() {
     std::copy(&platform::machine().text.cell[0][0],
-              &platform::machine().text.cell[0][0] + kRows * kColumns, &screenSave[0][0]);
+              &platform::machine().text.cell[0][0] + kRows * kColumns, &screen.screenSave[0][0]);
 }
 
 void RestoreScreen() {
-    std::copy(&screenSave[0][0], &screenSave[0][0] + kRows * kColumns,
+    std::copy(&screen.screenSave[0][0], &screen.screenSave[0][0] + kRows * kColumns,
               &platform::machine().text.cell[0][0]);
 }
 
 void SaveRow(int row) {
     if (row < 1 || row > kRows) return;
     std::copy(platform::machine().text.cell[row - 1],
-              platform::machine().text.cell[row - 1] + kColumns, rowSave);
+              platform::machine().text.cell[row - 1] + kColumns, screen.rowSave);
 }
 
 void RestoreRow(int row) {
     if (row < 1 || row > kRows) return;
-    std::copy(rowSave, rowSave + kColumns, platform::machine().text.cell[row - 1]);
+    std::copy(screen.rowSave, screen.rowSave + kColumns, platform::machine().text.cell[row - 1]);
 }
 
 void SaveRegion(int left, int top, int right, int bottom, RegionPart part) {
@@ -189,8 +193,8 @@ void SaveRegion(int left, int top, int right, int bottom, RegionPart part) {
     for (int r = top; r <= bottom; ++r) {
         for (int c = left; c <= right; ++c) {
             const Cell& cell = cellAt(c, r);
-            if (part != RegionPart::Attributes) regionCharacters[r - 1][c - 1] = cell;
-            if (part != RegionPart::Characters) regionAttributes[r - 1][c - 1] = cell.attr;
+            if (part != RegionPart::Attributes) screen.regionCharacters[r - 1][c - 1] = cell;
+            if (part != RegionPart::Characters) screen.regionAttributes[r - 1][c - 1] = cell.attr;
         }
     }
 }
@@ -201,10 +205,10 @@ void RestoreRegion(int left, int top, int right, int bottom, RegionPart part) {
         for (int c = left; c <= right; ++c) {
             Cell& cell = cellAt(c, r);
             if (part != RegionPart::Attributes) {
-                cell.code = regionCharacters[r - 1][c - 1].code;
-                cell.half = regionCharacters[r - 1][c - 1].half;
+                cell.code = screen.regionCharacters[r - 1][c - 1].code;
+                cell.half = screen.regionCharacters[r - 1][c - 1].half;
             }
-            if (part != RegionPart::Characters) cell.attr = regionAttributes[r - 1][c - 1];
+            if (part != RegionPart::Characters) cell.attr = screen.regionAttributes[r - 1][c - 1];
         }
     }
 }
@@ -232,19 +236,19 @@ void ShowKeyLine() {}
 void Beep() { platform::beep(); }
 
 void FlushKeys() {
-    pendingScan = -1;
+    screen.pendingScan = -1;
     platform::flushKeys();
 }
 
 int ReadKey() {
-    if (pendingScan >= 0) {
-        const int scan = pendingScan;
-        pendingScan = -1;
+    if (screen.pendingScan >= 0) {
+        const int scan = screen.pendingScan;
+        screen.pendingScan = -1;
         return scan;
     }
     const platform::KeyEvent key = platform::readKey();
     if (key.ch == 0) {
-        pendingScan = key.scan;
+        screen.pendingScan = key.scan;
         return 0;
     }
     return key.ch;

@@ -9,6 +9,7 @@
 #include "ChoiceList.h"
 #include "LauncherScreen.h"
 #include "Selector.h"
+#include "Session.h"
 #include "Startup.h"
 #include "TextLines.h"
 #include "platform/Dos.h"
@@ -18,16 +19,14 @@ namespace mentak {
 
 namespace {
 
-std::string commandLine;
-
 // Rows from 19 that a command line of this length takes, written from column 3.
 int commandRows(std::size_t length) {
     return length == 0 ? 1 : static_cast<int>((length + 1) / 80) + 1;
 }
 
-void showCommandLine(int blankRows) {
+void showCommandLine(const Session& s, int blankRows) {
     BlankRows(1, 19, 80, blankRows);
-    WriteAt(3, 19, 6, commandLine);
+    WriteAt(3, 19, 6, s.commandLine);
 }
 
 void endScreen() {
@@ -37,51 +36,51 @@ void endScreen() {
     ShowKeyLine();
 }
 
-void choose(int index) {
-    const FileEntry& entry = entryTable.entries[index];
+void choose(Session& s, int index) {
+    const FileEntry& entry = s.entries.entries[index];
     if (entry.directory) {
         SaveRow(kMessageRow);
-        selectorState.messageShown = true;
+        s.selector.messageShown = true;
         return;
     }
-    if (!AddChoice(choiceList, launcherConfig, entry.text)) {
+    if (!AddChoice(s.choices, s.config, entry.text)) {
         Beep();
         return;
     }
     SaveRow(kMessageRow);
-    selectorState.messageShown = true;
-    commandLine = BuildCommandLine(launcherConfig, choiceList);
+    s.selector.messageShown = true;
+    s.commandLine = BuildCommandLine(s.config, s.choices);
     WriteAt(kMessageColumn, kMessageRow, 6, "*** ｺﾏﾝﾄﾞﾗｲﾝﾊﾟﾗﾒｰﾀをつけ加えました ***");
-    showCommandLine(2);
+    showCommandLine(s, 2);
 }
 
-void deleteLast() {
-    if (choiceList.count == 0) return;
+void deleteLast(Session& s) {
+    if (s.choices.count == 0) return;
     SaveRow(kMessageRow);
-    selectorState.messageShown = true;
-    const int oldRows = commandRows(commandLine.size());
-    RemoveLastChoice(choiceList);
-    commandLine = BuildCommandLine(launcherConfig, choiceList);
+    s.selector.messageShown = true;
+    const int oldRows = commandRows(s.commandLine.size());
+    RemoveLastChoice(s.choices);
+    s.commandLine = BuildCommandLine(s.config, s.choices);
     WriteAt(kMessageColumn, kMessageRow, 6, "*** ｺﾏﾝﾄﾞﾗｲﾝﾊﾟﾗﾒｰﾀを削除しました ***");
     // The longer line it replaces may have reached a fourth row.
-    showCommandLine(oldRows > 3 ? oldRows : 3);
+    showCommandLine(s, oldRows > 3 ? oldRows : 3);
 }
 
-void edit() {
+void edit(Session& s) {
     const std::string directory =
-        startupSettings.listingElsewhere ? startupSettings.listingDirectory : std::string();
-    const FileEntry& entry = entryTable.entries[selectorState.editIndex];
+        s.startup.listingElsewhere ? s.startup.listingDirectory : std::string();
+    const FileEntry& entry = s.entries.entries[s.selector.editIndex];
     // In the web page no editor runs: the page offers the file instead.
     if (!entry.directory &&
         platform::offerFileToUser(directory.empty() ? entry.text : directory + "/" + entry.text)) {
         SaveRow(kMessageRow);
-        selectorState.messageShown = true;
+        s.selector.messageShown = true;
         WriteAt(kMessageColumn, kMessageRow, 6,
                 "*** ﾌｧｲﾙをﾀﾞｳﾝﾛｰﾄﾞします  直したらｱｯﾌﾟﾛｰﾄﾞしてください ***");
         return;
     }
     const std::string command =
-        EditorCommand(launcherConfig, entryTable.entries[selectorState.editIndex], directory);
+        EditorCommand(s.config, s.entries.entries[s.selector.editIndex], directory);
     if (command.empty()) {
         Beep();
         return;
@@ -94,7 +93,7 @@ void edit() {
     // The shell's own "not found" went to a screen that is gone again.
     if (EditorDidNotStart(started, status)) {
         SaveRow(kMessageRow);
-        selectorState.messageShown = true;
+        s.selector.messageShown = true;
         WriteAt(kMessageColumn, kMessageRow, 6,
                 "*** ｴﾃﾞｨﾀを起動できません ＜MENTAK.CFG の EDITOR を確認！＞ ***");
     }
@@ -188,28 +187,28 @@ bool WriteBatchFile(const std::string& path, const std::string& line) {
     return written;
 }
 
-int RunMainLoop() {
+int RunMainLoop(Session& s) {
     for (;;) {
-        const int result = RunSelector();
+        const int result = RunSelector(s.selector, s.entries);
         if (result == kSelectQuit) {
             endScreen();
             return 1;
         }
         if (result == kSelectGo) {
             // The editor may have made a file of that name since start-up.
-            CheckBatchFile(startupSettings.batchFileName);
-            if (!WriteBatchFile(startupSettings.batchFileName, commandLine)) {
-                FatalFileError("cannot write", startupSettings.batchFileName, errno);
+            CheckBatchFile(s.startup.batchFileName);
+            if (!WriteBatchFile(s.startup.batchFileName, s.commandLine)) {
+                FatalFileError("cannot write", s.startup.batchFileName, errno);
             }
             endScreen();
-            return choiceList.count == 0 ? 1 : 0;
+            return s.choices.count == 0 ? 1 : 0;
         }
         if (result == kSelectEdit) {
-            edit();
+            edit(s);
         } else if (result == kSelectDeleteLast) {
-            deleteLast();
-        } else if (result >= 0 && result < entryTable.count) {
-            choose(result);
+            deleteLast(s);
+        } else if (result >= 0 && result < s.entries.count) {
+            choose(s, result);
         }
     }
 }

@@ -7,6 +7,8 @@
 
 namespace mentak {
 
+struct Session;
+
 // EDITOR, a blank and the entry's name as the editor's one argument; empty when it
 // cannot be run (no EDITOR, or longer than a command line may be).
 // `directory` is put before the name when it is not empty.
@@ -31,6 +33,6 @@ void CheckBatchFile(const std::string& path);
 bool EditorDidNotStart(bool interpreterStarted, int exitStatus);
 
 // Runs the selector until go or quit; returns the exit status.
-int RunMainLoop();
+int RunMainLoop(Session& session);
 
 }  // namespace mentak

@@ -3,6 +3,8 @@
 
 namespace mentak {
 
+struct EntryTable;
+
 // Results of RunSelector besides an entry index (choose).
 constexpr int kSelectGo = -1;
 constexpr int kSelectEdit = -2;
@@ -25,10 +27,7 @@ struct SelectorState {
     bool messageShown = false;  // row 17 holds a message and its saved row
 };
 
-extern SelectorState selectorState;
-
-void ResetSelector();
 // Runs until a key decides: the current entry index (RETURN), or one of kSelect*.
-int RunSelector();
+int RunSelector(SelectorState& state, const EntryTable& table);
 
 }  // namespace mentak

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "ChoiceList.h"
 #include "CommentPanel.h"
@@ -11,14 +12,13 @@
 #include "LauncherScreen.h"
 #include "MainLoop.h"
 #include "Selector.h"
+#include "Session.h"
 #include "TextLines.h"
 #include "platform/Cp932.h"
 #include "platform/Dos.h"
 #include "platform/Machine.h"
 
 namespace mentak {
-
-StartupSettings startupSettings;
 
 PathParts SplitPath(const std::string& path) {
     PathParts parts;
@@ -123,8 +123,8 @@ static bool presentWithin(const std::string& path) {
     return !path.empty() && path.size() <= kPathCapacity && IsPresent(path);
 }
 
-static void readConfig(const std::string& path) {
-    if (!ReadConfigFile(launcherConfig, path)) FatalFileError("cannot read", path, errno);
+static void readConfig(LauncherConfig& config, const std::string& path) {
+    if (!ReadConfigFile(config, path)) FatalFileError("cannot read", path, errno);
 }
 
 int RunLauncher(int argc, char** argv) {
@@ -139,6 +139,10 @@ int RunLauncher(int argc, char** argv) {
         return 1;
     }
     platform::openDisplay("MENTAK", false);
+    // Everything the run works on; on the heap, as the entry table is large.
+    const auto session = std::make_unique<Session>();
+    StartupSettings& startupSettings = session->startup;
+    LauncherConfig& launcherConfig = session->config;
     startupSettings.configPath = ConfigPathFor(platform::programPath());
     SetConfigDefaults(launcherConfig);
     // The file beside the program is the default; the user's own settings are read
@@ -150,8 +154,8 @@ int RunLauncher(int argc, char** argv) {
         return startupError("cfg_file -> ", startupSettings.configPath,
                             "設定ファイルが見つかりません ＜確認！＞");
     }
-    if (defaultPresent) readConfig(startupSettings.configPath);
-    if (userPresent) readConfig(userConfig);
+    if (defaultPresent) readConfig(launcherConfig, startupSettings.configPath);
+    if (userPresent) readConfig(launcherConfig, userConfig);
     std::vector<std::string> parameters;
     for (int i = 1; i < argc; ++i) parameters.emplace_back(argv[i]);
     switch (ResolveParameters(parameters, startupSettings)) {
@@ -170,9 +174,8 @@ int RunLauncher(int argc, char** argv) {
     HideKeyLine();
     SetColour(7);
     ClearScreen();
-    choiceList = ChoiceList{};
-    ResetSelector();
-    BuildEntryTable(entryTable, startupSettings.listingDirectory, startupSettings.listingMask);
+    BuildEntryTable(session->entries, startupSettings.listingDirectory,
+                    startupSettings.listingMask);
     FillScreen(kMiddleDot, AttributeOf(2));
     if (IsPresent(launcherConfig.CMT_FILE)) {
         CommentLines lines;
@@ -183,7 +186,7 @@ int RunLauncher(int argc, char** argv) {
     }
     WriteAt(12, 1, 5, "ﾌｧｲﾙｾﾚｸﾀｰ MENTAK.EXE ver1.1");
     WriteAt(5, 3, 6, launcherConfig.GTITLE);
-    return RunMainLoop();
+    return RunMainLoop(*session);
 }
 
 }  // namespace mentak

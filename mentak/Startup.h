@@ -28,8 +28,6 @@ struct StartupSettings {
     bool listingElsewhere = false;
 };
 
-extern StartupSettings startupSettings;
-
 // Directory part of the program's own path followed by MENTAK.CFG.
 std::string ConfigPathFor(const std::string& programPath);
 
