@@ -8,9 +8,13 @@
 namespace platform {
 
 // 0x81-0x9F and 0xE0-0xFC begin a two-byte character.
-constexpr bool isLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+constexpr bool isLeadByte(uint8_t b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
 // 0x40-0x7E and 0x80-0xFC may follow a lead byte.
-constexpr bool isTrailByte(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+constexpr bool isTrailByte(uint8_t b) {
+    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
 
 // Tables of two-byte characters hold a row of 0xC0 trail bytes (0x40-0xFF)
 // for each of the 60 lead bytes; the row of a lead byte, -1 for other bytes.

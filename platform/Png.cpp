@@ -46,7 +46,10 @@ class ComposedRows : public RowSource {
   public:
     ComposedRows(const TextMemory& text, const GraphicsMemory& graphics, const CursorState& cursor,
                  bool blinkOn)
-        : text_(text), graphics_(graphics), cursor_(cursor), blinkOn_(blinkOn),
+        : text_(text),
+          graphics_(graphics),
+          cursor_(cursor),
+          blinkOn_(blinkOn),
           band_(std::make_unique_for_overwrite<uint32_t[]>(kGraphicsWidth * kBandHeight)) {}
     const uint32_t* row(int y) override {
         const int textRow = y / kBandHeight;
