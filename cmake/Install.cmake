@@ -39,7 +39,12 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 set(CPACK_PACKAGE_DESCRIPTION
     "ploxen plots (x, y) measurements on a 10 x 10 grid and compares them with\ny = a*x, y = a/x, y = a*x + b and y = a*x^2, fitting the coefficients by\nleast squares; mentak is its file selector. Both keep the screens, keys and\nShift-JIS files of the PC-98 originals and run in a window, a terminal or\nheadless.")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, libncursesw6, libtinfo6, libpng16-16, unifont")
+# The glyphs are compiled in; SDL is loaded when the window opens.
+if(PLOXEN_LINKED_IN)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libsdl2-2.0-0")
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, libncursesw6, libtinfo6, libpng16-16")
+endif()
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 # The build keeps its debugging information; the package does not need it.
 set(CPACK_STRIP_FILES ON)
