@@ -275,4 +275,23 @@ std::FILE* openForReading(const std::string& path) {
     return file;
 }
 
+std::FILE* openForOverwrite(const std::string& path) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    std::FILE* file = fdopen(fd, "wb");
+    if (!file) close(fd);
+    return file;
+}
+
+bool closeOverwritten(std::FILE* file) {
+    if (!file) return false;
+    bool ok = std::fflush(file) == 0 && !std::ferror(file);
+    const off_t length = ftello(file);
+    struct stat st;
+    if (ok && length >= 0 && fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) &&
+        st.st_size > length)
+        ok = ftruncate(fileno(file), length) == 0;
+    return std::fclose(file) == 0 && ok;
+}
+
 }  // namespace platform

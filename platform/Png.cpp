@@ -10,15 +10,23 @@
 #include <vector>
 
 #include "platform/Compose.h"
+#include "platform/Dos.h"
 
 namespace platform {
 
 namespace {
 
+// Closes the file on every way out; a writer that got to its end closes it
+// itself to learn whether the bytes went out (a full disk shows only then).
 struct FileCloser {
     FILE* f;
     ~FileCloser() {
-        if (f) std::fclose(f);
+        if (f) closeOverwritten(f);
+    }
+    bool close() {
+        FILE* file = f;
+        f = nullptr;
+        return closeOverwritten(file);
     }
 };
 
@@ -278,15 +286,12 @@ bool encode(FILE* file, RowSource& source, const Indexed* indexed, int width, in
 
 bool writeRows(const std::string& path, RowSource& source, int width, int height) {
     if (width <= 0 || height <= 0) return false;
-    FileCloser file{std::fopen(path.c_str(), "wb")};
+    FileCloser file{openForOverwrite(path)};
     if (!file.f) return false;
     Indexed indexed;
     const bool useIndex = indexed.index(source, width, height);
     if (!encode(file.f, source, useIndex ? &indexed : nullptr, width, height)) return false;
-    // A full disk shows only when the buffered bytes go out.
-    FILE* f = file.f;
-    file.f = nullptr;
-    return std::fclose(f) == 0;
+    return file.close();
 }
 
 }  // namespace
@@ -304,17 +309,17 @@ bool writeComposedPng(const std::string& path, const TextMemory& text,
 }
 
 bool writePgm(const std::string& path, const GraphicsMemory& graphics) {
-    FileCloser file{std::fopen(path.c_str(), "wb")};
+    FileCloser file{openForOverwrite(path)};
     if (!file.f) return false;
+    // A few large writes rather than one a page.
+    std::setvbuf(file.f, nullptr, _IOFBF, 1 << 16);
     std::fprintf(file.f, "P5\n%d %d\n15\n", kGraphicsWidth, kGraphicsHeight);
     uint8_t row[kGraphicsWidth];
     for (int y = 0; y < kGraphicsHeight; ++y) {
         for (int x = 0; x < kGraphicsWidth; ++x) row[x] = graphics.pixel[y][x] & 0x0F;
         if (std::fwrite(row, 1, sizeof row, file.f) != sizeof row) return false;
     }
-    FILE* f = file.f;
-    file.f = nullptr;
-    return std::fclose(f) == 0;
+    return file.close();
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/Cp932.h"
 #include "platform/Display.h"
+#include "platform/Dos.h"
 #include "platform/Png.h"
 
 namespace platform {
@@ -41,10 +42,10 @@ std::string rowText(const Cell (&row)[kColumns]) {
 }
 
 bool writeText(const std::string& path, const std::string& text) {
-    FILE* f = std::fopen(path.c_str(), "wb");
+    FILE* f = openForOverwrite(path);
     if (!f) return false;
     const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && written;
+    return closeOverwritten(f) && written;
 }
 
 std::string attrText(const TextMemory& text) {

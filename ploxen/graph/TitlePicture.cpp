@@ -108,19 +108,25 @@ void paintChecks(int x, int y, std::span<const uint8_t> tile, int borderColour) 
         // A seed for every stretch of open pixels beside the run, above and below.
         for (const int ny : {p.y - 1, p.y + 1}) {
             if (ny < 0 || ny >= H) continue;
-            for (int px = left; px <= right; ++px)
-                if (open(px, ny) && (px == left || !open(px - 1, ny))) seeds.push_back({px, ny});
+            bool before = false;
+            for (int px = left; px <= right; ++px) {
+                const bool here = open(px, ny);
+                if (here && !before) seeds.push_back({px, ny});
+                before = here;
+            }
         }
     }
     for (const Run& r : runs) {
+        // The colours of the tile row's eight pixels, bit 7 the leftmost.
         const uint8_t* row = tile.data() + (r.y % tileRows) * kPlanes;
-        for (int px = r.left; px <= r.right; ++px) {
-            const int bit = 7 - px % 8;
+        uint8_t colours[8];
+        for (int bit = 0; bit < 8; ++bit) {
             int colour = 0;
             for (int plane = 0; plane < kPlanes; ++plane)
-                colour |= ((row[plane] >> bit) & 1) << plane;
-            pixel[r.y][px] = static_cast<uint8_t>(colour);
+                colour |= ((row[plane] >> (7 - bit)) & 1) << plane;
+            colours[bit] = static_cast<uint8_t>(colour);
         }
+        for (int px = r.left; px <= r.right; ++px) pixel[r.y][px] = colours[px % 8];
     }
 }
 
