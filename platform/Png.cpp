@@ -311,9 +311,13 @@ bool writeComposedPng(const std::string& path, const TextMemory& text,
 bool writePgm(const std::string& path, const GraphicsMemory& graphics) {
     FileCloser file{openForOverwrite(path)};
     if (!file.f) return false;
-    // A few large writes rather than one a page.
-    std::setvbuf(file.f, nullptr, _IOFBF, 1 << 16);
     std::fprintf(file.f, "P5\n%d %d\n15\n", kGraphicsWidth, kGraphicsHeight);
+    // The plane holds colour numbers 0-15: it goes out as it is, in one write,
+    // unless a stray high bit needs masking row by row.
+    const uint8_t* plane = &graphics.pixel[0][0];
+    const size_t size = sizeof graphics.pixel;
+    if (std::all_of(plane, plane + size, [](uint8_t p) { return p <= 0x0F; }))
+        return std::fwrite(plane, 1, size, file.f) == size && file.close();
     uint8_t row[kGraphicsWidth];
     for (int y = 0; y < kGraphicsHeight; ++y) {
         for (int x = 0; x < kGraphicsWidth; ++x) row[x] = graphics.pixel[y][x] & 0x0F;
