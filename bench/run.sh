@@ -11,6 +11,8 @@ source ./lib.sh
 parts=("$@")
 [ ${#parts[@]} -eq 0 ] && parts=(compose terminal idle first_frame gnuplot growth)
 echo "# $(uname -srm); $(nproc) cores; $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //')"
+lscpu | grep -E '^(Model name|CPU\(s\)|Thread|Core|Socket|L2|L3)' | sed 's/  */ /g; s/^/# /'
+echo "# $(. /etc/os-release && echo "$PRETTY_NAME"); $(gcc --version | head -1); $(df -T /tmp | awk 'NR == 2 { print "/tmp on " $2 }')"
 echo "# load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 build_bench
 OUT="$BUILD/bench-figures"

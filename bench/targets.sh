@@ -4,8 +4,8 @@
 #   bench/targets.sh FOLDER
 F="$1"
 get() { [ -f "$F/$1.txt" ] && awk "$2" "$F/$1.txt"; }
-ratio=$(get gnuplot '/^ratio/ { printf "%.2f", $4 }')
-rss_ratio=$(get gnuplot '/^ratio/ { printf "%.2f", $8 }')
+ratio=$(get gnuplot '/^ratio gnuplot\/ploxen/ { printf "%.2f", $4 }')
+rss_ratio=$(get gnuplot '/^ratio gnuplot\/ploxen/ { printf "%.2f", $8 }')
 rss=$(get gnuplot '/^median ploxen/ { printf "%.2f", $8 / 1024 }')
 mentak=$(get growth '/^\| 100000 \|/ && !done { print $4; done = 1 }')
 load=$(get growth '/^\| 10000000 \|/ { print $4 }')
