@@ -2,7 +2,7 @@
 # Builds the programs and the benchmark tools (build-bench/, Release,
 # -DPLOXEN_BENCH=ON) and takes every figure of bench/README.md, then the
 # table of targets from them (also written to build-bench/bench-targets.md).
-#   bench/run.sh                 everything (about five minutes)
+#   bench/run.sh                 everything (about six minutes)
 #   bench/run.sh NAME...         some of: compose terminal idle first_frame gnuplot growth
 # BENCH_BUILD=FOLDER builds elsewhere.
 set -e -o pipefail
