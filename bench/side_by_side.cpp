@@ -1,7 +1,7 @@
-// Runs two commands alternately and reports the wall time, peak memory and
-// CPU time of each run, their medians and the ratios of the medians:
+// Runs commands in turn and reports the wall time, peak memory and CPU time
+// of each run, their medians and the ratios of the medians to the first's:
 //
-//   side_by_side [--any-status] RUNS NAME_A 'COMMAND A' NAME_B 'COMMAND B'
+//   side_by_side [--any-status] RUNS NAME_A 'COMMAND A' [NAME_B 'COMMAND B']...
 //
 // A command is split at blanks (no quoting); leading words of the form
 // NAME=VALUE are set in its environment, as the shell does. A run that does
@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -88,19 +89,22 @@ int main(int argc, char** argv) {
         --argc;
         ++argv;
     }
-    if (argc != 6 || std::atoi(argv[1]) < 1) {
+    if (argc < 4 || argc % 2 != 0 || std::atoi(argv[1]) < 1) {
         std::fprintf(stderr,
-                     "usage: side_by_side [--any-status] RUNS NAME_A 'COMMAND A' NAME_B 'COMMAND "
-                     "B'\n");
+                     "usage: side_by_side [--any-status] RUNS NAME_A 'COMMAND A' [NAME_B "
+                     "'COMMAND B']...\n");
         return 2;
     }
     const int runs = std::atoi(argv[1]);
-    const Command cmd[2] = {parse(argv[2], argv[3]), parse(argv[4], argv[5])};
-    std::vector<Run> results[2];
-    // Alternating spreads the machine's changing load over both alike.
+    std::vector<Command> cmd;
+    for (int i = 2; i + 1 < argc; i += 2) cmd.push_back(parse(argv[i], argv[i + 1]));
+    const size_t n = cmd.size();
+    std::vector<std::vector<Run>> results(n);
+    // Taking turns, forwards and backwards, spreads the machine's changing
+    // load over all alike.
     for (int i = 0; i < runs; ++i) {
-        for (int k = 0; k < 2; ++k) {
-            const int which = i % 2 ? 1 - k : k;
+        for (size_t k = 0; k < n; ++k) {
+            const size_t which = i % 2 ? n - 1 - k : k;
             Run r{};
             if (!runOnce(cmd[which], r)) return 1;
             results[which].push_back(r);
@@ -108,22 +112,21 @@ int main(int argc, char** argv) {
                         cmd[which].name.c_str(), r.wallMs, r.cpuMs, r.maxRssKiB);
         }
     }
-    double med[2][3];
-    for (int k = 0; k < 2; ++k) {
+    std::vector<std::array<double, 3>> med(n);
+    for (size_t k = 0; k < n; ++k) {
         std::vector<double> wall, cpu, rss;
         for (const Run& r : results[k]) {
             wall.push_back(r.wallMs);
             cpu.push_back(r.cpuMs);
             rss.push_back(r.maxRssKiB);
         }
-        med[k][0] = median(wall);
-        med[k][1] = median(cpu);
-        med[k][2] = median(rss);
+        med[k] = {median(wall), median(cpu), median(rss)};
         std::printf("median %s wall_ms %.2f cpu_ms %.2f max_rss_kib %.0f (%.1f MiB)\n",
                     cmd[k].name.c_str(), med[k][0], med[k][1], med[k][2], med[k][2] / 1024);
     }
-    std::printf("ratio %s/%s wall %.2f cpu %.2f max_rss %.2f\n", cmd[1].name.c_str(),
-                cmd[0].name.c_str(), med[1][0] / med[0][0], med[1][1] / med[0][1],
-                med[1][2] / med[0][2]);
+    for (size_t k = 1; k < n; ++k)
+        std::printf("ratio %s/%s wall %.2f cpu %.2f max_rss %.2f\n", cmd[k].name.c_str(),
+                    cmd[0].name.c_str(), med[k][0] / med[0][0], med[k][1] / med[0][1],
+                    med[k][2] / med[0][2]);
     return 0;
 }

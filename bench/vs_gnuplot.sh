@@ -4,6 +4,7 @@
 # with the fitted line. Wall time, peak memory and CPU of each run, medians
 # and ratios.
 #   bench/vs_gnuplot.sh [RUNS]
+#   BEFORE=OTHER/ploxen bench/vs_gnuplot.sh   another build of ploxen in the same turns
 source "$(dirname "$0")/lib.sh"
 build_bench
 need gnuplot-nox file
@@ -29,9 +30,17 @@ cd "$WORK"
 # "?" for the least-squares coefficients, the snapshot "fit" (its .png is the
 # plot), then ESC to the formula menu, ESC to the main menu, and its last item.
 KEYS='{DOWN}{DOWN}{RET}?{RET}{SNAP:fit}{ESC}{ESC}{UP}{RET}'
+before=()
+if [ -n "$BEFORE" ]; then
+    mkdir "$WORK/snap-before"
+    before=(before "PLOXEN_DISPLAY=headless PLOXEN_SNAP=$WORK/snap-before PLOXEN_KEYS=$KEYS $BEFORE BENCH24.DAT -j")
+fi
 "$BUILD/bench/side_by_side" "$RUNS" \
     ploxen "PLOXEN_DISPLAY=headless PLOXEN_SNAP=$WORK/snap PLOXEN_KEYS=$KEYS $BUILD/ploxen BENCH24.DAT -j" \
-    gnuplot "gnuplot fit.gp" | tee "$WORK/runs.txt" | grep -v '^run '
+    gnuplot "gnuplot fit.gp" "${before[@]}" | tee "$WORK/runs.txt" | grep -v '^run '
+if [ -n "$BEFORE" ]; then
+    for f in snap/*; do cmp -s "$f" "snap-before/${f#snap/}" || echo "differs from before: $f"; done
+fi
 echo "# what each wrote"
 gnuplot -e 'print GPVAL_VERSION, GPVAL_PATCHLEVEL'
 file snap/fit.png gnuplot.png | sed "s|$WORK/||"

@@ -71,10 +71,11 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "lab data plotter with least-squares fits,
 set(CPACK_PACKAGE_DESCRIPTION
     "ploxen plots (x, y) measurements on a 10 x 10 grid and compares them with\ny = a*x, y = a/x, y = a*x + b and y = a*x^2, fitting the coefficients by\nleast squares; mentak is its file selector. Both keep the screens, keys and\nShift-JIS files of the PC-98 originals and run in a window, a terminal or\nheadless.")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
-# The libraries the programs link come from dpkg-shlibdeps; SDL2 is opened only
-# when the window is, and the font is read at run time.
+# The libraries the programs link come from dpkg-shlibdeps (the C library
+# alone when the others are linked in); SDL2 is opened only when the window
+# is, and the glyphs are compiled in.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, unifont")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0")
 # The build keeps its debugging information; the package does not need it.
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

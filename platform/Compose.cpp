@@ -86,7 +86,9 @@ void cellMask(const TextMemory& text, int row, int col, bool blinkOn, uint8_t ma
         for (int y = 0; y < 16; ++y) mask[y] |= 0x80;
 }
 
-void drawCursor(const TextMemory& text, const CursorState& cursor, uint32_t* frame) {
+// origin: the frame's first pixel row, at the top of text row `originRow`.
+void drawCursor(const TextMemory& text, const CursorState& cursor, uint32_t* origin,
+                int originRow) {
     if (cursor.row < 0 || cursor.row >= kRows || cursor.column < 0 || cursor.column >= kColumns)
         return;
     const Cell& cell = text.cell[cursor.row][cursor.column];
@@ -95,18 +97,16 @@ void drawCursor(const TextMemory& text, const CursorState& cursor, uint32_t* fra
                 text.cell[cursor.row][cursor.column + 1].half == CellHalf::Right;
     int width = wide ? 16 : 8;
     for (int y = 16 - kCursorRows; y < 16; ++y) {
-        uint32_t* dst = frame + (cursor.row * 16 + y) * kGraphicsWidth + cursor.column * 8;
+        uint32_t* dst =
+            origin + ((cursor.row - originRow) * 16 + y) * kGraphicsWidth + cursor.column * 8;
         for (int x = 0; x < width; ++x) dst[x] ^= 0xFFFFFF;
     }
 }
 
-}  // namespace
-
-void composeRows(const TextMemory& text, const GraphicsMemory& graphics, const CursorState& cursor,
-                 bool blinkOn, uint32_t* frame, int firstRow, int endRow) {
-    firstRow = firstRow < 0 ? 0 : firstRow;
-    endRow = endRow > kRows ? kRows : endRow;
-    if (firstRow >= endRow) return;
+// Text rows firstRow to endRow - 1 into `origin`, whose first pixel row is
+// the top of text row originRow.
+void composeInto(const TextMemory& text, const GraphicsMemory& graphics, const CursorState& cursor,
+                 bool blinkOn, uint32_t* origin, int originRow, int firstRow, int endRow) {
     // Indexed by the whole byte, so a stray high bit in graphics memory costs
     // no masking per pixel and still shows as its colour number.
     uint32_t lut[256];
@@ -118,7 +118,7 @@ void composeRows(const TextMemory& text, const GraphicsMemory& graphics, const C
     // of one colour, and a run is a single fill.
     for (int y = firstRow * 16; y < endRow * 16; ++y) {
         const uint8_t* src = graphics.pixel[y];
-        uint32_t* dst = frame + y * kGraphicsWidth;
+        uint32_t* dst = origin + (y - originRow * 16) * kGraphicsWidth;
         for (int x = 0; x < kGraphicsWidth; x += 8, src += 8, dst += 8) {
             uint64_t eight;
             std::memcpy(&eight, src, sizeof eight);
@@ -140,7 +140,7 @@ void composeRows(const TextMemory& text, const GraphicsMemory& graphics, const C
             uint8_t mask[16];
             cellMask(text, row, col, blinkOn, mask);
             const uint32_t fg = kTextColour[cell.attr & kAttrColourMask];
-            uint32_t* dst = frame + row * 16 * kGraphicsWidth + col * 8;
+            uint32_t* dst = origin + (row - originRow) * 16 * kGraphicsWidth + col * 8;
             for (int y = 0; y < 16; ++y, dst += kGraphicsWidth) {
                 unsigned m = mask[y];
                 if (m == 0xFF) {
@@ -156,7 +156,23 @@ void composeRows(const TextMemory& text, const GraphicsMemory& graphics, const C
     bool cursorShown =
         cursor.mode == CursorMode::Steady || (cursor.mode == CursorMode::Blinking && blinkOn);
     if (cursorShown && cursor.row >= firstRow && cursor.row < endRow)
-        drawCursor(text, cursor, frame);
+        drawCursor(text, cursor, origin, originRow);
+}
+
+}  // namespace
+
+void composeRows(const TextMemory& text, const GraphicsMemory& graphics, const CursorState& cursor,
+                 bool blinkOn, uint32_t* frame, int firstRow, int endRow) {
+    firstRow = firstRow < 0 ? 0 : firstRow;
+    endRow = endRow > kRows ? kRows : endRow;
+    if (firstRow >= endRow) return;
+    composeInto(text, graphics, cursor, blinkOn, frame, 0, firstRow, endRow);
+}
+
+void composeBand(const TextMemory& text, const GraphicsMemory& graphics, const CursorState& cursor,
+                 bool blinkOn, int row, uint32_t* band) {
+    if (row < 0 || row >= kRows) return;
+    composeInto(text, graphics, cursor, blinkOn, band, row, row, row + 1);
 }
 
 void composeFrame(const TextMemory& text, const GraphicsMemory& graphics, const CursorState& cursor,

@@ -8,9 +8,23 @@
 namespace platform {
 
 // 0x81-0x9F and 0xE0-0xFC begin a two-byte character.
-bool isLeadByte(uint8_t b);
+constexpr bool isLeadByte(uint8_t b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
 // 0x40-0x7E and 0x80-0xFC may follow a lead byte.
-bool isTrailByte(uint8_t b);
+constexpr bool isTrailByte(uint8_t b) {
+    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
+
+// Tables of two-byte characters hold a row of 0xC0 trail bytes (0x40-0xFF)
+// for each of the 60 lead bytes; the row of a lead byte, -1 for other bytes.
+constexpr int kPairRows = 60;
+constexpr int kPairTrails = 0xC0;
+constexpr int pairRow(uint8_t lead) {
+    return lead >= 0x81 && lead <= 0x9F   ? lead - 0x81
+           : lead >= 0xE0 && lead <= 0xFC ? lead - 0xE0 + 31
+                                          : -1;
+}
 
 // Unicode of a two-byte CP932 character (lead << 8 | trail); 0 when CP932 has none.
 char32_t cp932PairToUnicode(uint16_t pair);

@@ -56,24 +56,39 @@ void splitExtension(std::string_view s, std::string_view& base, std::string_view
     }
 }
 
-bool isDotName(const std::string& name) { return name == "." || name == ".."; }
+bool matchMask(std::string_view name, std::string_view mask) {
+    if (mask == "*.*") return true;
+    if (mask.find('.') == std::string_view::npos) return matchWild(name, mask);
+    std::string_view nameBase, nameExt, maskBase, maskExt;
+    splitExtension(name, nameBase, nameExt);
+    splitExtension(mask, maskBase, maskExt);
+    return matchWild(nameBase, maskBase) && matchWild(nameExt, maskExt);
+}
 
-bool entryBefore(const DirEntry& a, const DirEntry& b) {
-    const int rankA = a.name == "." ? 0 : a.name == ".." ? 1 : 2;
-    const int rankB = b.name == "." ? 0 : b.name == ".." ? 1 : 2;
-    if (rankA != rankB) return rankA < rankB;
-    return a.name < b.name;  // std::string compares as unsigned bytes
+// The entry of a name, false when it has vanished.
+bool statEntry(int fd, const std::string& name, DirEntry& entry) {
+    struct stat st;
+    entry.name = name;
+    if (fstatat(fd, name.c_str(), &st, 0) == 0) {
+        entry.directory = S_ISDIR(st.st_mode);
+        // The DOS read-only attribute: no write bit at all (which even the
+        // superuser sees), or no right to write for this user.
+        entry.readOnly =
+            (st.st_mode & 0222) == 0 || faccessat(fd, name.c_str(), W_OK, AT_EACCESS) != 0;
+        return true;
+    }
+    if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        // A link to nothing is listed as the file it names.
+        entry.readOnly = true;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
 
 bool matchDosMask(const std::string& name, const std::string& mask) {
-    if (mask == "*.*") return true;
-    if (mask.find('.') == std::string::npos) return matchWild(name, mask);
-    std::string_view nameBase, nameExt, maskBase, maskExt;
-    splitExtension(name, nameBase, nameExt);
-    splitExtension(mask, maskBase, maskExt);
-    return matchWild(nameBase, maskBase) && matchWild(nameExt, maskExt);
+    return matchMask(name, mask);
 }
 
 bool searchDirectory(const std::string& folder, const std::string& mask, std::vector<DirEntry>& out,
@@ -82,30 +97,56 @@ bool searchDirectory(const std::string& folder, const std::string& mask, std::ve
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) return false;
     const int fd = dirfd(dir);
+    // Only the first `limit` names in order are listed, so only they are kept
+    // and looked at: a folder of 100 000 files costs 512 stats, not 100 000.
+    // Should some of them vanish before their stat, the folder is read again
+    // for that many more.
     std::vector<DirEntry> found;
-    while (const dirent* d = readdir(dir)) {
-        DirEntry entry;
-        entry.name = d->d_name;
-        if (entry.name[0] == '.' && !isDotName(entry.name)) continue;
-        if (!matchDosMask(entry.name, mask)) continue;
-        struct stat st;
-        if (fstatat(fd, d->d_name, &st, 0) == 0) {
-            entry.directory = S_ISDIR(st.st_mode);
-            // The DOS read-only attribute: no write bit at all (which even the
-            // superuser sees), or no right to write for this user.
-            entry.readOnly =
-                (st.st_mode & 0222) == 0 || faccessat(fd, d->d_name, W_OK, AT_EACCESS) != 0;
-        } else if (fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            // A link to nothing is listed as the file it names.
-            entry.readOnly = true;
-        } else {
-            continue;
+    for (size_t want = limit;;) {
+        bool dot = false, dotDot = false, passedOver = false;
+        std::vector<std::string> least;  // a max-heap of the least other names
+        while (const dirent* d = readdir(dir)) {
+            const std::string_view name = d->d_name;
+            if (name[0] == '.') {
+                // "." and ".." come first; other names beginning with "." are hidden.
+                if (name == "." && matchMask(name, mask)) dot = true;
+                if (name == ".." && matchMask(name, mask)) dotDot = true;
+                continue;
+            }
+            if (!matchMask(name, mask)) continue;
+            if (least.size() < want) {
+                least.emplace_back(name);
+                std::push_heap(least.begin(), least.end());
+                continue;
+            }
+            passedOver = true;
+            // std::string compares as unsigned bytes, the listing's order.
+            if (want > 0 && name < least.front()) {
+                std::pop_heap(least.begin(), least.end());
+                least.back() = name;
+                std::push_heap(least.begin(), least.end());
+            }
         }
-        found.push_back(std::move(entry));
+        std::sort_heap(least.begin(), least.end());
+        std::vector<std::string> names;
+        if (dot) names.emplace_back(".");
+        if (dotDot) names.emplace_back("..");
+        for (auto& n : least) names.push_back(std::move(n));
+        found.clear();
+        size_t vanished = 0;
+        for (const std::string& name : names) {
+            if (found.size() == limit) break;
+            DirEntry entry;
+            if (statEntry(fd, name, entry))
+                found.push_back(std::move(entry));
+            else
+                ++vanished;
+        }
+        if (found.size() == limit || vanished == 0 || !passedOver) break;
+        want += vanished;
+        rewinddir(dir);
     }
     closedir(dir);
-    std::sort(found.begin(), found.end(), entryBefore);
-    if (found.size() > limit) found.resize(limit);
     out = std::move(found);
     return true;
 }
@@ -235,6 +276,25 @@ std::FILE* openForReading(const std::string& path) {
     std::FILE* file = fdopen(fd, "rb");
     if (!file) close(fd);
     return file;
+}
+
+std::FILE* openForOverwrite(const std::string& path) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    std::FILE* file = fdopen(fd, "wb");
+    if (!file) close(fd);
+    return file;
+}
+
+bool closeOverwritten(std::FILE* file) {
+    if (!file) return false;
+    bool ok = std::fflush(file) == 0 && !std::ferror(file);
+    const off_t length = ftello(file);
+    struct stat st;
+    if (ok && length >= 0 && fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) &&
+        st.st_size > length)
+        ok = ftruncate(fileno(file), length) == 0;
+    return std::fclose(file) == 0 && ok;
 }
 
 }  // namespace platform

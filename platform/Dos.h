@@ -27,6 +27,16 @@ bool searchDirectory(const std::string& folder, const std::string& mask, std::ve
 // empty file at once instead of waiting forever for one; nullptr on failure.
 std::FILE* openForReading(const std::string& path);
 
+// Opens a file to be written anew, as "wb" does but without truncating it
+// first; closeOverwritten then cuts off what is left of the old content.
+// Rewriting a file of the same size so frees and allocates no blocks, and
+// ext4 does not flush it to disk at its close as it does a file truncated to
+// nothing. nullptr on failure.
+std::FILE* openForOverwrite(const std::string& path);
+// Flushes, cuts a regular file at the written length and closes it; false when
+// a write, the cut or the close failed. Takes a null pointer as a failure.
+bool closeOverwritten(std::FILE* file);
+
 std::string currentDirectory();
 bool changeDirectory(const std::string& folder);
 // Full path of the running program (from /proc/self/exe).

@@ -9,9 +9,11 @@ struct Glyph {
     uint8_t width = 8;       // 8 or 16
 };
 
-// The glyph of a code point (unifont_jp.hex, falling back to unifont.hex;
-// loaded once, on first use). An 8-pixel glyph asked for a full-width cell is
-// returned centred in 16 pixels when `fullWidth` is set.
+// The glyph of a character a cell can show (ASCII, half-width katakana, the
+// box-drawing block, every two-byte CP932 character), as unifont_jp.hex has
+// it, or unifont.hex where that lacks it; blank for any other code point. An
+// 8-pixel glyph of a two-byte character asked for with `fullWidth` is
+// returned centred in 16 pixels.
 const Glyph& glyphFor(char32_t cp, bool fullWidth);
 
 }  // namespace platform

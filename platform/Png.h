@@ -4,11 +4,16 @@
 #include <string>
 
 #include "platform/GraphicsMemory.h"
+#include "platform/TextMemory.h"
 
 namespace platform {
 
 // frame: width * height pixels 0x00RRGGBB.
 bool writePng(const std::string& path, const uint32_t* frame, int width, int height);
+// The frame composed from the memories, written as writePng writes it but
+// composed a band at a time.
+bool writeComposedPng(const std::string& path, const TextMemory& text,
+                      const GraphicsMemory& graphics, const CursorState& cursor, bool blinkOn);
 // Binary PGM (P5, 640 x 400, maxval 15), each byte a colour number.
 bool writePgm(const std::string& path, const GraphicsMemory& graphics);
 

@@ -1,9 +1,8 @@
 #include <cstdio>
-#include <vector>
 
-#include "platform/Compose.h"
 #include "platform/Cp932.h"
 #include "platform/Display.h"
+#include "platform/Dos.h"
 #include "platform/Png.h"
 
 namespace platform {
@@ -43,19 +42,20 @@ std::string rowText(const Cell (&row)[kColumns]) {
 }
 
 bool writeText(const std::string& path, const std::string& text) {
-    FILE* f = std::fopen(path.c_str(), "wb");
+    FILE* f = openForOverwrite(path);
     if (!f) return false;
     const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && written;
+    return closeOverwritten(f) && written;
 }
 
 std::string attrText(const TextMemory& text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
-    char hex[4];
+    out.reserve(kRows * (kColumns * 2 + 1));
     for (const auto& row : text.cell) {
         for (const Cell& cell : row) {
-            std::snprintf(hex, sizeof hex, "%02X", cell.attr);
-            out += hex;
+            out += kHex[cell.attr >> 4];
+            out += kHex[cell.attr & 0x0F];
         }
         out += '\n';
     }
@@ -63,9 +63,7 @@ std::string attrText(const TextMemory& text) {
 }
 
 bool writeFramePng(const Machine& m, const std::string& path) {
-    std::vector<uint32_t> frame(static_cast<size_t>(kGraphicsWidth) * kGraphicsHeight);
-    composeFrame(m.text, m.graphics, m.cursor, true, frame.data());
-    return writePng(path, frame.data(), kGraphicsWidth, kGraphicsHeight);
+    return writeComposedPng(path, m.text, m.graphics, m.cursor, true);
 }
 
 }  // namespace

@@ -322,20 +322,20 @@ function fetchBytes(url) {
   });
 }
 
-// A program's three files, fetched once and side by side (the first one
+// A program's two files, fetched once and side by side (the first one
 // while the folder still loads, for a quick first frame).
 const programFiles = {};
 function loadProgram(program) {
   if (!programFiles[program]) {
     programFiles[program] = Promise.all([
-      loadScript(program + '.js'), fetchBytes(program + '.wasm'), fetchBytes(program + '.data')]);
+      loadScript(program + '.js'), fetchBytes(program + '.wasm')]);
   }
   return programFiles[program];
 }
 
 // Runs one program on the folder; resolves with its exit status.
 async function run(program, args) {
-  const [, wasm, data] = await loadProgram(program);
+  const [, wasm] = await loadProgram(program);
   mark(program + ' loaded');
   const factory = window[program === 'ploxen' ? 'createPloxen' : 'createMentak'];
   keys.length = 0;
@@ -344,7 +344,6 @@ async function run(program, args) {
       arguments: args,
       thisProgram: program,
       wasmBinary: wasm,
-      getPreloadedPackage: () => data,
       print: log,
       printErr: log,
       preRun: [m => {

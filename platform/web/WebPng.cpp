@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Compose.h"
 #include "platform/Png.h"
 
 namespace platform {
@@ -89,6 +90,13 @@ bool writePng(const std::string& path, const uint32_t* frame, int width, int hei
     chunk(png, "IDAT", storedZlib(raw));
     chunk(png, "IEND", {});
     return writeBytes(path, png);
+}
+
+bool writeComposedPng(const std::string& path, const TextMemory& text,
+                      const GraphicsMemory& graphics, const CursorState& cursor, bool blinkOn) {
+    std::vector<uint32_t> frame(static_cast<size_t>(kGraphicsWidth) * kGraphicsHeight);
+    composeFrame(text, graphics, cursor, blinkOn, frame.data());
+    return writePng(path, frame.data(), kGraphicsWidth, kGraphicsHeight);
 }
 
 bool writePgm(const std::string& path, const GraphicsMemory& graphics) {

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "graph/Plot.h"
 #include "graphics/GraphicsLayer.h"
+#include "platform/Machine.h"
 
 namespace {
 
@@ -74,6 +76,60 @@ void drawSegments(std::span<const Segment> segments, int colour) {
 
 }  // namespace
 
+// The region is found a run of a row at a time rather than a pixel at a
+// time, all of it before any is painted, as the tile may hold the border
+// colour.
+void paintChecks(int x, int y, std::span<const uint8_t> tile, int borderColour) {
+    constexpr int W = platform::kGraphicsWidth, H = platform::kGraphicsHeight;
+    constexpr int kPlanes = 3;
+    if (!GraphicsLayer::initialised() || x < 0 || x >= W || y < 0 || y >= H) return;
+    const int tileRows = static_cast<int>(tile.size()) / kPlanes;
+    auto& pixel = platform::machine().graphics.pixel;
+    const uint8_t border = static_cast<uint8_t>(borderColour & 0x0F);
+    if (tileRows <= 0 || pixel[y][x] == border) return;
+
+    struct Run {
+        int y, left, right;
+    };
+    std::vector<Run> runs;
+    std::vector<Point> seeds{{x, y}};
+    std::vector<uint64_t> seen(W / 64 * H, 0);
+    auto isSeen = [&](int px, int py) { return seen[(py * W + px) / 64] >> (px % 64) & 1; };
+    auto open = [&](int px, int py) { return pixel[py][px] != border && !isSeen(px, py); };
+    while (!seeds.empty()) {
+        const Point p = seeds.back();
+        seeds.pop_back();
+        if (!open(p.x, p.y)) continue;
+        int left = p.x, right = p.x;
+        while (left > 0 && open(left - 1, p.y)) --left;
+        while (right < W - 1 && open(right + 1, p.y)) ++right;
+        for (int px = left; px <= right; ++px) seen[(p.y * W + px) / 64] |= 1ull << (px % 64);
+        runs.push_back({p.y, left, right});
+        // A seed for every stretch of open pixels beside the run, above and below.
+        for (const int ny : {p.y - 1, p.y + 1}) {
+            if (ny < 0 || ny >= H) continue;
+            bool before = false;
+            for (int px = left; px <= right; ++px) {
+                const bool here = open(px, ny);
+                if (here && !before) seeds.push_back({px, ny});
+                before = here;
+            }
+        }
+    }
+    for (const Run& r : runs) {
+        // The colours of the tile row's eight pixels, bit 7 the leftmost.
+        const uint8_t* row = tile.data() + (r.y % tileRows) * kPlanes;
+        uint8_t colours[8];
+        for (int bit = 0; bit < 8; ++bit) {
+            int colour = 0;
+            for (int plane = 0; plane < kPlanes; ++plane)
+                colour |= ((row[plane] >> (7 - bit)) & 1) << plane;
+            colours[bit] = static_cast<uint8_t>(colour);
+        }
+        for (int px = r.left; px <= r.right; ++px) pixel[r.y][px] = colours[px % 8];
+    }
+}
+
 void drawTitlePicture() {
     using namespace GraphicsLayer;
     drawGrid(250, 380, 14, 14, 10, Blue, Blue);
@@ -90,8 +146,8 @@ void drawTitlePicture() {
     drawCircle(61, 206, 49, 63, White);
     drawSegments(kKnotsAndStrings, White);
 
-    tilePaint(94, 213, sizeof kBlueCheck, kBlueCheck, White);
-    tilePaint(77, 278, sizeof kBlueCheck, kBlueCheck, White);
-    tilePaint(502, 176, sizeof kRedCheck, kRedCheck, White);
-    tilePaint(487, 238, sizeof kRedCheck, kRedCheck, White);
+    paintChecks(94, 213, kBlueCheck, White);
+    paintChecks(77, 278, kBlueCheck, White);
+    paintChecks(502, 176, kRedCheck, White);
+    paintChecks(487, 238, kRedCheck, White);
 }

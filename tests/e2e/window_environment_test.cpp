@@ -271,11 +271,23 @@ TEST_F(WindowOnX, BothTitlePropertiesCarryAJapaneseTitle) {
     startServer("1600x1000x24");
     const std::string refusal = "未保存の変更があるため閉じられません: データ KIKAN.DAT";
     std::string names;
+    // xprop decodes each property into the same UTF-8 text.
+    auto value = [&](const std::string& property) {
+        const size_t at = names.find(property + " = \"");
+        if (at == std::string::npos) return std::string();
+        const size_t start = at + property.size() + 4;
+        return names.substr(start, names.find('\n', start) - start);
+    };
+    // Both properties carry the refusal (the program sets them one after the other).
+    auto refused = [&] {
+        return value("WM_NAME(COMPOUND_TEXT)").find(refusal) != std::string::npos &&
+               value("_NET_WM_NAME(UTF8_STRING)").find(refusal) != std::string::npos;
+    };
     // An unsaved change, then a close request: the refusal is in the title.
     // The program empties the keyboard before each key it reads, so a key
     // typed while a screen is being drawn may be lost: then the close is not
     // refused and the run is tried again, with more time between the keys.
-    for (int attempt = 1; attempt <= 3 && names.find(refusal) == std::string::npos; ++attempt) {
+    for (int attempt = 1; attempt <= 3 && !refused(); ++attempt) {
         harness::TempDir dir;
         copyExamples(dir);
         auto program = startWindow(dir);
@@ -294,17 +306,10 @@ TEST_F(WindowOnX, BothTitlePropertiesCarryAJapaneseTitle) {
                 if (program->waitExit(std::chrono::milliseconds(0))) return true;
                 x_->askToClose(window);
                 names = xprop(window, "WM_NAME _NET_WM_NAME");
-                return names.find(refusal) != std::string::npos;
+                return refused();
             },
             std::chrono::seconds(10), std::chrono::milliseconds(200));
     }
-    // xprop decodes each property into the same UTF-8 text.
-    auto value = [&](const std::string& property) {
-        const size_t at = names.find(property + " = \"");
-        if (at == std::string::npos) return std::string();
-        const size_t start = at + property.size() + 4;
-        return names.substr(start, names.find('\n', start) - start);
-    };
     const std::string wmName = value("WM_NAME(COMPOUND_TEXT)");
     EXPECT_EQ(wmName.rfind("ploxen: " + refusal, 0), 0u) << names;
     EXPECT_EQ(value("_NET_WM_NAME(UTF8_STRING)"), wmName) << names;

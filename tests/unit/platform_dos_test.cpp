@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -133,6 +134,33 @@ TEST(Dos, ListingOrderHiddenNamesAndFlags) {
     EXPECT_EQ(namesOf(few), (std::vector<std::string>{".", "..", "A.DAT"}));
     ASSERT_TRUE(searchDirectory(dir.path(), "*.*", few, 0));
     EXPECT_TRUE(few.empty());
+}
+
+// A folder larger than the listing: the listed names are the least in byte
+// order, whatever order the folder gives them in, the mask applied first.
+TEST(Dos, ALargeFolderListsItsLeastNames) {
+    harness::TempDir dir;
+    std::vector<std::string> names;
+    for (int i = 0; i < 1500; ++i) {
+        // Written in a scrambled order, every third one not matching the mask.
+        const int n = (i * 7919) % 1500;
+        char name[32];
+        std::snprintf(name, sizeof name, n % 3 == 0 ? "F%04d.TXT" : "F%04d.DAT", n);
+        harness::writeFile(dir.file(name), "");
+        if (n % 3 != 0) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    for (const size_t limit : {size_t{512}, size_t{1}, size_t{2000}}) {
+        SCOPED_TRACE(limit);
+        std::vector<DirEntry> listed;
+        ASSERT_TRUE(searchDirectory(dir.path(), "*.DAT", listed, limit));
+        const size_t count = std::min(limit, names.size());
+        EXPECT_EQ(namesOf(listed), std::vector<std::string>(names.begin(), names.begin() + count));
+    }
+    // "." and ".." come first and count in the limit.
+    std::vector<DirEntry> all;
+    ASSERT_TRUE(searchDirectory(dir.path(), "*.*", all, 4));
+    EXPECT_EQ(namesOf(all), (std::vector<std::string>{".", "..", "F0000.TXT", "F0001.DAT"}));
 }
 
 TEST(Dos, ListingTheCurrentFolderAndMissingOnes) {

@@ -85,6 +85,14 @@ TEST(PngTest, GraphicsPlaneAsPgm) {
     for (int y = 0; y < kGraphicsHeight; ++y)
         for (int x = 0; x < kGraphicsWidth; ++x)
             ASSERT_EQ(bytes[header.size() + y * 640 + x], g->pixel[y][x]) << x << "," << y;
+
+    // A stray high bit in the plane is not a colour number: the file keeps the low four.
+    g->pixel[7][9] = 0xF3;
+    ASSERT_TRUE(writePgm(path, *g));
+    bytes = readAll(path);
+    ASSERT_EQ(bytes.size(), header.size() + 640 * 400);
+    EXPECT_EQ(bytes[header.size() + 7 * 640 + 9], 3);
+    EXPECT_EQ(bytes[header.size() + 7 * 640 + 10], g->pixel[7][10]);
 }
 
 TEST(PngTest, FailedWritesAreReported) {

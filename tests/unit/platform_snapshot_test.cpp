@@ -112,3 +112,22 @@ TEST_F(Snapshot, AFolderThatCannotBeWritten) {
     EXPECT_FALSE(writeSnapshot(dir.file("missing"), "x"));
     EXPECT_FALSE(writeScreenPng(dir.file("missing/x.png")));
 }
+
+// A snapshot taken again under the same name, over files longer or shorter
+// than the new ones, leaves exactly the files a fresh one writes.
+TEST_F(Snapshot, TakenAgainOverOldFilesHoldsOnlyTheNewOne) {
+    put(3, 2, 'Z', 0x05);
+    machine().graphics.pixel[100][200] = 6;
+    harness::TempDir fresh;
+    ASSERT_TRUE(writeSnapshot(fresh.path(), "s"));
+    const char* const kinds[] = {".txt", ".attr", ".pgm", ".png", ".cursor"};
+    for (const std::string& old : {std::string(300000, 'x'), std::string("y")}) {
+        SCOPED_TRACE(old.size());
+        for (const char* kind : kinds) harness::writeFile(dir.file(std::string("s") + kind), old);
+        ASSERT_TRUE(writeSnapshot(dir.path(), "s"));
+        for (const char* kind : kinds)
+            EXPECT_EQ(harness::readFile(dir.file(std::string("s") + kind)),
+                      harness::readFile(fresh.file(std::string("s") + kind)))
+                << kind;
+    }
+}

@@ -162,3 +162,65 @@ TEST_F(TitlePictureTest, GraphStemsAndStringsArePlaced) {
 }
 
 }  // namespace
+
+// The picture's own paint reaches exactly the pixels of the graphics layer's
+// paint and gives them the same colours, whatever the plane holds: the empty
+// plane, the picture itself, rings and mazes of the border colour, noise, a
+// tile holding the border colour, starts on the border and at the edges.
+TEST(TitlePicturePaint, PaintsWhatTheGraphicsLayersPaintPaints) {
+    ASSERT_EQ(gl::init(gl::kFarMemory | gl::kPaintWorkSize, 3000), 1);
+    auto& plane = platform::machine().graphics.pixel;
+    const uint8_t check[] = {0xAA, 0x00, 0x00, 0x55, 0x00, 0x00};
+    const uint8_t allPlanes[] = {0xF0, 0xFF, 0xCC, 0x0F, 0x33, 0xFF, 0x81, 0x42, 0x24};
+    const uint8_t shortTile[] = {0xFF, 0xFF};
+    struct Case {
+        const char* name;
+        void (*draw)();
+        int x, y, border;
+        std::span<const uint8_t> tile;
+    } cases[] = {
+        {"empty plane", [] {}, 320, 200, 7, check},
+        {"the picture, left balloon", drawTitlePicture, 94, 213, 7, check},
+        {"the picture, outside", drawTitlePicture, 5, 5, 7, allPlanes},
+        {"rings",
+         [] {
+             for (int r = 10; r < 200; r += 7) gl::drawCircle(320, 200, r, r * 2 / 3, 7);
+         },
+         333, 200, 7, check},
+        {"maze",
+         [] {
+             for (int x = 0; x < W; x += 9) gl::drawLine(x, (x * 7) % H, x, H - 1 - (x * 3) % H, 5);
+             for (int y = 0; y < H; y += 11) gl::drawLine((y * 5) % W, y, W - 1, y, 5);
+         },
+         4, 4, 5, allPlanes},
+        {"noise",
+         [] {
+             unsigned v = 12345;
+             for (int y = 0; y < H; ++y)
+                 for (int x = 0; x < W; ++x) {
+                     v = v * 1103515245u + 12345u;
+                     gl::plot(x, y, (v >> 16) % 3 == 0 ? 7 : (v >> 20) % 8);
+                 }
+         },
+         300, 100, 7, allPlanes},
+        {"a start on the border", [] { gl::plot(10, 10, 7); }, 10, 10, 7, check},
+        {"corner", drawTitlePicture, 639, 399, 7, check},
+        {"a tile shorter than a row", [] {}, 1, 1, 7, shortTile},
+        {"a start off the plane", [] {}, 640, 0, 7, check},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gl::clear();
+        c.draw();
+        const platform::GraphicsMemory start = platform::machine().graphics;
+        gl::tilePaint(c.x, c.y, static_cast<int>(c.tile.size()), c.tile.data(), c.border);
+        const platform::GraphicsMemory want = platform::machine().graphics;
+        platform::machine().graphics = start;
+        paintChecks(c.x, c.y, c.tile, c.border);
+        int differ = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) differ += plane[y][x] != want.pixel[y][x];
+        EXPECT_EQ(differ, 0);
+    }
+    gl::end();
+}

@@ -1,10 +1,8 @@
 // Build-time helper of the web build, run on the build machine with its own C
 // library's CP932 converter, so that the page shows and types every character
 // as the native programs do:
-//   webgen tables OUT.cpp           the CP932 tables of the page's converter
 //   webgen literals IN OUT          a source file with the text of its string and
 //                                   character literals as CP932 bytes
-//   webgen font HEX... OUTDIR       the glyphs of the characters a cell can show
 //   webgen bundle OUT FILE...       the files of a first visit's lab folder in one
 //                                   file: per file its name's length (2 bytes), the
 //                                   name, its size (4 bytes), the bytes; little-endian
@@ -33,34 +31,6 @@ bool writeFile(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
     return static_cast<bool>(out.flush());
-}
-
-int tables(const std::string& outPath) {
-    std::string out =
-        "// Written by web/tools/webgen from the build machine's CP932 converter.\n"
-        "#include <cstdint>\n"
-        "namespace platform::web {\n"
-        "// By lead byte row (0x81-0x9F, 0xE0-0xFC) and trail byte 0x40-0xFF; 0 none.\n"
-        "extern const char16_t kPairUnicode[60 * 192] = {\n";
-    int n = 0;
-    for (int lead = 0x81; lead <= 0xFC; ++lead) {
-        if (!platform::isLeadByte(static_cast<uint8_t>(lead))) continue;
-        for (int trail = 0x40; trail <= 0xFF; ++trail) {
-            out += std::to_string(
-                platform::cp932PairToUnicode(static_cast<uint16_t>(lead << 8 | trail)));
-            out += ++n % 16 ? "," : ",\n";
-        }
-    }
-    out +=
-        "};\n// By code point 0x0000-0xFFFF: the pair that stands for it; 0 none.\n"
-        "extern const uint16_t kUnicodePair[0x10000] = {\n";
-    for (char32_t cp = 0; cp <= 0xFFFF; ++cp) {
-        const uint16_t code = cp >= 0x80 ? platform::unicodeToCp932(cp) : 0;
-        out += std::to_string(code > 0xFF ? code : 0);
-        out += (cp + 1) % 16 ? "," : ",\n";
-    }
-    out += "};\n}  // namespace platform::web\n";
-    return writeFile(outPath, out) ? 0 : 1;
 }
 
 bool identChar(char c) {
@@ -150,33 +120,6 @@ int literals(const std::string& inPath, const std::string& outPath) {
 
 // The glyph files keep only the lines of code points a cell can show, in
 // their order, so the page loads half a megabyte instead of ten.
-int font(int count, char** hexPaths, const std::string& outDir) {
-    std::set<char32_t> shown;
-    for (int b = 0; b < 256; ++b)
-        shown.insert(platform::cellCodeToUnicode(static_cast<uint8_t>(b)));
-    for (int pair = 0x8100; pair <= 0xFCFF; ++pair) {
-        const char32_t cp = platform::cp932PairToUnicode(static_cast<uint16_t>(pair));
-        if (cp) shown.insert(cp);
-    }
-    shown.insert(0xFFFD);
-    // The font reads a later file only for what the earlier ones lack.
-    for (int k = 0; k < count; ++k) {
-        const std::string path = hexPaths[k];
-        std::ifstream in(path, std::ios::binary);
-        if (!in) continue;  // unifont_jp.hex may be missing: the font falls back
-        std::string kept, line;
-        while (std::getline(in, line)) {
-            const std::size_t colon = line.find(':');
-            if (colon == std::string::npos) continue;
-            const char32_t cp =
-                static_cast<char32_t>(std::stoul(line.substr(0, colon), nullptr, 16));
-            if (shown.erase(cp)) kept += line + "\n";
-        }
-        if (!writeFile(outDir + "/" + path.substr(path.rfind('/') + 1), kept)) return 1;
-    }
-    return 0;
-}
-
 int bundle(int count, char** paths, const std::string& outPath) {
     std::string out;
     const auto put = [&](uint32_t v, int bytes) {
@@ -202,11 +145,9 @@ int bundle(int count, char** paths, const std::string& outPath) {
 
 int main(int argc, char** argv) {
     const std::string what = argc > 1 ? argv[1] : "";
-    if (what == "tables" && argc == 3) return tables(argv[2]);
     if (what == "literals" && argc == 4) return literals(argv[2], argv[3]);
-    if (what == "font" && argc >= 4) return font(argc - 3, argv + 2, argv[argc - 1]);
     if (what == "bundle" && argc >= 3) return bundle(argc - 3, argv + 3, argv[2]);
-    std::cerr << "usage: webgen tables OUT.cpp | literals IN OUT | font HEX... OUTDIR | bundle OUT "
+    std::cerr << "usage: webgen literals IN OUT | bundle OUT "
                  "FILE...\n";
     return 2;
 }
