@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/Display.h"
+#include "platform/Headless.h"
 #include "platform/HeadlessDisplay.h"
 
 namespace platform {

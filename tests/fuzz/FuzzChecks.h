@@ -25,6 +25,7 @@
 #include "mentak/CommentPanel.h"
 #include "mentak/LauncherConfig.h"
 #include "mentak/LauncherScreen.h"
+#include "platform/Headless.h"
 #include "platform/KeyScript.h"
 #include "platform/Machine.h"
 #include "screen/TextScreen.h"

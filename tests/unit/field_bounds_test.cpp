@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/Cp932.h"
+#include "platform/Headless.h"
 #include "platform/Machine.h"
 #include "screen/FieldInput.h"
 #include "screen/TextScreen.h"

@@ -13,6 +13,7 @@
 #include "data/FileSet.h"
 #include "graph/GraphState.h"
 #include "platform/Cp932.h"
+#include "platform/Headless.h"
 #include "platform/Machine.h"
 #include "screen/TextScreen.h"
 

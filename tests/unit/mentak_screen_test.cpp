@@ -5,6 +5,7 @@
 
 #include "LauncherScreen.h"
 #include "platform/Cp932.h"
+#include "platform/Headless.h"
 #include "platform/Machine.h"
 
 using namespace mentak;

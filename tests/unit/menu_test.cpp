@@ -1,5 +1,6 @@
 // The menu engine and the six menus: where each window stands, what it shows,
 // which keys move the bar and which end it.
+#include "platform/Headless.h"
 #include "screen/Menu.h"
 
 #include <gtest/gtest.h>

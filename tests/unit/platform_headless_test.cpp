@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Harness.h"
+#include "platform/Headless.h"
 #include "platform/Machine.h"
 
 using namespace platform;

@@ -14,6 +14,7 @@
 #include "graph/GraphState.h"
 #include "graphics/GraphicsLayer.h"
 #include "platform/Cp932.h"
+#include "platform/Headless.h"
 #include "platform/Machine.h"
 #include "screen/TextScreen.h"
 

@@ -11,6 +11,7 @@
 #include "data/FileSet.h"
 #include "data/SettingsFile.h"
 #include "file_test_support.h"
+#include "platform/Headless.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "MachineView.h"
 #include "graphics/GraphicsLayer.h"
 #include "platform/Cp932.h"
+#include "platform/Headless.h"
 #include "platform/Machine.h"
 #include "screen/TextScreen.h"
 
