@@ -157,18 +157,17 @@ TEST(DebianPackage, LintianFindsNothingToSay) {
     // The package is made from a build that links the shared libraries, as
     // Debian wants (the everyday build links zlib, libpng and ncurses in).
     const std::string packageBuild = std::string(BUILD_DIR) + "/package-build";
-    int status = -1;
-    const std::string built = harness::shell(
-        "cmake -S " + q(SOURCE_DIR) + " -B " + q(packageBuild) +
-            " -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLOXEN_STATIC_LIBS=OFF -DPLOXEN_TESTS=OFF"
-            " >/dev/null 2>&1 && cmake --build " + q(packageBuild) + " -j4 2>&1",
-        &status);
-    ASSERT_EQ(0, status) << built;
+    // One package build at a time, should another ctest run beside this one.
     harness::TempDir out;
-    const std::string made =
-        harness::shell("cpack --config " + q(packageBuild + "/CPackConfig.cmake") + " -G DEB -B " +
-                           q(out.path()) + " 2>&1",
-                       &status);
+    const std::string steps =
+        "cmake -S " + q(SOURCE_DIR) + " -B " + q(packageBuild) +
+        " -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLOXEN_STATIC_LIBS=OFF -DPLOXEN_TESTS=OFF"
+        " >/dev/null && cmake --build " +
+        q(packageBuild) + " -j4 && cpack --config " + q(packageBuild + "/CPackConfig.cmake") +
+        " -G DEB -B " + q(out.path());
+    int status = -1;
+    const std::string made = harness::shell(
+        "flock " + q(packageBuild + ".lock") + " sh -c " + q(steps) + " 2>&1", &status);
     ASSERT_EQ(0, status) << made;
     std::string deb;
     for (const auto& e : fs::directory_iterator(out.path())) {
@@ -187,8 +186,7 @@ TEST(DebianPackage, LintianFindsNothingToSay) {
     }
 
     const std::string depends = harness::shell("dpkg-deb -f " + q(deb) + " Depends");
-    for (const char* package :
-         {"libc6", "libsdl2-2.0-0", "libncursesw6", "libpng16-16"}) {
+    for (const char* package : {"libc6", "libsdl2-2.0-0", "libncursesw6", "libpng16-16"}) {
         EXPECT_NE(std::string::npos, depends.find(package)) << depends;
     }
     const std::string contents = harness::shell("dpkg-deb -c " + q(deb));
