@@ -7,24 +7,27 @@
 #include <string>
 #include <vector>
 
+#include "graphics/GraphicsLayer.h"
+#include "platform/TextMemory.h"
 #include "screen/KeyCodes.h"
 
-// Attribute codes (the argument of SetAttr and of every operation taking an attribute).
+// Attribute codes (the argument of SetAttr and of every operation taking an
+// attribute): a colour of the graphics' numbering and the text memory's bits.
 namespace attr {
-constexpr int Black = 0;
-constexpr int Blue = 1;
-constexpr int Red = 2;
-constexpr int Magenta = 3;
-constexpr int Green = 4;
-constexpr int Cyan = 5;
-constexpr int Yellow = 6;
-constexpr int White = 7;
-constexpr int Blink = 0x10;
-constexpr int Reverse = 0x20;
-constexpr int Underline = 0x40;
-constexpr int VLine = 0x80;
-constexpr int MagentaReverse = 0x23;
-constexpr int YellowReverse = 0x26;
+constexpr int Black = GraphicsLayer::Black;
+constexpr int Blue = GraphicsLayer::Blue;
+constexpr int Red = GraphicsLayer::Red;
+constexpr int Magenta = GraphicsLayer::Magenta;
+constexpr int Green = GraphicsLayer::Green;
+constexpr int Cyan = GraphicsLayer::Cyan;
+constexpr int Yellow = GraphicsLayer::Yellow;
+constexpr int White = GraphicsLayer::White;
+constexpr int Blink = platform::kAttrBlink;
+constexpr int Reverse = platform::kAttrReverse;
+constexpr int Underline = platform::kAttrUnderline;
+constexpr int VLine = platform::kAttrVLine;
+constexpr int MagentaReverse = Magenta | Reverse;
+constexpr int YellowReverse = Yellow | Reverse;
 }  // namespace attr
 
 // Line-drawing cell codes of the frames.
