@@ -5,7 +5,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "platform/Cp932.h"
+#include "platform/host/Cp932.h"
 
 namespace bench {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Machine.h"
+#include "platform/machine/Machine.h"
 
 namespace bench {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "BenchScreens.h"
-#include "platform/Compose.h"
+#include "platform/displays/Compose.h"
 
 namespace {
 

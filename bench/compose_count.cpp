@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "BenchScreens.h"
-#include "platform/Compose.h"
+#include "platform/displays/Compose.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> prefixes(argv + (argc > 3 ? 3 : argc), argv + argc);

@@ -1,7 +1,7 @@
 #include "ChoiceList.h"
 
 #include "TextLines.h"
-#include "platform/Dos.h"
+#include "platform/host/Dos.h"
 
 namespace mentak {
 

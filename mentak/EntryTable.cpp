@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/Cp932.h"
-#include "platform/Dos.h"
+#include "platform/host/Cp932.h"
+#include "platform/host/Dos.h"
 
 namespace mentak {
 

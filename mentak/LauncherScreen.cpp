@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/Cp932.h"
-#include "platform/Machine.h"
+#include "platform/host/Cp932.h"
+#include "platform/machine/Machine.h"
 
 namespace mentak {
 

@@ -12,8 +12,8 @@
 #include "Session.h"
 #include "Startup.h"
 #include "TextLines.h"
-#include "platform/Dos.h"
-#include "platform/Machine.h"
+#include "platform/host/Dos.h"
+#include "platform/machine/Machine.h"
 
 namespace mentak {
 

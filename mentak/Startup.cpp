@@ -14,9 +14,9 @@
 #include "Selector.h"
 #include "Session.h"
 #include "TextLines.h"
-#include "platform/Cp932.h"
-#include "platform/Dos.h"
-#include "platform/Machine.h"
+#include "platform/host/Cp932.h"
+#include "platform/host/Dos.h"
+#include "platform/machine/Machine.h"
 
 namespace mentak {
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/Dos.h"
-#include "platform/Machine.h"
+#include "platform/host/Dos.h"
+#include "platform/machine/Machine.h"
 
 namespace mentak {
 

@@ -1,4 +1,4 @@
-#include "platform/Machine.h"
+#include "platform/machine/Machine.h"
 #include "shell/Startup.h"
 
 int main(int argc, char** argv) {

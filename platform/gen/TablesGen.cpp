@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Cp932.h"
+#include "platform/host/Cp932.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/Compose.h"
-#include "platform/Cp932.h"
+#include "platform/displays/Compose.h"
+#include "platform/host/Cp932.h"
 
 // The page's side (web/lab.js) is the object Module.web.
 EM_JS(char*, web_take_keys, (), {

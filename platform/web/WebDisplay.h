@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Display.h"
-#include "platform/KeyScript.h"
+#include "platform/displays/KeyScript.h"
+#include "platform/machine/Display.h"
 
 namespace platform {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Compose.h"
-#include "platform/Png.h"
+#include "platform/displays/Compose.h"
+#include "platform/host/Png.h"
 
 namespace platform {
 

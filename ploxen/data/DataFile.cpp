@@ -8,7 +8,7 @@
 #include "data/FileSet.h"
 #include "data/FormatReal.h"
 #include "data/TextFile.h"
-#include "platform/Dos.h"
+#include "platform/host/Dos.h"
 #include "screen/TextScreen.h"
 
 namespace {

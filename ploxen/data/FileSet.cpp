@@ -1,6 +1,6 @@
 #include "data/FileSet.h"
 
-#include "platform/Cp932.h"
+#include "platform/host/Cp932.h"
 
 FileSet fileSet;
 

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/Dos.h"
+#include "platform/host/Dos.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "data/FileSet.h"
 #include "editors/LabelText.h"
 #include "graphics/GraphicsLayer.h"
-#include "platform/Machine.h"
+#include "platform/machine/Machine.h"
 #include "screen/FieldInput.h"
 #include "screen/TextScreen.h"
 

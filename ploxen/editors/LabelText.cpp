@@ -1,6 +1,6 @@
 #include "editors/LabelText.h"
 
-#include "platform/Cp932.h"
+#include "platform/host/Cp932.h"
 
 namespace {
 

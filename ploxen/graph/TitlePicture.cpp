@@ -6,7 +6,7 @@
 
 #include "graph/Plot.h"
 #include "graphics/GraphicsLayer.h"
-#include "platform/Machine.h"
+#include "platform/machine/Machine.h"
 
 namespace {
 

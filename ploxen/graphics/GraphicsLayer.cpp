@@ -8,7 +8,7 @@
 #include <numbers>
 #include <utility>
 
-#include "platform/Machine.h"
+#include "platform/machine/Machine.h"
 
 namespace GraphicsLayer {
 namespace {

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/GraphicsMemory.h"
+#include "platform/machine/GraphicsMemory.h"
 
 namespace GraphicsLayer {
 

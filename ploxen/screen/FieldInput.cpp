@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/Cp932.h"
+#include "platform/host/Cp932.h"
 #include "screen/TextScreen.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // scan codes of the keys, the high byte of ReadKeyScan.
 #pragma once
 
-#include "platform/Keys.h"
+#include "platform/machine/Keys.h"
 
 // One-byte key codes (ReadKeyByte, PollKeyByte; the editing keys while redefined).
 namespace keycode {

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/Machine.h"
+#include "platform/machine/Machine.h"
 #include "screen/TextScreen.h"
 
 namespace {

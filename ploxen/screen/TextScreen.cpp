@@ -8,8 +8,8 @@
 
 #include "data/FormatReal.h"
 #include "graphics/GraphicsLayer.h"
-#include "platform/Cp932.h"
-#include "platform/Machine.h"
+#include "platform/host/Cp932.h"
+#include "platform/machine/Machine.h"
 
 TextScreenState TextScreen;
 

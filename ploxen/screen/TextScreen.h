@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "graphics/GraphicsLayer.h"
-#include "platform/TextMemory.h"
+#include "platform/machine/TextMemory.h"
 #include "screen/KeyCodes.h"
 
 // Attribute codes (the argument of SetAttr and of every operation taking an

@@ -16,7 +16,7 @@
 
 #include "Harness.h"
 #include "Tmux.h"
-#include "platform/Cp932.h"
+#include "platform/host/Cp932.h"
 
 namespace robust {
 

@@ -20,7 +20,7 @@
 
 #include "Harness.h"
 #include "Wait.h"
-#include "platform/Png.h"
+#include "platform/host/Png.h"
 
 namespace xsession {
 

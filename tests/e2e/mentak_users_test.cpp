@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Harness.h"
-#include "platform/Cp932.h"
+#include "platform/host/Cp932.h"
 
 namespace {
 

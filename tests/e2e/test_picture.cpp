@@ -7,8 +7,8 @@
 #include <string>
 
 #include "graphics/GraphicsLayer.h"
-#include "platform/Cp932.h"
-#include "platform/Machine.h"
+#include "platform/host/Cp932.h"
+#include "platform/machine/Machine.h"
 #include "screen/TextScreen.h"
 
 namespace {

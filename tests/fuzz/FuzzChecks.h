@@ -25,9 +25,9 @@
 #include "mentak/CommentPanel.h"
 #include "mentak/LauncherConfig.h"
 #include "mentak/LauncherScreen.h"
-#include "platform/Headless.h"
-#include "platform/KeyScript.h"
-#include "platform/Machine.h"
+#include "platform/displays/KeyScript.h"
+#include "platform/machine/Headless.h"
+#include "platform/machine/Machine.h"
 #include "screen/TextScreen.h"
 
 namespace fuzzcheck {

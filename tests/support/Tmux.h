@@ -19,7 +19,7 @@
 
 #include "Harness.h"
 #include "Wait.h"
-#include "platform/Cp932.h"
+#include "platform/host/Cp932.h"
 
 namespace tmux {
 

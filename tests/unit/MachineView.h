@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/Cp932.h"
-#include "platform/Machine.h"
+#include "platform/host/Cp932.h"
+#include "platform/machine/Machine.h"
 
 namespace view {
 

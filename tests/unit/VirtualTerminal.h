@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Cp932.h"
+#include "platform/host/Cp932.h"
 
 namespace vt {
 

@@ -19,7 +19,7 @@
 #include "data/SettingsFile.h"
 #include "data/TextFile.h"
 #include "file_test_support.h"
-#include "platform/Headless.h"
+#include "platform/machine/Headless.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "MachineView.h"
-#include "platform/Cp932.h"
-#include "platform/Headless.h"
-#include "platform/Machine.h"
+#include "platform/host/Cp932.h"
+#include "platform/machine/Headless.h"
+#include "platform/machine/Machine.h"
 #include "screen/FieldInput.h"
 #include "screen/TextScreen.h"
 

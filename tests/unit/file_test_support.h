@@ -12,9 +12,9 @@
 #include "Harness.h"
 #include "data/FileSet.h"
 #include "graph/GraphState.h"
-#include "platform/Cp932.h"
-#include "platform/Headless.h"
-#include "platform/Machine.h"
+#include "platform/host/Cp932.h"
+#include "platform/machine/Headless.h"
+#include "platform/machine/Machine.h"
 #include "screen/TextScreen.h"
 
 namespace filetest {

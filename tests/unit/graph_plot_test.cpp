@@ -14,8 +14,8 @@
 #include "graph/GraphState.h"
 #include "graph/Plot.h"
 #include "graphics/GraphicsLayer.h"
-#include "platform/Cp932.h"
-#include "platform/Machine.h"
+#include "platform/host/Cp932.h"
+#include "platform/machine/Machine.h"
 #include "screen/TextScreen.h"
 
 namespace {

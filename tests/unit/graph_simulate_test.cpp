@@ -12,7 +12,7 @@
 #include "data/FileSet.h"
 #include "graph/Simulate.h"
 #include "graphics/GraphicsLayer.h"
-#include "platform/Machine.h"
+#include "platform/machine/Machine.h"
 
 namespace {
 

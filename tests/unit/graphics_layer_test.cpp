@@ -13,7 +13,7 @@
 
 #include "MachineView.h"
 #include "graphics/GraphicsLayer.h"
-#include "platform/Machine.h"
+#include "platform/machine/Machine.h"
 
 namespace {
 

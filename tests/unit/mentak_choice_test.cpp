@@ -8,7 +8,7 @@
 #include "EntryTable.h"
 #include "LauncherConfig.h"
 #include "MainLoop.h"
-#include "platform/Cp932.h"
+#include "platform/host/Cp932.h"
 
 using namespace mentak;
 

@@ -9,8 +9,8 @@
 #include "Harness.h"
 #include "LauncherConfig.h"
 #include "Startup.h"
-#include "platform/Cp932.h"
-#include "platform/Dos.h"
+#include "platform/host/Cp932.h"
+#include "platform/host/Dos.h"
 
 using namespace mentak;
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "LauncherScreen.h"
-#include "platform/Cp932.h"
-#include "platform/Headless.h"
-#include "platform/Machine.h"
+#include "platform/host/Cp932.h"
+#include "platform/machine/Headless.h"
+#include "platform/machine/Machine.h"
 
 using namespace mentak;
 using platform::CellHalf;

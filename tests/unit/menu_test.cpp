@@ -1,6 +1,5 @@
 // The menu engine and the six menus: where each window stands, what it shows,
 // which keys move the bar and which end it.
-#include "platform/Headless.h"
 #include "screen/Menu.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +10,9 @@
 
 #include "Harness.h"
 #include "graph/GraphMenus.h"
-#include "platform/Cp932.h"
-#include "platform/Machine.h"
+#include "platform/host/Cp932.h"
+#include "platform/machine/Headless.h"
+#include "platform/machine/Machine.h"
 #include "screen/TextScreen.h"
 #include "shell/MenuTable.h"
 

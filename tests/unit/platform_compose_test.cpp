@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Compose.h"
-#include "platform/Cp932.h"
-#include "platform/Font.h"
+#include "platform/displays/Compose.h"
+#include "platform/displays/Font.h"
+#include "platform/host/Cp932.h"
 
 using namespace platform;
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/Cp932.h"
+#include "platform/host/Cp932.h"
 
 using namespace platform;
 

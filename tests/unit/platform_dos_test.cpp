@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Harness.h"
-#include "platform/Dos.h"
+#include "platform/host/Dos.h"
 
 using namespace platform;
 

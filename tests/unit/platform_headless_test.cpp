@@ -6,8 +6,8 @@
 #include <string>
 
 #include "Harness.h"
-#include "platform/Headless.h"
-#include "platform/Machine.h"
+#include "platform/machine/Headless.h"
+#include "platform/machine/Machine.h"
 
 using namespace platform;
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/KeyScript.h"
+#include "platform/displays/KeyScript.h"
 
 using platform::KeyEvent;
 using platform::parseKeyScript;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Harness.h"
-#include "platform/Png.h"
+#include "platform/host/Png.h"
 
 using namespace platform;
 

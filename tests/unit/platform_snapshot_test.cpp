@@ -3,8 +3,8 @@
 #include <string>
 
 #include "Harness.h"
-#include "platform/Cp932.h"
-#include "platform/Machine.h"
+#include "platform/host/Cp932.h"
+#include "platform/machine/Machine.h"
 
 using namespace platform;
 

@@ -23,10 +23,10 @@
 
 #include "Pty.h"
 #include "VirtualTerminal.h"
-#include "platform/Cp932.h"
-#include "platform/Machine.h"
-#include "platform/TerminalCells.h"
-#include "platform/TerminalDisplay.h"
+#include "platform/displays/TerminalCells.h"
+#include "platform/displays/TerminalDisplay.h"
+#include "platform/host/Cp932.h"
+#include "platform/machine/Machine.h"
 
 namespace {
 

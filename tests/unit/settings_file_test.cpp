@@ -11,7 +11,7 @@
 #include "data/FileSet.h"
 #include "data/SettingsFile.h"
 #include "file_test_support.h"
-#include "platform/Headless.h"
+#include "platform/machine/Headless.h"
 
 namespace {
 

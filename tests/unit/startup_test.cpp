@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Cp932.h"
+#include "platform/host/Cp932.h"
 
 namespace {
 

@@ -25,9 +25,9 @@
 
 #include "VirtualTerminal.h"
 #include "Wait.h"
-#include "platform/Cp932.h"
-#include "platform/Machine.h"
-#include "platform/TerminalDisplay.h"
+#include "platform/displays/TerminalDisplay.h"
+#include "platform/host/Cp932.h"
+#include "platform/machine/Machine.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "graph/TitlePicture.h"
 #include "graphics/GraphicsLayer.h"
-#include "platform/Machine.h"
+#include "platform/machine/Machine.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/Cp932.h"
+#include "platform/host/Cp932.h"
 
 namespace {
 

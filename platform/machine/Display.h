@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/Keys.h"
-#include "platform/Machine.h"
+#include "platform/machine/Keys.h"
+#include "platform/machine/Machine.h"
 
 namespace platform {
 

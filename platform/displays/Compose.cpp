@@ -1,10 +1,10 @@
-#include "platform/Compose.h"
+#include "platform/displays/Compose.h"
 
 #include <bit>
 #include <cstring>
 
-#include "platform/Cp932.h"
-#include "platform/Font.h"
+#include "platform/displays/Font.h"
+#include "platform/host/Cp932.h"
 
 namespace platform {
 

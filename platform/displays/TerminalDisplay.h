@@ -3,7 +3,7 @@
 #pragma once
 #include <memory>
 
-#include "platform/Display.h"
+#include "platform/machine/Display.h"
 
 namespace platform {
 

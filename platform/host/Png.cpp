@@ -1,4 +1,4 @@
-#include "platform/Png.h"
+#include "platform/host/Png.h"
 
 #include <png.h>
 
@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Compose.h"
-#include "platform/Dos.h"
+#include "platform/displays/Compose.h"
+#include "platform/host/Dos.h"
 
 namespace platform {
 

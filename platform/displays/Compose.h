@@ -2,8 +2,8 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/GraphicsMemory.h"
-#include "platform/TextMemory.h"
+#include "platform/machine/GraphicsMemory.h"
+#include "platform/machine/TextMemory.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/TextMemory.h"
+#include "platform/machine/TextMemory.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 // The terminal display: the text screen through ncursesw, graphics as braille.
-#include "platform/TerminalDisplay.h"
+#include "platform/displays/TerminalDisplay.h"
 
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
@@ -22,8 +22,8 @@
 #include <cstring>
 #include <deque>
 
-#include "platform/Cp932.h"
-#include "platform/TerminalCells.h"
+#include "platform/displays/TerminalCells.h"
+#include "platform/host/Cp932.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/Machine.h"
+#include "platform/machine/Machine.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/Display.h"
-#include "platform/Headless.h"
-#include "platform/HeadlessDisplay.h"
+#include "platform/displays/HeadlessDisplay.h"
+#include "platform/machine/Display.h"
+#include "platform/machine/Headless.h"
 
 namespace platform {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Keys.h"
+#include "platform/machine/Keys.h"
 
 namespace platform {
 

@@ -1,10 +1,10 @@
-#include "platform/TerminalCells.h"
+#include "platform/displays/TerminalCells.h"
 
 #include <dlfcn.h>
 
 #include <cwchar>
 
-#include "platform/Cp932.h"
+#include "platform/host/Cp932.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/HeadlessDisplay.h"
+#include "platform/displays/HeadlessDisplay.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/Display.h"
-#include "platform/KeyScript.h"
+#include "platform/displays/KeyScript.h"
+#include "platform/machine/Display.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/Machine.h"
+#include "platform/machine/Machine.h"
 
 namespace platform {
 

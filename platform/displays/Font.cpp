@@ -1,4 +1,4 @@
-#include "platform/Font.h"
+#include "platform/displays/Font.h"
 
 #include <algorithm>
 #include <iterator>

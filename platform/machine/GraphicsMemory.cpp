@@ -1,4 +1,4 @@
-#include "platform/GraphicsMemory.h"
+#include "platform/machine/GraphicsMemory.h"
 
 namespace platform {
 

@@ -1,9 +1,9 @@
-#include "platform/KeyScript.h"
+#include "platform/displays/KeyScript.h"
 
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/Cp932.h"
+#include "platform/host/Cp932.h"
 
 namespace platform {
 

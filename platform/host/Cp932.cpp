@@ -1,4 +1,4 @@
-#include "platform/Cp932.h"
+#include "platform/host/Cp932.h"
 
 #include <algorithm>
 #include <iterator>

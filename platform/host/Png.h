@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/GraphicsMemory.h"
-#include "platform/TextMemory.h"
+#include "platform/machine/GraphicsMemory.h"
+#include "platform/machine/TextMemory.h"
 
 namespace platform {
 

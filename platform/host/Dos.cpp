@@ -1,4 +1,4 @@
-#include "platform/Dos.h"
+#include "platform/host/Dos.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/Cp932.h"
-#include "platform/Machine.h"
+#include "platform/host/Cp932.h"
+#include "platform/machine/Machine.h"
 
 namespace platform {
 

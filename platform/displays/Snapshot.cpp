@@ -1,9 +1,9 @@
 #include <cstdio>
 
-#include "platform/Cp932.h"
-#include "platform/Display.h"
-#include "platform/Dos.h"
-#include "platform/Png.h"
+#include "platform/host/Cp932.h"
+#include "platform/host/Dos.h"
+#include "platform/host/Png.h"
+#include "platform/machine/Display.h"
 
 namespace platform {
 

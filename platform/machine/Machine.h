@@ -9,9 +9,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/GraphicsMemory.h"
-#include "platform/Keys.h"
-#include "platform/TextMemory.h"
+#include "platform/machine/GraphicsMemory.h"
+#include "platform/machine/Keys.h"
+#include "platform/machine/TextMemory.h"
 
 namespace platform {
 

@@ -12,10 +12,10 @@
 #include <deque>
 #include <vector>
 
-#include "platform/Compose.h"
-#include "platform/Cp932.h"
-#include "platform/Display.h"
-#include "platform/WindowX11.h"
+#include "platform/displays/Compose.h"
+#include "platform/displays/WindowX11.h"
+#include "platform/host/Cp932.h"
+#include "platform/machine/Display.h"
 
 namespace platform {
 
