@@ -4,7 +4,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$ROOT/tools/need.sh"
 # make: a minimal Debian lacks it, and CMake's build needs it.
 need cmake make g++ pkg-config libncurses-dev libsdl2-dev libpng-dev zlib1g-dev unifont \
-    googletest libgtest-dev tmux xvfb xdotool
+    googletest libgtest-dev tmux xvfb xdotool strace
 
 BUILD="$ROOT/build"
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

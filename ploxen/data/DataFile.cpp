@@ -100,10 +100,12 @@ namespace {
 struct SavePlan {
     bool found[kPairCapacity] = {};
     LineMark lastKeptLine = 0;  // the last line kept for a pair; 0 when none is
+    LineMark lines = 0;         // lines the file has
 };
 
 void PlanSave(LineReader& reader, const DataTable& t, int used, SavePlan& plan) {
     for (LineMark n = 1; reader.next(); ++n) {
+        plan.lines = n;
         if (!HoldsPair(reader.line())) continue;
         for (int i = 0; i < used; ++i) {
             if (LineOf(t.pointLine[i]) == n) {
@@ -157,7 +159,9 @@ void SaveDataFile(const char* name, int slot) {
     LineReader planReader(rewrite.source());
     PlanSave(planReader, t, used, plan);
     bool readFailed = planReader.failed();
-    rewrite.Rewind();
+    // A file that cannot be read twice (a pipe) is rewritten only when it was
+    // empty: the second reading would miss its lines.
+    if (!rewrite.Rewind() && plan.lines > 0) readFailed = true;
 
     // The marks the pairs will have in the file as written, taken over only
     // when it is saved: a later save in this run then finds every pair at its

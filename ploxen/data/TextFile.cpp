@@ -207,15 +207,22 @@ bool OutputFile::Finish() {
     return ok;
 }
 
-FileIdentity IdentityOf(int descriptor) {
-    struct stat st {};
-    if (fstat(descriptor, &st) != 0) return FileIdentity{};
+namespace {
+
+FileIdentity IdentityOfStat(const struct stat& st) {
     return FileIdentity{true,
                         static_cast<uint64_t>(st.st_dev),
                         static_cast<uint64_t>(st.st_ino),
                         static_cast<int64_t>(st.st_size),
                         static_cast<int64_t>(st.st_mtim.tv_sec),
                         static_cast<int64_t>(st.st_mtim.tv_nsec)};
+}
+
+}  // namespace
+
+FileIdentity IdentityOf(int descriptor) {
+    struct stat st {};
+    return fstat(descriptor, &st) == 0 ? IdentityOfStat(st) : FileIdentity{};
 }
 
 bool SameFileState(const FileIdentity& a, const FileIdentity& b) {
@@ -410,18 +417,22 @@ FileRewrite::Result FileRewrite::Open() {
         Discard();
         return Result::SourceUnreadable;
     }
-    identity_ = IdentityOf(fileno(source_));
+    identity_ = IdentityOfStat(file);
     // A file its owner may not write is not overwritten, whoever saves.
     if ((file.st_mode & S_IWUSR) == 0) {
         Discard();
         return Result::NotWritable;
     }
-    // Deleting the old backup would delete the file itself.
-    if (backupName_ == name_ || (stat(backupName_.c_str(), &backup) == 0 &&
-                                 backup.st_dev == file.st_dev && backup.st_ino == file.st_ino)) {
+    if (backupName_ == name_) {
         Discard();
         return Result::BackupIsFile;
     }
+    // A backup that is a second name of the file (a save interrupted after
+    // making it) already holds the old contents; it is not one of the file's
+    // own links.
+    backupIsFile_ = stat(backupName_.c_str(), &backup) == 0 && backup.st_dev == file.st_dev &&
+                    backup.st_ino == file.st_ino;
+    const nlink_t links = file.st_nlink - (backupIsFile_ ? 1 : 0);
     RemoveLeftovers();
     const int descriptor = CreateTemporary(name_, kNewPart, tempName_);
     if (descriptor < 0) {
@@ -435,7 +446,7 @@ FileRewrite::Result FileRewrite::Open() {
         Discard();
         return Result::CannotCreate;
     }
-    if (S_ISREG(file.st_mode) && (file.st_nlink > 1 || !keeps)) {
+    if (S_ISREG(file.st_mode) && (links > 1 || !keeps)) {
         inPlace_ = open(name_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         if (inPlace_ < 0) {
             Discard();
@@ -445,7 +456,7 @@ FileRewrite::Result FileRewrite::Open() {
     return Result::Done;
 }
 
-void FileRewrite::Rewind() { std::rewind(source_); }
+bool FileRewrite::Rewind() { return std::fseek(source_, 0, SEEK_SET) == 0; }
 
 bool FileRewrite::CopySourceTo(int descriptor) const {
     return CopyContents(fileno(source_), descriptor) && Synced(descriptor);
@@ -482,6 +493,24 @@ FileRewrite::Result FileRewrite::Commit(bool readFailed) {
 }
 
 FileRewrite::Result FileRewrite::CommitByRename() {
+    if (!backupIsFile_) {
+        const Result made = MakeBackupByLink();
+        if (made != Result::Done) return made;
+    }
+    if (rename(tempName_.c_str(), name_.c_str()) != 0) {
+        RestoreOlderBackup();
+        return Result::RenameFailed;
+    }
+    tempName_.clear();
+    // The renames themselves reach the disk with the folder; when they cannot
+    // be made sure of, the old file and the older backup go back.
+    if (SyncFolder(folder_)) return Result::Done;
+    if (rename(backupName_.c_str(), name_.c_str()) == 0) RestoreOlderBackup();
+    SyncFolder(folder_);
+    return Result::WriteFailed;
+}
+
+FileRewrite::Result FileRewrite::MakeBackupByLink() {
     std::string backup;
     LinkTemporary(name_, backupName_, kBackupPart, backup);
     if (backup.empty()) {
@@ -499,13 +528,7 @@ FileRewrite::Result FileRewrite::CommitByRename() {
         unlink(backup.c_str());
         return Result::RenameFailed;
     }
-    if (rename(tempName_.c_str(), name_.c_str()) != 0) {
-        RestoreOlderBackup();
-        return Result::RenameFailed;
-    }
-    tempName_.clear();
-    // The renames themselves reach the disk with the folder.
-    return SyncFolder(folder_) ? Result::Done : Result::WriteFailed;
+    return Result::Done;
 }
 
 FileRewrite::Result FileRewrite::CommitInPlace() {
@@ -550,10 +573,12 @@ FileRewrite::Result FileRewrite::CommitInPlace() {
               ftruncate(inPlace_, length) == 0 && Synced(inPlace_);
     close(fresh);
     if (!ok) {
-        // The old contents go back as far as they can; the backup holds them in any case.
+        // The old contents go back; until they are whole again the backup holds them.
         off_t restored = 0;
-        if (CopyContents(fileno(source_), inPlace_, &restored)) ftruncate(inPlace_, restored);
-        Synced(inPlace_);
+        if (CopyContents(fileno(source_), inPlace_, &restored) &&
+            ftruncate(inPlace_, restored) == 0 && Synced(inPlace_)) {
+            RestoreOlderBackup();
+        }
         return Result::WriteFailed;
     }
     return Result::Done;

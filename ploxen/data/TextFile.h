@@ -140,8 +140,8 @@ class FileRewrite {
     // The file as it was opened: the saver compares it with what it loaded.
     const FileIdentity& identity() const { return identity_; }
     OutputFile& output() { return output_; }
-    // Reads the file again from its start.
-    void Rewind();
+    // Reads the file again from its start; false when it cannot.
+    bool Rewind();
     // Completes the new file and swaps it in; Done or the failure.
     Result Commit(bool readFailed);
     // The backup beside the file a symbolic link names.
@@ -155,6 +155,7 @@ class FileRewrite {
     bool CopySourceTo(int descriptor) const;
     bool KeepsAttributes(int descriptor, const struct stat& file) const;
     Result CommitByRename();
+    Result MakeBackupByLink();
     Result CommitInPlace();
     void RestoreOlderBackup();
 
@@ -165,7 +166,8 @@ class FileRewrite {
     std::string olderName_;  // a second name of the older backup while it may be restored
     std::FILE* source_ = nullptr;
     bool olderExisted_ = false;
-    int inPlace_ = -1;  // the file opened for writing when it is rewritten in place
+    bool backupIsFile_ = false;  // the backup is a second name of the file
+    int inPlace_ = -1;           // the file opened for writing when it is rewritten in place
     FileIdentity identity_{};
     OutputFile output_;
 };
