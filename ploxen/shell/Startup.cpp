@@ -99,7 +99,7 @@ std::string FileKey(const char* name) {
     std::error_code ec;
     const std::filesystem::path path =
         std::filesystem::weakly_canonical(std::filesystem::absolute(name, ec), ec);
-    return ec ? std::string(name) : "/" + path.string();
+    return "path:" + (ec ? std::string(name) : path.string());
 }
 
 // Before anything is created or edited: a folder is no data or settings
