@@ -59,8 +59,7 @@ void FatalReadError(const char* what, const char* fileName, int error, ScreenAft
     FatalFileError(message.c_str(), fileName, after);
 }
 
-bool AskOverwriteChanged(const char* message, const char* fileName) {
-    ClearDisplay(3);
+int AskAboutFile(const char* message, const char* fileName, const char* question) {
     SetAttr(attr::Red);
     Locate(5, 2);
     PutText(message);
@@ -68,8 +67,13 @@ bool AskOverwriteChanged(const char* message, const char* fileName) {
     PrintAt(10, 4, "filename -> %s\n", ShownName(fileName).c_str());
     SetCursorMode(2);
     Locate(5, 6);
-    PutText("上書きして保存しますか？ <y/n>");
-    const int key = ReadKeyByte();
+    PutText(question);
+    return ReadKeyByte();
+}
+
+bool AskOverwriteChanged(const char* message, const char* fileName) {
+    ClearDisplay(3);
+    const int key = AskAboutFile(message, fileName, "上書きして保存しますか？ <y/n>");
     SetCursorMode(1);
     ClearDisplay(3);
     return key == 'y' || key == 'Y';

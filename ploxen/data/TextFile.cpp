@@ -466,7 +466,9 @@ void FileRewrite::RestoreOlderBackup() {
     if (!olderExisted_) {
         // There was no older backup: the new one goes again.
         unlink(backupName_.c_str());
-    } else if (!olderName_.empty() && rename(olderName_.c_str(), backupName_.c_str()) == 0) {
+    } else if (!olderName_.empty()) {
+        // Put back, or else left under its temporary name rather than removed.
+        rename(olderName_.c_str(), backupName_.c_str());
         olderName_.clear();
     }
 }
@@ -494,7 +496,7 @@ FileRewrite::Result FileRewrite::Commit(bool readFailed) {
 
 FileRewrite::Result FileRewrite::CommitByRename() {
     if (!backupIsFile_) {
-        const Result made = MakeBackupByLink();
+        const Result made = MakeBackup(true);
         if (made != Result::Done) return made;
     }
     if (rename(tempName_.c_str(), name_.c_str()) != 0) {
@@ -510,14 +512,16 @@ FileRewrite::Result FileRewrite::CommitByRename() {
     return Result::WriteFailed;
 }
 
-FileRewrite::Result FileRewrite::MakeBackupByLink() {
+FileRewrite::Result FileRewrite::MakeBackup(bool byLink) {
     std::string backup;
-    LinkTemporary(name_, backupName_, kBackupPart, backup);
+    if (byLink) LinkTemporary(name_, backupName_, kBackupPart, backup);
     if (backup.empty()) {
-        // No second name for the file (a file system without hard links):
-        // the backup is a copy.
+        // A copy: for a file rewritten in place, or where the file system
+        // has no hard links.
         const int descriptor = CreateTemporary(backupName_, kBackupPart, backup);
         if (descriptor < 0) return Result::CannotCreate;
+        struct stat file {};
+        if (fstat(fileno(source_), &file) == 0) KeepsAttributes(descriptor, file);
         const bool copied = CopySourceTo(descriptor);
         if (close(descriptor) != 0 || !copied) {
             unlink(backup.c_str());
@@ -532,22 +536,10 @@ FileRewrite::Result FileRewrite::MakeBackupByLink() {
 }
 
 FileRewrite::Result FileRewrite::CommitInPlace() {
-    std::string backup;
-    const int copy = CreateTemporary(backupName_, kBackupPart, backup);
-    if (copy < 0) return Result::CannotCreate;
+    const Result backedUp = MakeBackup(false);
+    if (backedUp != Result::Done) return backedUp;
     struct stat file {};
-    fstat(fileno(source_), &file);
-    KeepsAttributes(copy, file);
-    const bool copied = CopySourceTo(copy);
-    if (close(copy) != 0 || !copied) {
-        unlink(backup.c_str());
-        return Result::WriteFailed;
-    }
-    if (rename(backup.c_str(), backupName_.c_str()) != 0) {
-        unlink(backup.c_str());
-        return Result::RenameFailed;
-    }
-    if (!SyncFolder(folder_)) {
+    if (!SyncFolder(folder_) || fstat(fileno(source_), &file) != 0) {
         RestoreOlderBackup();
         return Result::WriteFailed;
     }

@@ -155,7 +155,9 @@ class FileRewrite {
     bool CopySourceTo(int descriptor) const;
     bool KeepsAttributes(int descriptor, const struct stat& file) const;
     Result CommitByRename();
-    Result MakeBackupByLink();
+    // The old contents under the backup name, as a second name of the file
+    // or as a copy.
+    Result MakeBackup(bool byLink);
     Result CommitInPlace();
     void RestoreOlderBackup();
 

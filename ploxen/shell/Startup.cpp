@@ -132,15 +132,7 @@ void CheckNamedFiles(int files) {
 
 // The "file missing" question; true when the user accepts the creation.
 bool AskCreation(const char* missingText, const char* fileName, const char* question) {
-    SetAttr(attr::Red);
-    Locate(5, 2);
-    PutText(missingText);
-    SetAttr(attr::Yellow);
-    PrintAt(10, 4, "filename -> %s\n", ShownName(fileName).c_str());
-    SetCursorMode(2);
-    Locate(5, 6);
-    PutText(question);
-    const int key = ReadKeyByte();
+    const int key = AskAboutFile(missingText, fileName, question);
     return key == 'y' || key == 'Y' || key == keycode::Return;
 }
 
