@@ -53,8 +53,9 @@ void LoadDataFile(const char* name, int slot) {
     if (s == nullptr) return;
     std::FILE* file = platform::openForReading(name);
     if (file == nullptr) {
-        if (errno != ENOENT)
+        if (errno != ENOENT) {
             FatalReadError("データファイル", name, errno, ScreenAfterError::GivenBack);
+        }
         FatalFileError("データファイルが存在しません。\n", name, ScreenAfterError::GivenBack);
     }
     s->dataRead = IdentityOf(fileno(file));

@@ -136,8 +136,9 @@ void LoadSettingsFile(const char* name, int slot) {
     for (LineMark& mark : s.keyLine) mark = 0;
     std::FILE* file = platform::openForReading(name);
     if (file == nullptr) {
-        if (errno != ENOENT)
+        if (errno != ENOENT) {
             FatalReadError("グラフ設定ファイル", name, errno, ScreenAfterError::Kept);
+        }
         FatalFileError("グラフ設定ファイルが存在しません。\n", name, ScreenAfterError::Kept);
     }
     // Only the slot's own file is the one its save rewrites.

@@ -551,14 +551,14 @@ FileRewrite::Result FileRewrite::CommitInPlace() {
         RestoreOlderBackup();
         return Result::WriteFailed;
     }
-    // Room for the longer contents first, so that a full disk leaves the file as it was.
-    if (made.st_size > file.st_size) {
-        const int reserved = posix_fallocate(inPlace_, 0, made.st_size);
-        if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) {
-            close(fresh);
-            RestoreOlderBackup();
-            return Result::WriteFailed;
-        }
+    // Room for the longer contents first, so that a full disk leaves the
+    // file as it was; the size stays until the contents are written.
+    if (made.st_size > file.st_size &&
+        fallocate(inPlace_, FALLOC_FL_KEEP_SIZE, 0, made.st_size) != 0 && errno != EOPNOTSUPP &&
+        errno != ENOSYS) {
+        close(fresh);
+        RestoreOlderBackup();
+        return Result::WriteFailed;
     }
     off_t length = 0;
     bool ok = CopyContents(fresh, inPlace_, &length) && length == made.st_size &&

@@ -6,6 +6,7 @@
 // reported, never confirmed, with the file and the older backup as they were.
 // The next save of the same file is whole again and leaves no temporary file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <map>
 #include <set>
@@ -41,15 +42,24 @@ const std::string kData = "* measured\r\n1 , 1\r\n2 , 4\r\n* last comment\r\n";
 const std::string kOlderData = "* the version before\r\n1 , 1\r\n";
 const std::string kOlderSettings = "* the version before\r\nsx=1\r\n";
 
+// a.dat, a.cfg and their older backups; with hard links the files have a
+// second name each, so the saves rewrite them in place.
 struct Folder {
     harness::TempDir dir;
     harness::TempDir snaps;
+    std::set<std::string> listing = {"a.dat", "a.cfg", "a.bak", "a.org"};
 
-    Folder() {
+    explicit Folder(bool hardLinked) {
         harness::writeFile(dir.file("a.dat"), kData);
         harness::writeFile(dir.file("a.cfg"), robust::SettingsText());
         harness::writeFile(dir.file("a.bak"), kOlderData);
         harness::writeFile(dir.file("a.org"), kOlderSettings);
+        if (!hardLinked) return;
+        for (const char* name : {"a.dat", "a.cfg"}) {
+            const std::string other = std::string(name) + ".link";
+            link(dir.file(name).c_str(), dir.file(other).c_str());
+            listing.insert(other);
+        }
     }
     std::string read(const std::string& name) const { return harness::readFile(dir.file(name)); }
     harness::RunResult run(const std::string& keys, const std::vector<std::string>& strace) const {
@@ -69,8 +79,6 @@ struct Folder {
         return path;
     }
 };
-
-const std::set<std::string> kListing = {"a.dat", "a.cfg", "a.bak", "a.org"};
 
 // One system call of the save: its name and which call of that name it is
 // since the program started (what strace's "when" counts).
@@ -98,6 +106,10 @@ std::vector<Call> CallsOfTheSave(const std::string& trace) {
         const std::size_t paren = lines[i].find('(');
         if (paren == std::string::npos || lines[i][0] == '-' || lines[i][0] == '+') continue;
         const std::string name = lines[i].substr(0, paren);
+        // mkstemp asks getrandom for more bits only now and then (when the
+        // clock's bits are refused as biased), so its calls cannot be
+        // counted from one run to the next; they touch no file either.
+        if (name == "getrandom") continue;
         const int nth = ++seen[name];
         if (i >= first) calls.push_back({name, nth, lines[i]});
     }
@@ -110,8 +122,8 @@ struct Versions {
 
 // The reference: the file as an uninterrupted save writes it, and the trace
 // of that save.
-Versions Reference(const SaveKind& kind, std::vector<Call>& calls) {
-    Folder f;
+Versions Reference(const SaveKind& kind, bool hardLinked, std::vector<Call>& calls) {
+    Folder f(hardLinked);
     Versions v{f.read(kind.file), "", f.read(kind.backup)};
     harness::TempDir traceDir;
     const std::string trace = traceDir.file("trace");
@@ -131,7 +143,7 @@ void ExpectNextSaveWhole(const Folder& f, const SaveKind& kind, const Versions& 
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(f.read(kind.file), v.newFile);
     EXPECT_EQ(f.read(kind.backup), before);
-    EXPECT_EQ(robust::Listing(f.dir.path()), kListing) << "the next save removes the leftovers";
+    EXPECT_EQ(robust::Listing(f.dir.path()), f.listing) << "the next save removes the leftovers";
 }
 
 bool Confirmed(const Folder& f, const SaveKind& kind) {
@@ -139,18 +151,15 @@ bool Confirmed(const Folder& f, const SaveKind& kind) {
     return after.ok && after.screen().find(kind.confirmation) != std::string::npos;
 }
 
-TEST(SaveCrash, KilledAtEverySystemCallOfTheSave) {
-    if (!robust::HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+void KillAtEveryCall(bool hardLinked) {
     for (const SaveKind& kind : kKinds) {
         SCOPED_TRACE(kind.what);
         std::vector<Call> calls;
-        const Versions v = Reference(kind, calls);
+        const Versions v = Reference(kind, hardLinked, calls);
         ASSERT_GT(calls.size(), 10u) << "the save's calls were not found in the trace";
-        bool sawRename = false;
         for (const Call& call : calls) {
             SCOPED_TRACE(call.line);
-            sawRename = sawRename || call.name == "rename";
-            Folder f;
+            const Folder f(hardLinked);
             const harness::RunResult r =
                 f.run(kind.keys,
                       {"-o", "/dev/null", "-e", "trace=" + call.name, "-e",
@@ -164,10 +173,24 @@ TEST(SaveCrash, KilledAtEverySystemCallOfTheSave) {
                 EXPECT_TRUE(backup == v.olderBackup || backup == v.oldFile)
                     << "the backup is neither the older one nor the old version";
             }
+            if (hardLinked) {
+                EXPECT_EQ(f.read(kind.file + ".link"), file) << "the link was split";
+            }
             ExpectNextSaveWhole(f, kind, v);
         }
-        EXPECT_TRUE(sawRename);
     }
+}
+
+TEST(SaveCrash, KilledAtEverySystemCallOfTheSave) {
+    if (!robust::HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+    KillAtEveryCall(false);
+}
+
+// The file is rewritten in place (its old contents copied to the backup
+// first): the new contents are longer, so one write makes them whole.
+TEST(SaveCrash, KilledAtEverySystemCallOfAnInPlaceSave) {
+    if (!robust::HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+    KillAtEveryCall(true);
 }
 
 TEST(SaveCrash, FailingAtEverySystemCallOfTheSave) {
@@ -175,7 +198,7 @@ TEST(SaveCrash, FailingAtEverySystemCallOfTheSave) {
     for (const SaveKind& kind : kKinds) {
         SCOPED_TRACE(kind.what);
         std::vector<Call> calls;
-        const Versions v = Reference(kind, calls);
+        const Versions v = Reference(kind, false, calls);
         ASSERT_GT(calls.size(), 10u);
         int reported = 0;
         for (const Call& call : calls) {
@@ -183,7 +206,7 @@ TEST(SaveCrash, FailingAtEverySystemCallOfTheSave) {
             // the C library takes an injected error for an address.
             if (call.name == "brk") continue;
             SCOPED_TRACE(call.line);
-            Folder f;
+            Folder f(false);
             const harness::RunResult r = f.run(
                 kind.keys, {"-o", "/dev/null", "-e", "trace=" + call.name, "-e",
                             "inject=" + call.name + ":error=EIO:when=" + std::to_string(call.nth)});
@@ -198,7 +221,7 @@ TEST(SaveCrash, FailingAtEverySystemCallOfTheSave) {
                 EXPECT_EQ(r.err.find("保存しました"), std::string::npos) << r.err;
                 EXPECT_EQ(f.read(kind.file), v.oldFile) << "the file as it was";
                 EXPECT_EQ(f.read(kind.backup), v.olderBackup) << "the older backup as it was";
-                EXPECT_EQ(robust::Listing(f.dir.path()), kListing) << "nothing left behind";
+                EXPECT_EQ(robust::Listing(f.dir.path()), f.listing) << "nothing left behind";
             }
             ExpectNextSaveWhole(f, kind, v);
         }
