@@ -32,6 +32,20 @@ bool LineReader::Fill() {
     return end_ > 0;
 }
 
+LineReader::Piece LineReader::CurrentPiece() const {
+    Piece p{block_.data() + at_, end_ - at_, false, false};
+    if (const void* lineFeed = std::memchr(p.bytes, '\n', p.length)) {
+        p.length = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - p.bytes);
+        p.endsLine = true;
+    }
+    if (const void* ctrlZ = std::memchr(p.bytes, kCtrlZ, p.length)) {
+        p.length = static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - p.bytes);
+        p.endsFile = true;
+        p.endsLine = false;
+    }
+    return p;
+}
+
 bool LineReader::next() {
     line_.clear();
     if (restPending_) PassRest(nullptr);
@@ -42,13 +56,9 @@ bool LineReader::next() {
             ended_ = true;
             return any;
         }
-        const char* const piece = block_.data() + at_;
-        const std::size_t available = end_ - at_;
-        const void* const lineFeed = std::memchr(piece, '\n', available);
-        std::size_t length =
-            lineFeed != nullptr ? static_cast<const char*>(lineFeed) - piece : available;
-        const void* const ctrlZ = std::memchr(piece, kCtrlZ, length);
-        if (ctrlZ != nullptr) length = static_cast<const char*>(ctrlZ) - piece;
+        const Piece p = CurrentPiece();
+        const char* const piece = p.bytes;
+        const std::size_t length = p.length;
         // The bytes up to the line end, carriage returns left out.
         for (std::size_t from = 0; from < length;) {
             const void* const cr = std::memchr(piece + from, '\r', length - from);
@@ -66,11 +76,11 @@ bool LineReader::next() {
             from = cr != nullptr ? to + 1 : to;
         }
         at_ += length;
-        if (ctrlZ != nullptr) {
+        if (p.endsFile) {
             ended_ = true;
             return any;
         }
-        if (lineFeed != nullptr) {
+        if (p.endsLine) {
             ++at_;
             return true;
         }
@@ -80,13 +90,9 @@ bool LineReader::next() {
 void LineReader::PassRest(OutputFile* out) {
     restPending_ = false;
     while (Fill()) {
-        const char* const piece = block_.data() + at_;
-        const std::size_t available = end_ - at_;
-        const void* const lineFeed = std::memchr(piece, '\n', available);
-        std::size_t length =
-            lineFeed != nullptr ? static_cast<const char*>(lineFeed) - piece : available;
-        const void* const ctrlZ = std::memchr(piece, kCtrlZ, length);
-        if (ctrlZ != nullptr) length = static_cast<const char*>(ctrlZ) - piece;
+        const Piece p = CurrentPiece();
+        const char* const piece = p.bytes;
+        const std::size_t length = p.length;
         for (std::size_t from = 0; out != nullptr && from < length;) {
             const void* const cr = std::memchr(piece + from, '\r', length - from);
             const std::size_t to = cr != nullptr ? static_cast<const char*>(cr) - piece : length;
@@ -94,11 +100,11 @@ void LineReader::PassRest(OutputFile* out) {
             from = to + 1;
         }
         at_ += length;
-        if (ctrlZ != nullptr) {
+        if (p.endsFile) {
             ended_ = true;
             return;
         }
-        if (lineFeed != nullptr) {
+        if (p.endsLine) {
             ++at_;
             return;
         }

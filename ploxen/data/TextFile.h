@@ -85,6 +85,15 @@ class LineReader {
   private:
     // Refills the block once it is used up; false at the end of the file.
     bool Fill();
+    // What of the block belongs to the current line, up to its line feed or
+    // Ctrl-Z when the block holds one.
+    struct Piece {
+        const char* bytes;
+        std::size_t length;
+        bool endsLine;  // a line feed follows
+        bool endsFile;  // a Ctrl-Z follows
+    };
+    Piece CurrentPiece() const;
     // Passes over the rest of a cut line up to its line end, writing it to
     // out unless that is null.
     void PassRest(OutputFile* out);
