@@ -36,6 +36,8 @@ struct Folder {
         options.cwd = dir.path();
         options.keys = keys;
         options.snapDir = snaps.path();
+        // A sanitizer build's leak check cannot run under a tracer.
+        options.env["ASAN_OPTIONS"] = "detect_leaks=0";
         if (wrapper.empty()) return harness::run("ploxen", args, options);
         std::vector<std::string> all(wrapper.begin() + 1, wrapper.end());
         all.push_back(harness::builtProgram("ploxen"));

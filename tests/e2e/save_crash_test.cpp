@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -26,16 +27,13 @@ struct SaveKind {
     std::string file;    // the file the save rewrites
     std::string backup;  // its backup
     std::string keys;    // the edit, then the save between the snapshots "before" and "after"
-    std::string confirmation;
 };
 
 const SaveKind kKinds[] = {
     {"data", "a.dat", "a.bak",
-     "2{RET}{RIGHT}6{TAB}2{RET}{ESC}3{RET}{SNAP:before}1{RET}{SNAP:after}x{ESC}{ESC}",
-     "データをファイルに保存しました"},
+     "2{RET}{RIGHT}6{TAB}2{RET}{ESC}3{RET}{SNAP:before}1{RET}{SNAP:after}x{ESC}{ESC}"},
     {"settings", "a.cfg", "a.org",
-     "4{RET}{RIGHT}{DOWN}{DOWN}50{ESC}5{RET}{SNAP:before}1{RET}{SNAP:after}x{ESC}{ESC}",
-     "設定をファイルに保存しました"},
+     "4{RET}{RIGHT}{DOWN}{DOWN}50{ESC}5{RET}{SNAP:before}1{RET}{SNAP:after}x{ESC}{ESC}"},
 };
 
 const std::string kData = "* measured\r\n1 , 1\r\n2 , 4\r\n* last comment\r\n";
@@ -67,6 +65,8 @@ struct Folder {
         options.cwd = dir.path();
         options.keys = keys;
         options.snapDir = snaps.path();
+        // A sanitizer build's leak check cannot run under a tracer.
+        options.env["ASAN_OPTIONS"] = "detect_leaks=0";
         if (strace.empty()) return harness::run("ploxen", {"a.dat"}, options);
         std::vector<std::string> args = strace;
         args.push_back(harness::builtProgram("ploxen"));
@@ -146,11 +146,6 @@ void ExpectNextSaveWhole(const Folder& f, const SaveKind& kind, const Versions& 
     EXPECT_EQ(robust::Listing(f.dir.path()), f.listing) << "the next save removes the leftovers";
 }
 
-bool Confirmed(const Folder& f, const SaveKind& kind) {
-    const harness::Snapshot after = harness::readSnapshot(f.snaps.path(), "after");
-    return after.ok && after.screen().find(kind.confirmation) != std::string::npos;
-}
-
 void KillAtEveryCall(bool hardLinked) {
     for (const SaveKind& kind : kKinds) {
         SCOPED_TRACE(kind.what);
@@ -159,11 +154,18 @@ void KillAtEveryCall(bool hardLinked) {
         ASSERT_GT(calls.size(), 10u) << "the save's calls were not found in the trace";
         for (const Call& call : calls) {
             SCOPED_TRACE(call.line);
-            const Folder f(hardLinked);
-            const harness::RunResult r =
-                f.run(kind.keys,
-                      {"-o", "/dev/null", "-e", "trace=" + call.name, "-e",
-                       "inject=" + call.name + ":signal=KILL:when=" + std::to_string(call.nth)});
+            // In a sanitizer build the runtime makes some calls of its own
+            // now and then, so a run may reach the call one later: one that
+            // was not killed is tried again.
+            std::unique_ptr<Folder> made;
+            harness::RunResult r;
+            for (int attempt = 0; attempt < 3 && r.status != 128 + 9; ++attempt) {
+                made = std::make_unique<Folder>(hardLinked);
+                r = made->run(kind.keys, {"-o", "/dev/null", "-e", "trace=" + call.name, "-e",
+                                          "inject=" + call.name +
+                                              ":signal=KILL:when=" + std::to_string(call.nth)});
+            }
+            const Folder& f = *made;
             ASSERT_EQ(r.status, 128 + 9) << "not killed at the call: " << r.err;
             const std::string file = f.read(kind.file);
             const std::string backup = f.read(kind.backup);
@@ -193,6 +195,9 @@ TEST(SaveCrash, KilledAtEverySystemCallOfAnInPlaceSave) {
     KillAtEveryCall(true);
 }
 
+const std::set<std::string> kMemoryCalls = {"brk",      "mmap",    "munmap",
+                                            "mprotect", "madvise", "mremap"};
+
 TEST(SaveCrash, FailingAtEverySystemCallOfTheSave) {
     if (!robust::HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
     for (const SaveKind& kind : kKinds) {
@@ -202,17 +207,22 @@ TEST(SaveCrash, FailingAtEverySystemCallOfTheSave) {
         ASSERT_GT(calls.size(), 10u);
         int reported = 0;
         for (const Call& call : calls) {
-            // brk never fails: the kernel answers with the old break, and
-            // the C library takes an injected error for an address.
-            if (call.name == "brk") continue;
+            // The memory calls are left out: brk never fails (the kernel
+            // answers with the old break, and the C library takes an
+            // injected error for an address), and a failing mmap ends a
+            // sanitizer build's allocator at once - a crash, which the
+            // kill test covers.
+            if (kMemoryCalls.count(call.name) != 0) continue;
             SCOPED_TRACE(call.line);
             Folder f(false);
             const harness::RunResult r = f.run(
                 kind.keys, {"-o", "/dev/null", "-e", "trace=" + call.name, "-e",
                             "inject=" + call.name + ":error=EIO:when=" + std::to_string(call.nth)});
             EXPECT_EQ(robust::SanitizerReport(r.err), "");
-            if (Confirmed(f, kind)) {
-                EXPECT_EQ(r.status, 0) << r.err;
+            // The script ends by the exit after the confirmation: status 0
+            // is a save that went through (a failing call it could do
+            // without, or one outside the save such as the snapshot's).
+            if (r.status == 0) {
                 EXPECT_EQ(f.read(kind.file), v.newFile);
                 EXPECT_EQ(f.read(kind.backup), v.oldFile);
             } else {
