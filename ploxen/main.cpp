@@ -2,7 +2,7 @@
 #include "shell/Startup.h"
 
 int main(int argc, char** argv) {
-    const int code = ProgramEntry(argc, argv);
+    const int code = ploxen::ProgramEntry(argc, argv);
     platform::closeDisplay();
     return code;
 }

@@ -12,6 +12,8 @@
 #include "platform/host/Dos.h"
 #include "screen/TextScreen.h"
 
+namespace ploxen {
+
 namespace {
 
 constexpr const char* kHeader[] = {
@@ -213,3 +215,5 @@ void SaveDataFile(const char* name, int slot) {
 
     ConfirmSaved("データをファイルに保存しました  ", name);
 }
+
+}  // namespace ploxen

@@ -6,6 +6,8 @@
 // one key, when a file cannot be opened, renamed or written.
 #pragma once
 
+namespace ploxen {
+
 // Fills the slot's DataTable from the file: up to 100 pairs, count at most 24,
 // pointLine of every pair read set to minus its line number.
 void LoadDataFile(const char* name, int slot);
@@ -17,3 +19,5 @@ void CreateDataFile(const char* name, int slot);
 // and untouched pairs copied, touched pairs in the slot's number format, pairs
 // without a line added after the last data line kept; then the confirmation.
 void SaveDataFile(const char* name, int slot);
+
+}  // namespace ploxen

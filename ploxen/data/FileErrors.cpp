@@ -10,6 +10,8 @@
 #include "platform/machine/Machine.h"
 #include "screen/TextScreen.h"
 
+namespace ploxen {
+
 namespace {
 
 // The display is given back first, so that the message stays readable in
@@ -86,3 +88,5 @@ void ConfirmSaved(const char* message, const char* fileName) {
     ReadKeyByte();
     ClearDisplay(ClearArea::Both);
 }
+
+}  // namespace ploxen

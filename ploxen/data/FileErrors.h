@@ -3,6 +3,8 @@
 // standard error (UTF-8) and ends the program with exit code 1.
 #pragma once
 
+namespace ploxen {
+
 enum class ScreenAfterError {
     Kept,      // attribute 7 before the key; the screen stays as it is
     GivenBack  // attribute 6 kept; the text screen and graphics are ended after the key
@@ -33,3 +35,5 @@ bool AskOverwriteChanged(const char* message, const char* fileName);
 
 // The yellow confirmation at (10, 2) with "filename->name", one key, screen cleared.
 void ConfirmSaved(const char* message, const char* fileName);
+
+}  // namespace ploxen

@@ -2,6 +2,8 @@
 
 #include "platform/host/Cp932.h"
 
+namespace ploxen {
+
 FileSet fileSet;
 
 void MarkLineChanged(LineMark& mark) {
@@ -136,3 +138,5 @@ void StoreText(char* field, std::size_t capacity, const char* text, std::size_t 
     }
     for (std::size_t i = 0; i < capacity; ++i) field[i] = i < kept ? text[i] : '\0';
 }
+
+}  // namespace ploxen

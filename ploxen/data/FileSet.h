@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace ploxen {
+
 constexpr int kSlotCapacity = 11;      // slots 0 to 10
 constexpr int kPairCapacity = 100;     // entries of x, y and pointLine
 constexpr int kLoadedCountLimit = 24;  // a load keeps at most this many pairs in use
@@ -161,3 +163,5 @@ void RollMainFile(FileSet& set, bool up);
 // capacity - 1, then zeros to the end of the field. A two-byte character that
 // would be cut in half is left out whole.
 void StoreText(char* field, std::size_t capacity, const char* text, std::size_t length);
+
+}  // namespace ploxen

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace ploxen {
+
 namespace {
 
 // Beyond this many decimals every digit of a double is 0, so the conversion
@@ -110,3 +112,5 @@ void DeriveValueFormat(GraphSettings& settings) {
     std::memset(settings.valueFormat, 0, kValueFormatSize);
     std::memcpy(settings.valueFormat, conversion.data(), conversion.size());
 }
+
+}  // namespace ploxen

@@ -6,6 +6,8 @@
 
 #include "data/FileSet.h"
 
+namespace ploxen {
+
 // Writes the text of `value` into out (capacity `size`, always terminated when
 // size > 0, cut there if it must be) and returns the length of the whole text.
 // Widths and decimals below 0 count as 0. The text is the "%.*f" conversion of
@@ -18,3 +20,5 @@ std::string FormatReal(double value, int width, int decimals);
 // Sets valueWidth (W of d_format), valueDecimals (its first decimal digit) and
 // valueFormat ("%", d_format written with 3 columns and 1 decimal, "f").
 void DeriveValueFormat(GraphSettings& settings);
+
+}  // namespace ploxen

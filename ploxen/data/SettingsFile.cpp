@@ -12,6 +12,8 @@
 #include "platform/host/Dos.h"
 #include "screen/TextScreen.h"
 
+namespace ploxen {
+
 namespace {
 
 constexpr const char* kHeader[] = {
@@ -242,3 +244,5 @@ void SaveSettingsFile(const char* name, int slot) {
     if (std::strcmp(name, fs->settingsFileName) == 0) fs->settingsRead = rewrite.written();
     ConfirmSaved("設定をファイルに保存しました  ", name);
 }
+
+}  // namespace ploxen

@@ -6,6 +6,8 @@
 // one key, when a file cannot be opened, renamed or written.
 #pragma once
 
+namespace ploxen {
+
 // Reads every key line into the slot's GraphSettings; keyLine of each key read
 // becomes minus its line number. Keys the file lacks keep their values.
 void LoadSettingsFile(const char* name, int slot);
@@ -18,3 +20,5 @@ void CreateSettingsFile(const char* name, int slot);
 // and untouched keys copied, touched keys rebuilt, touched keys without a line
 // added at the end, other lines dropped; then the confirmation.
 void SaveSettingsFile(const char* name, int slot);
+
+}  // namespace ploxen

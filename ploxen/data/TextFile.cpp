@@ -15,6 +15,8 @@
 
 #include "platform/host/Dos.h"
 
+namespace ploxen {
+
 namespace {
 
 constexpr std::size_t kBlockBytes = 64 * 1024;
@@ -589,3 +591,5 @@ FileIdentity FileRewrite::written() const {
     close(descriptor);
     return identity;
 }
+
+}  // namespace ploxen

@@ -13,6 +13,8 @@
 
 #include "data/FileSet.h"
 
+namespace ploxen {
+
 // A comment line: its first byte is "*". Both formats copy comment lines as
 // they are and read nothing from them.
 bool IsCommentLine(const std::string& line);
@@ -182,3 +184,5 @@ class FileRewrite {
     FileIdentity identity_{};
     OutputFile output_;
 };
+
+}  // namespace ploxen

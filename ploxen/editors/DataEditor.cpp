@@ -7,6 +7,8 @@
 #include "screen/FieldInput.h"
 #include "screen/TextScreen.h"
 
+namespace ploxen {
+
 namespace {
 
 constexpr int kCellsPerBlock = 8;
@@ -228,3 +230,5 @@ int DataEditor() {
         }
     }
 }
+
+}  // namespace ploxen

@@ -4,6 +4,8 @@
 // the FileSet, marked for the data save.
 #pragma once
 
+namespace ploxen {
+
 // The number of value cells in a row of the list (three blocks of eight).
 constexpr int kDataCells = 24;
 
@@ -13,3 +15,5 @@ void DrawDataList(int slot);
 
 // Runs the list for the main file until ESC; returns 0x1B.
 int DataEditor();
+
+}  // namespace ploxen

@@ -2,6 +2,8 @@
 
 #include "platform/host/Cp932.h"
 
+namespace ploxen {
+
 namespace {
 
 constexpr int kTabWidth = 8;
@@ -32,3 +34,5 @@ int BytesWithinField(const char* text, int column, int width) {
     }
     return n;
 }
+
+}  // namespace ploxen

@@ -6,6 +6,8 @@
 #include "screen/FieldInput.h"
 #include "screen/TextScreen.h"
 
+namespace ploxen {
+
 static_assert(kSettingsFields == kSettingsKeyCount, "one field of the form per settings key");
 
 namespace {
@@ -165,3 +167,5 @@ int SettingsEditor() {
         }
     }
 }
+
+}  // namespace ploxen

@@ -3,6 +3,8 @@
 // written to disk here; the values stay in the slot, marked for the settings save.
 #pragma once
 
+namespace ploxen {
+
 // The number of fields of the form, one per settings key, in key-number order.
 constexpr int kSettingsFields = 17;
 
@@ -12,3 +14,5 @@ void DrawSettingsForm(int slot);
 // Runs the form for the main file until ESC; returns 0x1B. On leaving, the
 // hard-copy hint follows the ghcopy of the file that is then the main file.
 int SettingsEditor();
+
+}  // namespace ploxen

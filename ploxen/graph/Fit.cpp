@@ -5,6 +5,8 @@
 
 #include "data/FileSet.h"
 
+namespace ploxen {
+
 namespace {
 
 // A quotient that is only worth having when both sides are numbers and the
@@ -108,3 +110,5 @@ FitResult fitCoefficients(int law, const DataTable& table) {
     r.fitted = true;
     return r;
 }
+
+}  // namespace ploxen

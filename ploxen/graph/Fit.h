@@ -1,6 +1,8 @@
 // The four laws of the graph screen and their least-squares coefficients.
 #pragma once
 
+namespace ploxen {
+
 struct DataTable;
 
 // The law, numbered as the formula menu's items.
@@ -24,3 +26,5 @@ struct FitResult {
 // law 2; every x alike for law 3), when the sums or the result leave the range
 // of a double, or for an unknown law.
 FitResult fitCoefficients(int law, const DataTable& table);
+
+}  // namespace ploxen

@@ -2,6 +2,8 @@
 // padded so that every item of a menu fills the bar alike.
 #include "graph/GraphMenus.h"
 
+namespace ploxen {
+
 namespace {
 
 const MenuItem kFormulaItems[] = {
@@ -34,3 +36,5 @@ const MenuItem kSettingsChangeItems[] = {
 
 const MenuDef FormulaMenu = {kFormulaItems};
 const MenuDef SettingsChangeMenu = {kSettingsChangeItems};
+
+}  // namespace ploxen

@@ -5,6 +5,8 @@
 
 #include "screen/Menu.h"
 
+namespace ploxen {
+
 extern const MenuDef FormulaMenu;         // at (55, 3), identifiers 31 .. 39
 extern const MenuDef SettingsChangeMenu;  // at (55, 3), identifiers 51 .. 57
 
@@ -25,3 +27,5 @@ constexpr int16_t kSettingsXMax = 54;
 constexpr int16_t kSettingsSeparator2 = 55;
 constexpr int16_t kSettingsYTitle = 56;
 constexpr int16_t kSettingsYMax = 57;
+
+}  // namespace ploxen

@@ -11,6 +11,8 @@
 #include "screen/FieldInput.h"
 #include "screen/TextScreen.h"
 
+namespace ploxen {
+
 namespace {
 
 constexpr int kMenuColumn = 55;
@@ -245,3 +247,5 @@ void runGraphScreen() {
         }
     }
 }
+
+}  // namespace ploxen

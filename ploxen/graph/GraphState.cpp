@@ -2,6 +2,8 @@
 
 #include "data/FileSet.h"
 
+namespace ploxen {
+
 GraphState graphState;
 
 bool fitMainSlot(GraphState& state, int law) {
@@ -15,3 +17,5 @@ void ResetProgramState() {
     fileSet = FileSet{};
     graphState = GraphState{};
 }
+
+}  // namespace ploxen

@@ -4,6 +4,8 @@
 
 #include "graph/Fit.h"
 
+namespace ploxen {
+
 enum class DataWindowMode {
     Hidden,  // not drawn; the main loop sets it before each visit
     Shown,
@@ -30,3 +32,5 @@ bool fitMainSlot(GraphState& state, int law);
 // The program's state as at start: an empty file set, the graph screen's state
 // as above. Tests start from here.
 void ResetProgramState();
+
+}  // namespace ploxen

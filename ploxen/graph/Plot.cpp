@@ -7,6 +7,8 @@
 #include "graphics/GraphicsLayer.h"
 #include "screen/TextScreen.h"
 
+namespace ploxen {
+
 namespace {
 
 constexpr double kFarAway = 1e18;
@@ -121,3 +123,5 @@ void drawMark(int x, int y, int colour, int size, int shape) {
             break;
     }
 }
+
+}  // namespace ploxen

@@ -3,6 +3,8 @@
 // The pixel mapping here is shared with the curve drawing of the graph screen.
 #pragma once
 
+namespace ploxen {
+
 struct GraphSettings;
 
 // Mark shapes (gmark, gmark2). Any other value draws a cross.
@@ -38,3 +40,5 @@ void drawGrid(int x0, int y0, int cellWidth, int cellHeight, int cells, int grid
 
 // One mark of the given shape centred on (x, y), reaching size pixels from it.
 void drawMark(int x, int y, int colour, int size, int shape);
+
+}  // namespace ploxen

@@ -12,6 +12,8 @@
 #include "screen/FieldInput.h"
 #include "screen/TextScreen.h"
 
+namespace ploxen {
+
 namespace {
 
 constexpr int kEntryLength = 10;
@@ -203,3 +205,5 @@ void simulate(int law) {
     const bool drawn = fitted && drawCurve(s, law, a, b);
     writeLabels(s, law, a, b, !fitted ? kCannotFit : !drawn ? kNoScale : nullptr);
 }
+
+}  // namespace ploxen

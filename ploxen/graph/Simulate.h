@@ -4,6 +4,8 @@
 
 #include "graph/Fit.h"
 
+namespace ploxen {
+
 struct GraphSettings;
 
 // Asks for the coefficients of `law` (a "?" in a coefficient asks for the
@@ -23,3 +25,5 @@ CoefficientText ConvertCoefficient(const char* text, double& value);
 // settings' frame and grfcolor. False, with nothing drawn, when gxmax, gymax
 // or xdot is 0 and the curve has no scale.
 bool drawCurve(const GraphSettings& s, int law, double a, double b);
+
+}  // namespace ploxen

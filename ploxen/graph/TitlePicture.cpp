@@ -8,6 +8,8 @@
 #include "graphics/GraphicsLayer.h"
 #include "platform/machine/Machine.h"
 
+namespace ploxen {
+
 namespace {
 
 struct Point {
@@ -151,3 +153,5 @@ void drawTitlePicture() {
     paintChecks(502, 176, kRedCheck, White);
     paintChecks(487, 238, kRedCheck, White);
 }
+
+}  // namespace ploxen

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <span>
 
+namespace ploxen {
+
 // Draws the picture on the graphics surface; clears nothing.
 void drawTitlePicture();
 
@@ -11,3 +13,5 @@ void drawTitlePicture();
 // with the tile (rows of three plane bytes) inside the border colour, found
 // in runs, several times faster than the general paint.
 void paintChecks(int x, int y, std::span<const uint8_t> tile, int borderColour);
+
+}  // namespace ploxen

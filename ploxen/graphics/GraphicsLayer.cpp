@@ -10,6 +10,8 @@
 
 #include "platform/machine/Machine.h"
 
+namespace ploxen {
+
 namespace GraphicsLayer {
 namespace {
 
@@ -359,3 +361,5 @@ void Painter::tilePaint(int x, int y, int tileLength, const uint8_t* tile, int b
 }
 
 }  // namespace GraphicsLayer
+
+}  // namespace ploxen

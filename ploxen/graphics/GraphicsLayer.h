@@ -12,6 +12,8 @@
 
 #include "platform/machine/GraphicsMemory.h"
 
+namespace ploxen {
+
 namespace GraphicsLayer {
 
 // The colour numbers of the 8-colour mode.
@@ -174,3 +176,5 @@ void drawCircle(int cx, int cy, int rx, int ry, int colour, int mode = Outline, 
 void tilePaint(int x, int y, int tileLength, const uint8_t* tile, int borderColour);
 
 }  // namespace GraphicsLayer
+
+}  // namespace ploxen

@@ -6,6 +6,8 @@
 #include "platform/host/Cp932.h"
 #include "screen/TextScreen.h"
 
+namespace ploxen {
+
 namespace {
 
 bool isControl(int b) { return b < 0x20 || b == 0x7F; }
@@ -315,3 +317,5 @@ int EditText(char* text, int maxlen, int column, int row, int attrCode) {
     } while (cursor < maxlen);
     return b;
 }
+
+}  // namespace ploxen

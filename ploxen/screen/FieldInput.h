@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+namespace ploxen {
+
 // A real right-aligned in `width` columns with `decimals` decimals, typed like
 // a calculator entry.
 int EditReal(double& value, int width, int decimals, int column, int row, int attrCode);
@@ -13,3 +15,5 @@ int EditInteger(int16_t& value, int width, int column, int row, int attrCode);
 // A zero-terminated Shift-JIS text edited in place; it never grows past
 // `maxlen` bytes, which is also the field's width in columns.
 int EditText(char* text, int maxlen, int column, int row, int attrCode);
+
+}  // namespace ploxen

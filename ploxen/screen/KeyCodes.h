@@ -4,6 +4,8 @@
 
 #include "platform/machine/Keys.h"
 
+namespace ploxen {
+
 // One-byte key codes (ReadKeyByte, PollKeyByte; the editing keys while redefined).
 namespace keycode {
 constexpr int RollDown = 0x03;  // also CTRL+C
@@ -27,3 +29,5 @@ constexpr int Space = 0x20;  // also HOME/CLR
 
 // Scan codes, the high byte of ReadKeyScan.
 namespace keyscan = platform::scan;
+
+}  // namespace ploxen

@@ -15,6 +15,8 @@
 #include "platform/machine/Machine.h"
 #include "screen/TextScreen.h"
 
+namespace ploxen {
+
 namespace {
 
 // ploxen-YYYYMMDD-HHMMSS.png in the current folder, then a beep. A second
@@ -132,3 +134,5 @@ void RestoreEditKeys() {
 }
 
 bool EditKeysRedefined() { return TextScreen.editKeysRedefined; }
+
+}  // namespace ploxen

@@ -4,6 +4,8 @@
 
 #include "screen/TextScreen.h"
 
+namespace ploxen {
+
 namespace {
 
 bool StopsBar(int code) {
@@ -134,3 +136,5 @@ int RunMenu(const MenuDef& menu, int16_t& selection, int x, int y) {
     SetCursorMode(savedCursor);
     return code;
 }
+
+}  // namespace ploxen

@@ -6,6 +6,8 @@
 
 #include "screen/KeyCodes.h"
 
+namespace ploxen {
+
 struct MenuDef;
 
 struct MenuItem {
@@ -41,3 +43,5 @@ int RunMenu(const MenuDef& menu, int16_t& selection, int x, int y);
 // are the attributes of a row without and with the bar. Returns the stop code;
 // the chosen row keeps the bar attribute.
 int RunBar(int16_t& cursor, int n, int left, int right, int top, int step, int normal, int bar);
+
+}  // namespace ploxen

@@ -11,6 +11,8 @@
 #include "platform/host/Cp932.h"
 #include "platform/machine/Machine.h"
 
+namespace ploxen {
+
 TextScreenState TextScreen;
 
 namespace {
@@ -540,3 +542,5 @@ std::string ShownName(const char* name, std::size_t limit) {
     }
     return shown;
 }
+
+}  // namespace ploxen

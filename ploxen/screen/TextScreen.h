@@ -11,6 +11,8 @@
 #include "platform/machine/TextMemory.h"
 #include "screen/KeyCodes.h"
 
+namespace ploxen {
+
 // Attribute codes (the argument of SetAttr and of every operation taking an
 // attribute): a colour of the graphics' numbering and the text memory's bits.
 namespace attr {
@@ -181,3 +183,5 @@ void WriteKeyDefs(int keyNumber, const char* buffer);  // up to kKeyDefBytes - 1
 void RedefineEditKeys();
 void RestoreEditKeys();
 bool EditKeysRedefined();
+
+}  // namespace ploxen

@@ -17,6 +17,8 @@
 #include "shell/MenuTable.h"
 #include "shell/Shutdown.h"
 
+namespace ploxen {
+
 namespace {
 
 const char kWindowTitle[] = "ploxen";
@@ -296,3 +298,5 @@ int MainLoop(bool startInGraph) {
         ClearDisplay(ClearArea::Both);
     }
 }
+
+}  // namespace ploxen

@@ -3,6 +3,8 @@
 // asked before the program ends.
 #pragma once
 
+namespace ploxen {
+
 // Runs until the exit questions allow the end; returns the exit code (0) for
 // the caller's shutdown sequence. With startInGraph the first round opens the
 // graph screen without showing the title screen.
@@ -24,3 +26,5 @@ void SaveSettingsScreen();
 // Lets closing the window end the program when nothing is unsaved; otherwise
 // the close is refused with the bell and the window title says what to save.
 void InstallCloseHandler();
+
+}  // namespace ploxen

@@ -2,6 +2,8 @@
 // padded so that every item of a menu fills the bar alike.
 #include "shell/MenuTable.h"
 
+namespace ploxen {
+
 namespace {
 
 const MenuItem kMainItems[] = {
@@ -49,3 +51,5 @@ const MenuDef MainMenu = {kMainItems};
 const MenuDef ModeDataMenu = {kModeDataItems};
 const MenuDef DataSaveMenu = {kDataSaveItems};
 const MenuDef SettingsSaveMenu = {kSettingsSaveItems};
+
+}  // namespace ploxen

@@ -5,6 +5,8 @@
 
 #include "screen/Menu.h"
 
+namespace ploxen {
+
 extern const MenuDef MainMenu;          // at (16, 5), identifiers 1 .. 7
 extern const MenuDef ModeDataMenu;      // at (55, 3), identifiers 21, 22
 extern const MenuDef DataSaveMenu;      // at (55, 3), identifiers 41 .. 45
@@ -26,3 +28,5 @@ constexpr int16_t kSaveModified = 42;
 constexpr int16_t kSaveAll = 43;
 constexpr int16_t kSaveNextMain = 44;
 constexpr int16_t kSaveCancel = 45;
+
+}  // namespace ploxen

@@ -3,6 +3,8 @@
 #include "graphics/GraphicsLayer.h"
 #include "screen/TextScreen.h"
 
+namespace ploxen {
+
 int ShutdownSequence(int exitCode) {
     SetAttr(attr::White);
     ClearDisplay(ClearArea::Both);
@@ -12,3 +14,5 @@ int ShutdownSequence(int exitCode) {
     TermScreen();
     return exitCode;
 }
+
+}  // namespace ploxen

@@ -2,5 +2,9 @@
 // when a start-up dialogue or a close request ends the program.
 #pragma once
 
+namespace ploxen {
+
 // Puts the screen back and gives the display up; returns exitCode.
 int ShutdownSequence(int exitCode);
+
+}  // namespace ploxen

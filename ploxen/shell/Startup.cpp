@@ -25,6 +25,8 @@
 #include "shell/MainLoop.h"
 #include "shell/Shutdown.h"
 
+namespace ploxen {
+
 namespace {
 
 constexpr long kGraphicsWork = 3000;
@@ -307,3 +309,5 @@ int ProgramEntry(int argc, char** argv) {
 
     return ShutdownSequence(MainLoop(option.startInGraph));
 }
+
+}  // namespace ploxen

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstddef>
 
+namespace ploxen {
+
 // What the option (the last of at least two arguments) asks for.
 struct StartOption {
     bool startInGraph = false;     // go straight to the graph screen
@@ -27,3 +29,5 @@ bool FormSettingsFileName(const char* dataFileName, char* out, std::size_t capac
 
 // argv as main() gets it; returns the process exit code.
 int ProgramEntry(int argc, char** argv);
+
+}  // namespace ploxen

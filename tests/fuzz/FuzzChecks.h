@@ -30,6 +30,8 @@
 #include "platform/machine/Machine.h"
 #include "screen/TextScreen.h"
 
+using namespace ploxen;
+
 namespace fuzzcheck {
 
 // A folder of this process for the files the readers and savers work on; in

@@ -19,6 +19,8 @@
 #include "platform/machine/Machine.h"
 #include "screen/TextScreen.h"
 
+using namespace ploxen;
+
 namespace {
 
 using platform::Cell;

@@ -13,6 +13,8 @@
 #include "screen/FieldInput.h"
 #include "screen/TextScreen.h"
 
+using namespace ploxen;
+
 namespace {
 
 constexpr char kGuard = 0x5A;

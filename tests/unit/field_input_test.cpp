@@ -10,6 +10,8 @@
 #include "screen/FieldInput.h"
 #include "screen/TextScreen.h"
 
+using namespace ploxen;
+
 namespace {
 
 using platform::Cell;

@@ -17,6 +17,8 @@
 #include "platform/machine/Machine.h"
 #include "screen/TextScreen.h"
 
+using namespace ploxen;
+
 namespace filetest {
 
 inline std::string Cp932(const std::string& utf8) { return platform::utf8ToCp932(utf8); }

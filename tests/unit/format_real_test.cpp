@@ -9,6 +9,8 @@
 #include "data/FileSet.h"
 #include "data/FormatReal.h"
 
+using namespace ploxen;
+
 namespace {
 
 struct RealCase {

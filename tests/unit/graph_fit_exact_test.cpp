@@ -15,6 +15,8 @@
 #include "data/FileSet.h"
 #include "graph/Fit.h"
 
+using namespace ploxen;
+
 namespace {
 
 struct Pairs {

@@ -16,6 +16,8 @@
 #include "graph/GraphState.h"
 #include "graph/Simulate.h"
 
+using namespace ploxen;
+
 namespace {
 
 DataTable tableOf(const std::vector<double>& xs, const std::vector<double>& ys) {

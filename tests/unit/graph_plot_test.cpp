@@ -18,6 +18,8 @@
 #include "platform/machine/Machine.h"
 #include "screen/TextScreen.h"
 
+using namespace ploxen;
+
 namespace {
 
 namespace gl = GraphicsLayer;

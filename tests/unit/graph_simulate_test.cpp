@@ -14,6 +14,8 @@
 #include "graphics/GraphicsLayer.h"
 #include "platform/machine/Machine.h"
 
+using namespace ploxen;
+
 namespace {
 
 namespace gl = GraphicsLayer;

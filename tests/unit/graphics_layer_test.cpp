@@ -15,6 +15,8 @@
 #include "graphics/GraphicsLayer.h"
 #include "platform/machine/Machine.h"
 
+using namespace ploxen;
+
 namespace {
 
 using namespace GraphicsLayer;

@@ -16,6 +16,8 @@
 #include "screen/TextScreen.h"
 #include "shell/MenuTable.h"
 
+using namespace ploxen;
+
 namespace {
 
 class MenuTest : public ::testing::Test {

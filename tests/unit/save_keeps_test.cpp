@@ -23,6 +23,8 @@
 #include "data/SettingsFile.h"
 #include "file_test_support.h"
 
+using namespace ploxen;
+
 namespace {
 
 using filetest::Cp932;

@@ -13,6 +13,8 @@
 #include "file_test_support.h"
 #include "platform/machine/Headless.h"
 
+using namespace ploxen;
+
 namespace {
 
 using filetest::CopyFixture;

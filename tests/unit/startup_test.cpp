@@ -9,6 +9,8 @@
 
 #include "platform/host/Cp932.h"
 
+using namespace ploxen;
+
 namespace {
 
 struct OptionCase {

@@ -9,6 +9,8 @@
 #include "platform/machine/Machine.h"
 #include "screen/TextScreen.h"
 
+using namespace ploxen;
+
 namespace {
 
 using platform::Cell;
