@@ -19,74 +19,69 @@ int PairsInUse(const DataTable& table) {
     return table.count > kPairCapacity ? kPairCapacity : table.count;
 }
 
+namespace {
+
+using Kind = SettingsKeyKind;
+using G = GraphSettings;
+
+SettingsKeyInfo Integer(const char* name, int16_t G::*field, const char* plain,
+                        const char* sample) {
+    return {name, Kind::Integer, field, nullptr, nullptr, plain, sample};
+}
+SettingsKeyInfo Real(const char* name, double G::*field, const char* plain, const char* sample) {
+    return {name, Kind::Real, nullptr, field, nullptr, plain, sample};
+}
+SettingsKeyInfo Text(const char* name, char (G::*field)[kTextSize], const char* plain,
+                     const char* sample) {
+    return {name, Kind::Text, nullptr, nullptr, field, plain, sample};
+}
+
+bool IsKey(int key) { return key >= 0 && key < kSettingsKeyCount; }
+
+}  // namespace
+
+// In key-number order (static_asserted by the enum's values below).
+const SettingsKeyInfo kSettingsKeys[kSettingsKeyCount] = {
+    Integer("sx", &G::sx, "100", "100"),
+    Integer("sy", &G::sy, "340", "340"),
+    Integer("xdot", &G::xdot, "320", "320"),
+    Integer("ydot", &G::ydot, "320", "320"),
+    Real("gxmax", &G::gxmax, "25.000", "25.000"),
+    Real("gymax", &G::gymax, "25.000", "25.000"),
+    Integer("gmark", &G::gmark, "1", "3"),
+    Integer("gdotsize", &G::gdotsize, "3", "2"),
+    Integer("gdotcolor", &G::gdotcolor, "6", "6"),
+    Integer("grfcolor", &G::grfcolor, "2", "2"),
+    Integer("ghcopy", &G::ghcopy, "0", "0"),
+    Real("d_format", &G::d_format, "8.4", "8.4"),
+    Integer("gmark2", &G::gmark2, "1", "1"),
+    Integer("gdotcolor2", &G::gdotcolor2, "5", "5"),
+    Text("gxrem", &G::gxrem, "横軸", "Ｘ"),
+    Text("gyrem", &G::gyrem, "縦軸", "Ｙ"),
+    Text("gtitle", &G::gtitle, "ＰＬＯＸＥN ver2.30  ﾃﾞｰﾌｫｰﾙﾄ設定",
+         "ＰＬＯＸＥN ver2.30  正比例ｻﾝﾌﾟﾙﾃﾞｰﾀ"),
+};
+static_assert(KeySx == 0 && KeyGxmax == 4 && KeyGhcopy == 10 && KeyDFormat == 11 &&
+                  KeyGdotcolor2 == 13 && KeyGtitle == 16 && kSettingsKeyCount == 17,
+              "the table follows the key numbers");
+
 SettingsKeyKind KindOfSettingsKey(int key) {
-    switch (key) {
-        case KeyGxmax:
-        case KeyGymax:
-        case KeyDFormat:
-            return SettingsKeyKind::Real;
-        case KeyGxrem:
-        case KeyGyrem:
-        case KeyGtitle:
-            return SettingsKeyKind::Text;
-        default:
-            return SettingsKeyKind::Integer;
-    }
+    return IsKey(key) ? kSettingsKeys[key].kind : SettingsKeyKind::Integer;
 }
 
 int16_t* IntegerField(GraphSettings& s, int key) {
-    switch (key) {
-        case KeySx:
-            return &s.sx;
-        case KeySy:
-            return &s.sy;
-        case KeyXdot:
-            return &s.xdot;
-        case KeyYdot:
-            return &s.ydot;
-        case KeyGmark:
-            return &s.gmark;
-        case KeyGdotsize:
-            return &s.gdotsize;
-        case KeyGdotcolor:
-            return &s.gdotcolor;
-        case KeyGrfcolor:
-            return &s.grfcolor;
-        case KeyGhcopy:
-            return &s.ghcopy;
-        case KeyGmark2:
-            return &s.gmark2;
-        case KeyGdotcolor2:
-            return &s.gdotcolor2;
-        default:
-            return nullptr;
-    }
+    if (!IsKey(key) || kSettingsKeys[key].integer == nullptr) return nullptr;
+    return &(s.*kSettingsKeys[key].integer);
 }
 
 double* RealField(GraphSettings& s, int key) {
-    switch (key) {
-        case KeyGxmax:
-            return &s.gxmax;
-        case KeyGymax:
-            return &s.gymax;
-        case KeyDFormat:
-            return &s.d_format;
-        default:
-            return nullptr;
-    }
+    if (!IsKey(key) || kSettingsKeys[key].real == nullptr) return nullptr;
+    return &(s.*kSettingsKeys[key].real);
 }
 
 char* TextField(GraphSettings& s, int key) {
-    switch (key) {
-        case KeyGxrem:
-            return s.gxrem;
-        case KeyGyrem:
-            return s.gyrem;
-        case KeyGtitle:
-            return s.gtitle;
-        default:
-            return nullptr;
-    }
+    if (!IsKey(key) || kSettingsKeys[key].text == nullptr) return nullptr;
+    return s.*kSettingsKeys[key].text;
 }
 
 int SlotsInUse(const FileSet& set) {

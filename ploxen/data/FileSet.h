@@ -74,15 +74,7 @@ enum SettingsKey : int {
     KeyGtitle = 16,
 };
 
-// The key of each key number as the settings file spells it.
-inline constexpr const char* kSettingsKeyNames[kSettingsKeyCount] = {
-    "sx",     "sy",         "xdot",      "ydot",     "gxmax",  "gymax",
-    "gmark",  "gdotsize",   "gdotcolor", "grfcolor", "ghcopy", "d_format",
-    "gmark2", "gdotcolor2", "gxrem",     "gyrem",    "gtitle",
-};
-
 enum class SettingsKeyKind { Integer, Real, Text };
-SettingsKeyKind KindOfSettingsKey(int key);
 
 struct GraphSettings {
     int16_t sx;                           // x pixel of the plot origin
@@ -108,6 +100,24 @@ struct GraphSettings {
     int16_t valueDecimals;
     char valueFormat[kValueFormatSize];  // printf format of one value, "%8.4f" for 8.4
 };
+
+// One settings key: how the file spells it, its kind and its field (the
+// pointer of its kind; the other two are nullptr), and the value a created
+// file gives it, plain or beside created sample data. Reading, saving,
+// creating and the settings form all go by this table.
+struct SettingsKeyInfo {
+    const char* name;
+    SettingsKeyKind kind;
+    int16_t GraphSettings::*integer;
+    double GraphSettings::*real;
+    char (GraphSettings::*text)[kTextSize];
+    const char* plainDefault;
+    const char* sampleDefault;
+};
+// Indexed by key number.
+extern const SettingsKeyInfo kSettingsKeys[kSettingsKeyCount];
+
+SettingsKeyKind KindOfSettingsKey(int key);
 
 // The field of GraphSettings a key number names; nullptr when the key is not
 // of that kind (KindOfSettingsKey). A text field holds kTextSize bytes.

@@ -43,46 +43,6 @@ constexpr const char* kHeader[] = {
     "*------------------------------------------------------------------------*",
 };
 
-// The values of a created file, in key-number order.
-constexpr const char* kPlainDefaults[kSettingsKeyCount] = {
-    "100",
-    "340",
-    "320",
-    "320",
-    "25.000",
-    "25.000",
-    "1",
-    "3",
-    "6",
-    "2",
-    "0",
-    "8.4",
-    "1",
-    "5",
-    "横軸",
-    "縦軸",
-    "ＰＬＯＸＥN ver2.30  ﾃﾞｰﾌｫｰﾙﾄ設定",
-};
-constexpr const char* kSampleDefaults[kSettingsKeyCount] = {
-    "100",
-    "340",
-    "320",
-    "320",
-    "25.000",
-    "25.000",
-    "3",
-    "2",
-    "6",
-    "2",
-    "0",
-    "8.4",
-    "1",
-    "5",
-    "Ｘ",
-    "Ｙ",
-    "ＰＬＯＸＥN ver2.30  正比例ｻﾝﾌﾟﾙﾃﾞｰﾀ",
-};
-
 constexpr const char* kWriteError = "設定をファイルに書き込めません\n";
 
 char LowerLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -92,7 +52,7 @@ char LowerLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - '
 // letters a to z are compared without regard to case.
 int KeyOfLine(const std::string& line, std::size_t& valueStart) {
     for (int k = 0; k < kSettingsKeyCount; ++k) {
-        const char* key = kSettingsKeyNames[k];
+        const char* key = kSettingsKeys[k].name;
         const std::size_t length = std::strlen(key);
         if (line.size() <= length || line[length] != '=') continue;
         std::size_t i = 0;
@@ -117,7 +77,7 @@ void StoreValue(GraphSettings& s, int key, const char* value, std::size_t length
 
 // The key line as the saver writes it from the slot's value.
 std::string KeyLine(GraphSettings& s, int key) {
-    std::string line = std::string(kSettingsKeyNames[key]) + "=";
+    std::string line = std::string(kSettingsKeys[key].name) + "=";
     if (const int16_t* field = IntegerField(s, key)) return line + std::to_string(*field);
     if (key == KeyDFormat) return line + FormatReal(s.d_format, 3, 1);
     if (const double* real = RealField(s, key)) return line + FormatReal(*real, 8, 3);
@@ -168,15 +128,18 @@ void CreateSettingsFile(const char* name, int slot) {
     FileSlot* const fs = SlotAt(slot);
     if (fs == nullptr) return;
     GraphSettings& s = fs->settings;
-    const char* const* values = fileSet.NewDataCreated ? kSampleDefaults : kPlainDefaults;
+    auto value = [](int key) {
+        return fileSet.NewDataCreated ? kSettingsKeys[key].sampleDefault
+                                      : kSettingsKeys[key].plainDefault;
+    };
     for (int key : {KeyGxrem, KeyGyrem, KeyGtitle}) {
-        StoreText(TextField(s, key), kTextSize, values[key], std::strlen(values[key]));
+        StoreText(TextField(s, key), kTextSize, value(key), std::strlen(value(key)));
     }
     OutputFile out;
     if (!out.Create(name)) FatalFileError(kWriteError, name, ScreenAfterError::Kept);
     for (const char* line : kHeader) out.WriteLine(line);
     for (int key = 0; key < kSettingsKeyCount; ++key) {
-        out.WriteLine(std::string(kSettingsKeyNames[key]) + "=" + values[key]);
+        out.WriteLine(std::string(kSettingsKeys[key].name) + "=" + value(key));
     }
     if (!out.Finish()) {
         // A half-written new file would be loaded as if it were whole next time.

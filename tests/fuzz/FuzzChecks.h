@@ -435,7 +435,7 @@ inline std::string CheckSettingsFile(std::string_view bytes) {
         // A touched real is written in its file form (8.3, 3.1) and may round.
         const bool rounds = touched[k] && KindOfSettingsKey(k) == SettingsKeyKind::Real;
         if (!rounds && !SameValue(saved, check.settings, k)) {
-            return std::string("key ") + kSettingsKeyNames[k] + " did not read back as saved";
+            return std::string("key ") + kSettingsKeys[k].name + " did not read back as saved";
         }
     }
     return {};

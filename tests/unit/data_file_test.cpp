@@ -640,7 +640,7 @@ TEST(Examples, LoadCleanlyWithEveryPointInsideThePlot) {
         const GraphSettings& s = fileSet.slots[0].settings;
         EXPECT_GE(t.count, 9) << base;
         for (int key = 0; key < kSettingsKeyCount; ++key) {
-            EXPECT_LT(s.keyLine[key], 0) << base << " lacks " << kSettingsKeyNames[key];
+            EXPECT_LT(s.keyLine[key], 0) << base << " lacks " << kSettingsKeys[key].name;
         }
         for (int i = 0; i < t.count; ++i) {
             EXPECT_TRUE(t.x[i] >= 0 && t.x[i] <= s.gxmax) << base << " x " << t.x[i];

@@ -199,7 +199,7 @@ TEST_F(SettingsEditorTest, CursorWalk) {
         const GraphSettings& g = fileSet.slots[0].settings;
         for (int k = 0; k < kSettingsKeyCount; ++k) {
             const LineMark want = static_cast<LineMark>(c.visited.count(k) ? k + 25 : -(k + 25));
-            EXPECT_EQ(g.keyLine[k], want) << kSettingsKeyNames[k];
+            EXPECT_EQ(g.keyLine[k], want) << kSettingsKeys[k].name;
         }
         EXPECT_EQ(fileSet.slots[0].settingsModified, 1);
     }
