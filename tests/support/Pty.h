@@ -8,7 +8,10 @@
 //   takeUntil(text)   the output up to and including `text`, for a program in
 //                     another process: wait for a redraw known to come.
 // spawn() runs a program with the terminal as its controlling terminal;
-// waitExit() gives its exit status. type() is what a person types.
+// waitExit() gives its exit status. type() is what a person types. A terminal
+// that answers (a virtual screen fed as the output arrives) is an Answer:
+// it sees every chunk and returns the bytes the terminal sends back; without
+// one, the display's width probe is answered as a narrow terminal would.
 #pragma once
 #include <fcntl.h>
 #include <poll.h>
@@ -23,6 +26,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -38,7 +42,9 @@ namespace testpty {
 
 class Pty {
   public:
-    Pty(int columns, int rows) {
+    using Answer = std::function<std::string(std::string_view output)>;
+
+    Pty(int columns, int rows, Answer answer = {}) : answer_(std::move(answer)) {
         winsize size = sizeOf(columns, rows);
         if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0)
             throw std::runtime_error("openpty failed");
@@ -175,13 +181,13 @@ class Pty {
             if (poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN)) continue;
             const ssize_t n = read(master_, buffer, sizeof buffer);
             if (n <= 0) continue;
-            // The terminal display asks at start where the cursor is after an
-            // ambiguous character: answer as a terminal that draws it narrow.
-            if (std::string_view(buffer, static_cast<size_t>(n)).find("\x1b[6n") !=
-                std::string_view::npos) {
-                const ssize_t written = write(master_, "\x1b[1;2R", 6);
-                (void)written;
-            }
+            const std::string_view chunk(buffer, static_cast<size_t>(n));
+            std::string reply;
+            if (answer_)
+                reply = answer_(chunk);
+            else if (chunk.find("\x1b[6n") != std::string_view::npos)
+                reply = "\x1b[1;2R";  // the ambiguous probe, answered narrow
+            if (!reply.empty()) writeAll(master_, reply);
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 received_.append(buffer, static_cast<size_t>(n));
@@ -190,6 +196,7 @@ class Pty {
         }
     }
 
+    Answer answer_;
     int master_ = -1, slave_ = -1;
     std::thread reader_;
     std::atomic<bool> stop_{false};

@@ -23,6 +23,7 @@
 #include <string>
 #include <thread>
 
+#include "Pty.h"
 #include "VirtualTerminal.h"
 #include "Wait.h"
 #include "platform/displays/TerminalDisplay.h"
@@ -37,38 +38,27 @@ using platform::KeyEvent;
 using platform::Machine;
 using Clock = std::chrono::steady_clock;
 
-// A terminal on a pseudo-terminal: a thread replays everything the display
-// writes into the virtual terminal and writes the terminal's answers back.
+// A terminal on a pseudo-terminal: everything the display writes is replayed
+// into the virtual terminal as it arrives, and the terminal's answers go back.
 class AnsweringTerminal {
   public:
     AnsweringTerminal(int columns, int rows, bool ambiguousWide, bool answers = true)
-        : screen_(columns, rows), answers_(answers) {
+        : screen_(columns, rows),
+          answers_(answers),
+          pty_(columns, rows, [this](std::string_view output) {
+              std::lock_guard<std::mutex> lock(mutex_);
+              screen_.feed(output);
+              std::string replies = screen_.takeReplies();
+              return answers_ ? replies : std::string();
+          }) {
+        std::lock_guard<std::mutex> lock(mutex_);
         screen_.setAmbiguousWide(ambiguousWide);
-        winsize size{};
-        size.ws_col = static_cast<unsigned short>(columns);
-        size.ws_row = static_cast<unsigned short>(rows);
-        if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
-            ADD_FAILURE() << "openpty failed";
-            return;
-        }
-        reader_ = std::thread([this] { readLoop(); });
     }
-    ~AnsweringTerminal() {
-        stop_ = true;
-        if (reader_.joinable()) reader_.join();
-        ::close(slave_);
-        ::close(master_);
-    }
-    int slave() const { return slave_; }
+    int slave() const { return pty_.slave(); }
 
-    void type(const std::string& bytes) {
-        ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
+    void type(const std::string& bytes) { ASSERT_TRUE(pty_.type(bytes)); }
     void resize(int columns, int rows) {
-        winsize size{};
-        size.ws_col = static_cast<unsigned short>(columns);
-        size.ws_row = static_cast<unsigned short>(rows);
-        ioctl(master_, TIOCSWINSZ, &size);
+        pty_.resize(columns, rows);
         std::lock_guard<std::mutex> lock(mutex_);
         screen_.resize(columns, rows);
     }
@@ -98,37 +88,10 @@ class AnsweringTerminal {
     }
 
   private:
-    void readLoop() {
-        // Resize signals belong to the thread that runs the display.
-        sigset_t winch;
-        sigemptyset(&winch);
-        sigaddset(&winch, SIGWINCH);
-        pthread_sigmask(SIG_BLOCK, &winch, nullptr);
-        char buffer[4096];
-        while (!stop_) {
-            pollfd p{master_, POLLIN, 0};
-            if (poll(&p, 1, 10) <= 0 || !(p.revents & POLLIN)) continue;
-            const ssize_t n = read(master_, buffer, sizeof buffer);
-            if (n <= 0) continue;
-            std::string replies;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                screen_.feed(std::string_view(buffer, static_cast<size_t>(n)));
-                replies = screen_.takeReplies();
-            }
-            if (answers_ && !replies.empty()) {
-                const ssize_t written = write(master_, replies.data(), replies.size());
-                (void)written;
-            }
-        }
-    }
-
-    vt::VirtualTerminal screen_;
-    bool answers_;
-    int master_ = -1, slave_ = -1;
-    std::thread reader_;
-    std::atomic<bool> stop_{false};
     std::mutex mutex_;
+    vt::VirtualTerminal screen_;
+    const bool answers_;
+    testpty::Pty pty_;  // last: its reader stops before the screen goes
 };
 
 std::unique_ptr<Machine> blankMachine() {
