@@ -4,7 +4,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$ROOT/tools/need.sh"
 # make: a minimal Debian lacks it, and CMake's build needs it.
 need cmake make g++ pkg-config libncurses-dev libsdl2-dev libpng-dev zlib1g-dev unifont \
-    googletest libgtest-dev libgmp-dev tmux xvfb xdotool
+    googletest libgtest-dev libgmp-dev tmux xvfb xdotool strace
 # The package test: cpack's library dependencies, lintian and the desktop entry check.
 need dpkg-dev lintian desktop-file-utils
 # The page (./run web) and its test in the browser; ./run alone needs none of it.

@@ -1,5 +1,6 @@
 #include "data/DataFile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -35,14 +36,14 @@ FileSlot* SlotAt(int slot) {
     return slot >= 0 && slot < kSlotCapacity ? &fileSet.slots[slot] : nullptr;
 }
 
-int LineOf(LineMark mark) {
-    const int line = mark < 0 ? -mark : mark;
+LineMark LineOf(LineMark mark) {
+    const LineMark line = mark < 0 ? -mark : mark;
     return line <= kLastMarkedLine ? line : 0;
 }
 
-LineMark MarkFor(int line, bool changed) {
+LineMark MarkFor(LineMark line, bool changed) {
     if (line > kLastMarkedLine) return 0;
-    return static_cast<LineMark>(changed ? line : -line);
+    return changed ? line : -line;
 }
 
 }  // namespace
@@ -52,19 +53,27 @@ void LoadDataFile(const char* name, int slot) {
     if (s == nullptr) return;
     std::FILE* file = platform::openForReading(name);
     if (file == nullptr) {
+        if (errno != ENOENT) {
+            FatalReadError("データファイル", name, errno, ScreenAfterError::GivenBack);
+        }
         FatalFileError("データファイルが存在しません。\n", name, ScreenAfterError::GivenBack);
     }
+    s->dataRead = IdentityOf(fileno(file));
     DataTable& t = s->table;
     for (int i = 0; i < kPairCapacity; ++i) t.x[i] = t.y[i] = 0.0;
     int count = 0;
     LineReader reader(file);
-    for (int n = 1; count < kPairCapacity && reader.next(); ++n) {
+    for (LineMark n = 1; count < kPairCapacity && reader.next(); ++n) {
         const std::string& line = reader.line();
         if (!HoldsPair(line)) continue;
         t.x[count] = ConvertReal(line.c_str());
         t.y[count] = ConvertReal(line.c_str() + line.find(',') + 1);
         t.pointLine[count] = MarkFor(n, false);
         ++count;
+    }
+    // What could not be read is no end of the file: a save would drop it.
+    if (reader.failed()) {
+        FatalReadError("データファイル", name, reader.error(), ScreenAfterError::GivenBack);
     }
     std::fclose(file);
     t.count = static_cast<int16_t>(count > kLoadedCountLimit ? kLoadedCountLimit : count);
@@ -91,11 +100,13 @@ namespace {
 // Where each pair in use stands in the file, and what the save will keep.
 struct SavePlan {
     bool found[kPairCapacity] = {};
-    int lastKeptLine = 0;  // the last line kept for a pair; 0 when none is
+    LineMark lastKeptLine = 0;  // the last line kept for a pair; 0 when none is
+    LineMark lines = 0;         // lines the file has
 };
 
 void PlanSave(LineReader& reader, const DataTable& t, int used, SavePlan& plan) {
-    for (int n = 1; reader.next(); ++n) {
+    for (LineMark n = 1; reader.next(); ++n) {
+        plan.lines = n;
         if (!HoldsPair(reader.line())) continue;
         for (int i = 0; i < used; ++i) {
             if (LineOf(t.pointLine[i]) == n) {
@@ -116,6 +127,7 @@ void PlanSave(LineReader& reader, const DataTable& t, int used, SavePlan& plan) 
         case FileRewrite::Result::SourceUnreadable:
             FatalFileError("オリジナルのデータファイルが存在しません\n", name,
                            ScreenAfterError::Kept);
+        case FileRewrite::Result::NotWritable:
         default:
             FatalFileError(kWriteError, name, ScreenAfterError::Kept);
     }
@@ -126,6 +138,7 @@ void PlanSave(LineReader& reader, const DataTable& t, int used, SavePlan& plan) 
 void SaveDataFile(const char* name, int slot) {
     FileSlot* const s = SlotAt(slot);
     if (s == nullptr) return;
+    const int16_t wasModified = s->dataModified;
     s->dataModified = 0;
     DataTable& t = s->table;
     const int used = PairsInUse(t);
@@ -135,19 +148,28 @@ void SaveDataFile(const char* name, int slot) {
     FileRewrite rewrite(name, ".bak");
     FileRewrite::Result result = rewrite.Open();
     if (result != FileRewrite::Result::Done) SaveFailed(result, name, rewrite.backupName());
+    // Another program changed the file since it was read: its lines no longer
+    // are the ones the marks count, so the user decides.
+    if (s->dataRead.known && !SameFileState(rewrite.identity(), s->dataRead) &&
+        !AskOverwriteChanged("データファイルが読み込んだ後に変更されています。\n", name)) {
+        s->dataModified = wasModified;
+        return;
+    }
 
     SavePlan plan;
     LineReader planReader(rewrite.source());
     PlanSave(planReader, t, used, plan);
     bool readFailed = planReader.failed();
-    rewrite.Rewind();
+    // A file that cannot be read twice (a pipe) is rewritten only when it was
+    // empty: the second reading would miss its lines.
+    if (!rewrite.Rewind() && plan.lines > 0) readFailed = true;
 
     // The marks the pairs will have in the file as written, taken over only
     // when it is saved: a later save in this run then finds every pair at its
     // line, whatever lines this one dropped or added.
     LineMark written[kPairCapacity] = {};
     OutputFile& out = rewrite.output();
-    int outLine = 0;
+    LineMark outLine = 0;
     const auto writeAddedPairs = [&] {
         for (int i = 0; i < used; ++i) {
             if (plan.found[i]) continue;
@@ -156,7 +178,7 @@ void SaveDataFile(const char* name, int slot) {
         }
     };
     LineReader reader(rewrite.source());
-    for (int n = 1; reader.next(); ++n) {
+    for (LineMark n = 1; reader.next(); ++n) {
         const std::string& line = reader.line();
         if (IsCommentLine(line)) {
             reader.CopyLine(out);
@@ -187,6 +209,7 @@ void SaveDataFile(const char* name, int slot) {
     result = rewrite.Commit(readFailed);
     if (result != FileRewrite::Result::Done) SaveFailed(result, name, rewrite.backupName());
     for (int i = 0; i < kPairCapacity; ++i) t.pointLine[i] = i < used ? written[i] : 0;
+    s->dataRead = rewrite.written();
 
     ConfirmSaved("データをファイルに保存しました  ", name);
 }

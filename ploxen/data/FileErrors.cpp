@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "graphics/GraphicsLayer.h"
@@ -50,6 +51,32 @@ void FatalRenameError(const char* message, const char* fileName, const char* bac
     }
     ReadKeyByte();
     EndWithMessage(text);
+}
+
+void FatalReadError(const char* what, const char* fileName, int error, ScreenAfterError after) {
+    const std::string message =
+        std::string(what) + "を読み込めません: " + std::strerror(error) + "\n";
+    FatalFileError(message.c_str(), fileName, after);
+}
+
+int AskAboutFile(const char* message, const char* fileName, const char* question) {
+    SetAttr(attr::Red);
+    Locate(5, 2);
+    PutText(message);
+    SetAttr(attr::Yellow);
+    PrintAt(10, 4, "filename -> %s\n", ShownName(fileName).c_str());
+    SetCursorMode(2);
+    Locate(5, 6);
+    PutText(question);
+    return ReadKeyByte();
+}
+
+bool AskOverwriteChanged(const char* message, const char* fileName) {
+    ClearDisplay(3);
+    const int key = AskAboutFile(message, fileName, "上書きして保存しますか？ <y/n>");
+    SetCursorMode(1);
+    ClearDisplay(3);
+    return key == 'y' || key == 'Y';
 }
 
 void ConfirmSaved(const char* message, const char* fileName) {

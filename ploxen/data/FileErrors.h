@@ -17,5 +17,19 @@ enum class ScreenAfterError {
 [[noreturn]] void FatalRenameError(const char* message, const char* fileName,
                                    const char* backupName);
 
+// A file that exists but cannot be read (or read to its end): the fatal file
+// error with "<what>を読み込めません: " and the system's reason.
+[[noreturn]] void FatalReadError(const char* what, const char* fileName, int error,
+                                 ScreenAfterError after);
+
+// A question about a file: the message in red at (5, 2), "filename -> name"
+// in yellow at (10, 4), the question at (5, 6) with the cursor shown; the key.
+int AskAboutFile(const char* message, const char* fileName, const char* question);
+
+// The file changed on disk since it was read: the question "上書きして保存
+// しますか？ <y/n>" on a cleared screen. Only 'y' or 'Y' answer yes; the screen
+// is cleared after the key.
+bool AskOverwriteChanged(const char* message, const char* fileName);
+
 // The yellow confirmation at (10, 2) with "filename->name", one key, screen cleared.
 void ConfirmSaved(const char* message, const char* fileName);

@@ -15,14 +15,25 @@ constexpr int kSettingsKeyCount = 17;
 
 // The line of its file an entry was read from: 0 never read, -n read from line
 // n (counted from 1, comment lines included), +n read from line n and marked
-// changed since.
-using LineMark = int16_t;
+// changed since. Wide enough for the line numbers of any file.
+using LineMark = int64_t;
 
 // The highest line number a mark holds; entries read from later lines get no mark.
-constexpr int kLastMarkedLine = 32766;
+constexpr LineMark kLastMarkedLine = INT64_MAX - 1;
 // The mark of an entry changed by the user that has no line in its file yet
 // (a settings key the file lacks): the save adds a line for it.
-constexpr LineMark kChangedWithoutLine = 32767;
+constexpr LineMark kChangedWithoutLine = INT64_MAX;
+
+// What a file was when it was read, so that a save can tell whether another
+// program changed it since: its identity, size and modification time.
+struct FileIdentity {
+    bool known;  // false: not read in this run (nothing to compare)
+    uint64_t device;
+    uint64_t inode;
+    int64_t size;
+    int64_t modifiedSeconds;
+    int64_t modifiedNanoseconds;
+};
 
 // Turns a negative mark positive and a mark of 0 into kChangedWithoutLine;
 // positive marks stay as they are.
@@ -107,8 +118,10 @@ struct FileSlot {
     char settingsFileName[kNameSize];  // formed from it with ".cfg"
     DataTable table;
     GraphSettings settings;
-    int16_t dataModified;      // 0 or 1: the data need saving
-    int16_t settingsModified;  // 0 or 1: the settings need saving
+    int16_t dataModified;       // 0 or 1: the data need saving
+    int16_t settingsModified;   // 0 or 1: the settings need saving
+    FileIdentity dataRead;      // the data file as loaded or last saved
+    FileIdentity settingsRead;  // settingsFileName as loaded or last saved
 };
 
 enum class DisplayModeKind : int16_t {

@@ -89,8 +89,10 @@ void DeriveValueFormat(GraphSettings& settings) {
     const double format = std::isfinite(settings.d_format) ? settings.d_format : 0.0;
     const double width = std::floor(format);
     settings.valueWidth = Limited16(width);
+    // Near the largest doubles format * 10 overflows and the difference is
+    // NaN: such a format has no decimals.
     const double tenths = std::floor(format * 10.0) - 10.0 * width;
-    settings.valueDecimals = tenths < 0 ? 0 : tenths > 9 ? 9 : static_cast<int16_t>(tenths);
+    settings.valueDecimals = !(tenths >= 0) ? 0 : tenths > 9 ? 9 : static_cast<int16_t>(tenths);
 
     char text[kValueFormatSize];
     const std::size_t length = FormatReal(text, sizeof text, format, 3, 1);

@@ -1,5 +1,6 @@
 #include "data/SettingsFile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -135,18 +136,28 @@ void LoadSettingsFile(const char* name, int slot) {
     for (LineMark& mark : s.keyLine) mark = 0;
     std::FILE* file = platform::openForReading(name);
     if (file == nullptr) {
+        if (errno != ENOENT) {
+            FatalReadError("グラフ設定ファイル", name, errno, ScreenAfterError::Kept);
+        }
         FatalFileError("グラフ設定ファイルが存在しません。\n", name, ScreenAfterError::Kept);
     }
+    // Only the slot's own file is the one its save rewrites.
+    fs->settingsRead =
+        std::strcmp(name, fs->settingsFileName) == 0 ? IdentityOf(fileno(file)) : FileIdentity{};
     LineReader reader(file);
-    for (int n = 1; reader.next(); ++n) {
+    for (LineMark n = 1; reader.next(); ++n) {
         const std::string& line = reader.line();
         std::size_t valueStart = 0;
         const int key = IsCommentLine(line) ? -1 : KeyOfLine(line, valueStart);
         if (key < 0) continue;
         StoreValue(s, key, line.c_str() + valueStart, line.size() - valueStart);
-        s.keyLine[key] = n <= kLastMarkedLine ? static_cast<LineMark>(-n) : 0;
+        s.keyLine[key] = n <= kLastMarkedLine ? -n : 0;
         if (key == KeyGhcopy && s.ghcopy == 1) fileSet.HardCopyHint = true;
         if (key == KeyDFormat) DeriveValueFormat(s);
+    }
+    // What could not be read is no end of the file: a save would drop it.
+    if (reader.failed()) {
+        FatalReadError("グラフ設定ファイル", name, reader.error(), ScreenAfterError::Kept);
     }
     std::fclose(file);
 }
@@ -176,11 +187,20 @@ void CreateSettingsFile(const char* name, int slot) {
 void SaveSettingsFile(const char* name, int slot) {
     FileSlot* const fs = SlotAt(slot);
     if (fs == nullptr) return;
+    const int16_t wasModified = fs->settingsModified;
     fs->settingsModified = 0;
     GraphSettings& s = fs->settings;
 
     FileRewrite rewrite(name, ".org");
     FileRewrite::Result result = rewrite.Open();
+    // Another program changed the file since it was read: the user decides.
+    if (result == FileRewrite::Result::Done && fs->settingsRead.known &&
+        std::strcmp(name, fs->settingsFileName) == 0 &&
+        !SameFileState(rewrite.identity(), fs->settingsRead) &&
+        !AskOverwriteChanged("グラフ設定ファイルが読み込んだ後に変更されています。\n", name)) {
+        fs->settingsModified = wasModified;
+        return;
+    }
     bool hasLine[kSettingsKeyCount] = {};
     if (result == FileRewrite::Result::Done) {
         OutputFile& out = rewrite.output();
@@ -219,5 +239,6 @@ void SaveSettingsFile(const char* name, int slot) {
         default:
             FatalFileError(kWriteError, name, ScreenAfterError::Kept);
     }
+    if (std::strcmp(name, fs->settingsFileName) == 0) fs->settingsRead = rewrite.written();
     ConfirmSaved("設定をファイルに保存しました  ", name);
 }

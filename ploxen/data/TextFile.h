@@ -3,11 +3,15 @@
 // write checked, and replacing a file by its new contents while keeping the
 // previous version under the backup name.
 #pragma once
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "data/FileSet.h"
 
 // A comment line: its first byte is "*". Both formats copy comment lines as
 // they are and read nothing from them.
@@ -30,7 +34,8 @@ class OutputFile {
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Creates or truncates the file.
+    // Creates the file; false when it cannot, also when the name is taken:
+    // a creation never overwrites a file.
     bool Create(const char* name);
     // Takes over a file opened by the caller (a descriptor of a new file).
     bool Adopt(int descriptor);
@@ -46,6 +51,11 @@ class OutputFile {
     std::FILE* file_ = nullptr;
     bool failed_ = false;
 };
+
+// The identity of an open file (FileIdentity::known false when fstat fails).
+FileIdentity IdentityOf(int descriptor);
+// The same file, unchanged: identity, size and modification time agree.
+bool SameFileState(const FileIdentity& a, const FileIdentity& b);
 
 // Reads lines: a line feed ends a line, carriage returns are dropped, a Ctrl-Z
 // byte (or the end of the file) ends the file; a last line without a line feed
@@ -69,10 +79,21 @@ class LineReader {
     void CopyLine(OutputFile& out);
     // A read error occurred (the lines read so far are not the whole file).
     bool failed() const { return std::ferror(file_) != 0; }
+    // The system's error number of the failed read.
+    int error() const { return error_; }
 
   private:
     // Refills the block once it is used up; false at the end of the file.
     bool Fill();
+    // What of the block belongs to the current line, up to its line feed or
+    // Ctrl-Z when the block holds one.
+    struct Piece {
+        const char* bytes;
+        std::size_t length;
+        bool endsLine;  // a line feed follows
+        bool endsFile;  // a Ctrl-Z follows
+    };
+    Piece CurrentPiece() const;
     // Passes over the rest of a cut line up to its line end, writing it to
     // out unless that is null.
     void PassRest(OutputFile* out);
@@ -84,25 +105,36 @@ class LineReader {
     std::string line_;
     bool ended_ = false;
     bool restPending_ = false;
+    int error_ = 0;
 };
 
 // The name with its extension (what follows the last "." of the file's own
 // name, after the last separator) replaced, or added when there is none.
 std::string SiblingName(const char* name, const char* extension);
 
-// Rewriting a file in place. The new contents go to a new file beside it;
-// only when they are wholly written does the file become its backup and the
-// new file take its name. Whatever fails, the file as it was and its backup
-// (the older one until the rename) stay on the disk.
+// Rewriting a file in place, so that at every instant its name holds the
+// whole old or the whole new contents and the old contents are in the file or
+// its backup. The new contents go to a new file beside the file; then the old
+// file is linked (or copied) to a temporary name that is renamed over the
+// backup, the new file is renamed over the name and the folder is synced.
+// Where a new file would not keep what the old one had (further hard links,
+// an owner, group or extended attribute - ACLs among them - the saver cannot
+// give it), the old contents are copied to the backup first and the file is
+// then rewritten in place and synced. A symbolic link is followed: the file it
+// names is rewritten, its backup beside it. Whatever fails, the file and the
+// older backup stay as they were. Temporary files carry ".~ploxen-" in their
+// names; the next save of the same file removes those an interrupted save
+// left.
 class FileRewrite {
   public:
     enum class Result {
         Done,
         SourceMissing,     // the file is not there to be renamed
-        SourceUnreadable,  // it is there but cannot be read
+        SourceUnreadable,  // it is there but cannot be read, or is a folder
+        NotWritable,       // its owner may not write it
         BackupIsFile,      // the backup name names the file itself
         CannotCreate,      // the new contents cannot be written beside it
-        WriteFailed,       // writing them failed (disk full, I/O error)
+        WriteFailed,       // writing or syncing them failed (disk full, I/O error)
         RenameFailed,      // the file cannot be renamed to the backup name
     };
 
@@ -114,19 +146,39 @@ class FileRewrite {
     // Opens the file for reading and creates the new file; Done or the failure.
     Result Open();
     std::FILE* source() const { return source_; }
+    // The file as it was opened: the saver compares it with what it loaded.
+    const FileIdentity& identity() const { return identity_; }
     OutputFile& output() { return output_; }
-    // Reads the file again from its start.
-    void Rewind();
+    // Reads the file again from its start; false when it cannot.
+    bool Rewind();
     // Completes the new file and swaps it in; Done or the failure.
     Result Commit(bool readFailed);
+    // The backup beside the file a symbolic link names.
     const std::string& backupName() const { return backupName_; }
+    // The file under its name after a Commit that is Done.
+    FileIdentity written() const;
 
   private:
     void Discard();
+    void RemoveLeftovers() const;
+    bool CopySourceTo(int descriptor) const;
+    bool KeepsAttributes(int descriptor, const struct stat& file) const;
+    Result CommitByRename();
+    // The old contents under the backup name, as a second name of the file
+    // or as a copy.
+    Result MakeBackup(bool byLink);
+    Result CommitInPlace();
+    void RestoreOlderBackup();
 
-    std::string name_;
+    std::string name_;    // the file itself (a symbolic link followed)
+    std::string folder_;  // its folder
     std::string backupName_;
-    std::string tempName_;
+    std::string tempName_;   // the new contents
+    std::string olderName_;  // a second name of the older backup while it may be restored
     std::FILE* source_ = nullptr;
+    bool olderExisted_ = false;
+    bool backupIsFile_ = false;  // the backup is a second name of the file
+    int inPlace_ = -1;           // the file opened for writing when it is rewritten in place
+    FileIdentity identity_{};
     OutputFile output_;
 };

@@ -1,11 +1,18 @@
 #include "shell/Startup.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "data/DataFile.h"
+#include "data/FileErrors.h"
 #include "data/FileSet.h"
 #include "data/SettingsFile.h"
 #include "data/TextFile.h"
@@ -74,24 +81,58 @@ int UsageMessage() {
     return 1;
 }
 
-bool FileOpensForReading(const char* name) {
+// 0 when the file opens for reading, or the system's reason why not.
+int OpenError(const char* name) {
     std::FILE* f = platform::openForReading(name);
-    if (f == nullptr) return false;
+    if (f == nullptr) return errno != 0 ? errno : EIO;
     std::fclose(f);
-    return true;
+    return 0;
+}
+
+// What makes two names one file: its device and inode when it exists, its
+// absolute path with the links of its folders followed when it does not.
+std::string FileKey(const char* name) {
+    struct stat st {};
+    if (stat(name, &st) == 0) {
+        return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    }
+    std::error_code ec;
+    const std::filesystem::path path =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(name, ec), ec);
+    return "path:" + (ec ? std::string(name) : path.string());
+}
+
+// Before anything is created or edited: a folder is no data or settings
+// file, and no file may be named twice (one slot's save would revert the
+// other's edit, and the backups would rotate past the original).
+void CheckNamedFiles(int files) {
+    std::vector<std::pair<std::string, const char*>> seen;
+    for (int i = 0; i < files; ++i) {
+        const FileSlot& slot = fileSet.slots[i];
+        const std::pair<const char*, const char*> named[] = {
+            {slot.dataFileName, "データファイルがディレクトリです。\n"},
+            {slot.settingsFileName, "グラフ設定ファイルがディレクトリです。\n"},
+        };
+        for (const auto& [name, folderMessage] : named) {
+            struct stat st {};
+            if (stat(name, &st) == 0 && S_ISDIR(st.st_mode)) {
+                FatalFileError(folderMessage, name, ScreenAfterError::GivenBack);
+            }
+            const std::string key = FileKey(name);
+            for (const auto& [otherKey, otherName] : seen) {
+                if (otherKey == key) {
+                    FatalFileError("同じファイルが二度指定されています。\n", name,
+                                   ScreenAfterError::GivenBack);
+                }
+            }
+            seen.emplace_back(key, name);
+        }
+    }
 }
 
 // The "file missing" question; true when the user accepts the creation.
 bool AskCreation(const char* missingText, const char* fileName, const char* question) {
-    SetAttr(attr::Red);
-    Locate(5, 2);
-    PutText(missingText);
-    SetAttr(attr::Yellow);
-    PrintAt(10, 4, "filename -> %s\n", ShownName(fileName).c_str());
-    SetCursorMode(2);
-    Locate(5, 6);
-    PutText(question);
-    const int key = ReadKeyByte();
+    const int key = AskAboutFile(missingText, fileName, question);
     return key == 'y' || key == 'Y' || key == keycode::Return;
 }
 
@@ -233,16 +274,29 @@ int ProgramEntry(int argc, char** argv) {
                              sizeof slot.settingsFileName);
     }
 
+    CheckNamedFiles(files);
+
+    // Only a file that is not there is offered for creation: one that cannot
+    // be read for another reason is an error, never overwritten.
     const int mainIndex = fileSet.MainSlot;
     FileSlot& mainSlot = fileSet.slots[mainIndex];
-    if (!FileOpensForReading(mainSlot.dataFileName)) {
+    if (const int error = OpenError(mainSlot.dataFileName)) {
+        if (error != ENOENT) {
+            FatalReadError("データファイル", mainSlot.dataFileName, error,
+                           ScreenAfterError::GivenBack);
+        }
         if (!AskCreation("データファイルが存在しません。\n", mainSlot.dataFileName,
                          "データファイルを新規に作成しますか？ [Y/N] ")) {
             return ShutdownSequence(1);
         }
         CreateMainData(mainSlot, mainIndex);
     }
-    if (!fileSet.OneSettingsFile && !FileOpensForReading(mainSlot.settingsFileName)) {
+    const int settingsError = fileSet.OneSettingsFile ? 0 : OpenError(mainSlot.settingsFileName);
+    if (settingsError != 0) {
+        if (settingsError != ENOENT) {
+            FatalReadError("グラフ設定ファイル", mainSlot.settingsFileName, settingsError,
+                           ScreenAfterError::Kept);
+        }
         if (!AskCreation("グラフ設定ファイルが存在しません。\n", mainSlot.settingsFileName,
                          "グラフ設定ファイルを新規に作成しますか？ [Y/N] ")) {
             return ShutdownSequence(1);

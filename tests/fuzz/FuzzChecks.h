@@ -264,7 +264,8 @@ inline std::string CheckSavedData(const std::string& before, const DataTable& sa
     // The saved table in file order: pairs that had a line stay in place,
     // pairs without one come after them.
     const auto hasLine = [&](int i) {
-        const int line = std::abs(static_cast<int>(saved.pointLine[i]));
+        const LineMark mark = saved.pointLine[i];
+        const LineMark line = mark < 0 ? -mark : mark;
         return line > 0 && line <= kLastMarkedLine;
     };
     std::vector<int> order;

@@ -621,7 +621,7 @@ TEST(PipesWithoutAWriter, ReadAsEmptyFilesAtOnce) {
 
 TEST(OutputFile, ReportsAWriteThatCannotReachTheDevice) {
     OutputFile out;
-    ASSERT_TRUE(out.Create("/dev/full"));
+    ASSERT_TRUE(out.Adopt(open("/dev/full", O_WRONLY)));
     out.WriteLine("1,2");
     EXPECT_FALSE(out.Finish());
 }

@@ -115,6 +115,10 @@ TEST(DeriveValueFormat, TakesWidthFirstDecimalAndFormatText) {
         {123456.0, 32767, 0, "%9999.0f"},
         {std::nan(""), 0, 0, "%0.0f"},
         {std::numeric_limits<double>::infinity(), 0, 0, "%0.0f"},
+        // So large that ten times it overflows: no decimals, no undefined conversion.
+        {1e308, 32767, 0, "%9999.0f"},
+        {-1e308, -32768, 0, "%0.0f"},
+        {1e307, 32767, 0, "%9999.0f"},
     };
     for (const FormatCase& c : cases) {
         GraphSettings s{};
