@@ -220,8 +220,14 @@ bool OutputFile::Create(const char* name) {
 bool OutputFile::Adopt(int descriptor) {
     file_ = fdopen(descriptor, "wb");
     failed_ = false;
-    if (file_ == nullptr) close(descriptor);
-    return file_ != nullptr;
+    if (file_ == nullptr) {
+        close(descriptor);
+        return false;
+    }
+    // Written in blocks of the reader's size rather than stdio's 4 KB: a save
+    // of a large file made a system call for every 4 KB.
+    std::setvbuf(file_, nullptr, _IOFBF, kBlockBytes);
+    return true;
 }
 
 void OutputFile::Write(std::string_view bytes) {
