@@ -16,6 +16,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "platform/Dos.h"
 
@@ -57,6 +60,42 @@ uint64_t LineBytesOf(const char* bytes) {
     return bits;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same for a whole block, 32 bytes a step, on processors that have AVX2.
+__attribute__((target("avx2"))) void MarkBlockAvx2(const char* bytes, uint64_t* marks,
+                                                   std::size_t words) {
+    const __m256i lineFeed = _mm256_set1_epi8('\n');
+    const __m256i carriageReturn = _mm256_set1_epi8('\r');
+    const __m256i ctrlZ = _mm256_set1_epi8(kCtrlZ);
+    for (std::size_t w = 0; w < words; ++w) {
+        uint64_t bits = 0;
+        for (int h = 0; h < 2; ++h) {
+            const __m256i v =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 64 * w + 32 * h));
+            const __m256i hit =
+                _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, lineFeed),
+                                                _mm256_cmpeq_epi8(v, carriageReturn)),
+                                _mm256_cmpeq_epi8(v, ctrlZ));
+            bits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hit)))
+                    << (32 * h);
+        }
+        marks[w] = bits;
+    }
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+void MarkBlock(const char* bytes, uint64_t* marks, std::size_t words) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HasAvx2()) return MarkBlockAvx2(bytes, marks, words);
+#endif
+    for (std::size_t w = 0; w < words; ++w) marks[w] = LineBytesOf(bytes + 64 * w);
+}
+
 }  // namespace
 
 // The block is marked once, 64 bytes at a time, where its lines end or a
@@ -69,7 +108,7 @@ bool LineReader::Fill() {
     end_ = std::fread(block_.data(), 1, kBlockBytes, file_);
     if (end_ == 0 && std::ferror(file_) != 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
     const std::size_t words = (end_ + 63) / 64;
-    for (std::size_t w = 0; w < words; ++w) marks_[w] = LineBytesOf(block_.data() + 64 * w);
+    MarkBlock(block_.data(), marks_.data(), words);
     // Past the bytes read stand those of an earlier block.
     if (end_ % 64 != 0) marks_[words - 1] &= (uint64_t{1} << end_ % 64) - 1;
     return end_ > 0;
@@ -94,7 +133,7 @@ bool LineReader::next() {
     const std::size_t start = at_;
     const unsigned fills = fills_;
     bool any = false;
-    while (Fill()) {
+    while (at_ < end_ || Fill()) {
         const char* const bytes = block_.data() + at_;
         const std::size_t length = end_ - at_;
         const std::size_t found = NextMark() - at_;
