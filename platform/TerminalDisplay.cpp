@@ -437,14 +437,12 @@ void TerminalDisplay::drawCells() {
                 c.colour = last.colour;
                 if (column >= trailing && !changed[kColumns - 1]) {
                     c.colour = shown[kColumns - 1].colour;
-                } else {
-                    if (last.style != 0) {
-                        for (int n = column + 1; n < end; ++n) {
-                            if (!goesOut[n] || want[n].width == 0 || plainBlank(want[n])) continue;
-                            const TermCell& o = changed[n] ? want[n] : shown[n];
-                            if (o.style == 0) c.colour = o.colour;
-                            break;
-                        }
+                } else if (last.style != 0) {
+                    for (int n = column + 1; n < end; ++n) {
+                        if (!goesOut[n] || want[n].width == 0 || plainBlank(want[n])) continue;
+                        const TermCell& o = changed[n] ? want[n] : shown[n];
+                        if (o.style == 0) c.colour = o.colour;
+                        break;
                     }
                 }
             }
