@@ -377,19 +377,82 @@ void TerminalDisplay::writeCell(int row, int column, const TermCell& c) {
     mvwadd_wch(stdscr, row, column, &cc);
 }
 
-// Only the cells that differ from what the terminal shows go to ncurses, which
-// then writes the least it can for them.
+// A blank without reverse or underline shows the black background whatever
+// its colour, so it may take whichever colour spares a colour change.
+bool plainBlank(const TermCell& c) { return c.ch == U' ' && c.width == 1 && c.style == 0; }
+
+bool looksAlike(const TermCell& a, const TermCell& b) {
+    return a == b || (plainBlank(a) && plainBlank(b));
+}
+
+// Only the cells that look different from what the terminal shows go to
+// ncurses, which then writes the least it can for them: row by row, the
+// changed cells and the unchanged ones between them where writing those is
+// cheaper than moving the cursor over them. A plain blank that goes out takes
+// the colour of the cell written before it, or, after a styled one, of the one
+// written after it: that colour is then in force and no colour change goes
+// out for the blank. Blanks at the end of a row take the colour of the row's
+// last column, so that ncurses may clear them in one.
 void TerminalDisplay::drawCells() {
+    if (!shownValid_) {
+        // The window was erased: every cell holds the background blank.
+        for (auto& row : shown_) row.fill(TermCell{});
+        shownValid_ = true;
+    }
+    // Unchanged cells ncurses writes rather than move over (its cursor move
+    // within a row takes about five bytes).
+    constexpr int kRewrittenGap = 4;
+    TermCell last;  // the cell written last
     for (int row = 0; row < kRows; ++row) {
+        auto& want = want_[row];
+        auto& shown = shown_[row];
+        bool changed[kColumns];
+        int first = -1, end = -1;
         for (int column = 0; column < kColumns; ++column) {
-            const TermCell& w = want_[row][column];
-            if (w.width == 0) continue;  // written with the column before it
+            const TermCell& w = want[column];
             // A wide character's second column always changes with its first.
-            if (!shownValid_ || w != shown_[row][column]) writeCell(row, column, w);
+            changed[column] = w.width != 0 && !looksAlike(w, shown[column]);
+            if (w.width == 0) shown[column] = w;
+            if (changed[column]) {
+                if (first < 0) first = column;
+                end = column + 1;
+            }
+        }
+        if (first < 0) continue;
+        // The blanks from the last cell that is not one to the end of the row.
+        int trailing = kColumns;
+        while (trailing > 0 && plainBlank(want[trailing - 1])) --trailing;
+        bool goesOut[kColumns] = {};
+        for (int column = first; column < end;) {
+            int next = column + 1;
+            while (next < end && !changed[next]) ++next;
+            for (int c = column; c < next; ++c)
+                goesOut[c] = changed[c] || next - column - 1 <= kRewrittenGap;
+            column = next;
+        }
+        for (int column = first; column < end; ++column) {
+            if (!goesOut[column] || want[column].width == 0) continue;
+            TermCell c = changed[column] ? want[column] : shown[column];
+            if (plainBlank(c)) {
+                c.colour = last.colour;
+                if (column >= trailing && !changed[kColumns - 1]) {
+                    c.colour = shown[kColumns - 1].colour;
+                } else if (last.style != 0) {
+                    for (int n = column + 1; n < end; ++n) {
+                        if (!goesOut[n] || want[n].width == 0 || plainBlank(want[n])) continue;
+                        const TermCell& o = changed[n] ? want[n] : shown[n];
+                        if (o.style == 0) c.colour = o.colour;
+                        break;
+                    }
+                }
+            }
+            if (changed[column] || !(c == shown[column])) {
+                writeCell(row, column, c);
+                shown[column] = c;
+            }
+            last = c;
         }
     }
-    shown_ = want_;
-    shownValid_ = true;
 }
 
 void TerminalDisplay::setCursorMode(CursorMode mode) {

@@ -13,6 +13,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "platform/host/Dos.h"
 
 namespace ploxen {
@@ -24,97 +31,166 @@ constexpr char kCtrlZ = 0x1A;
 
 }  // namespace
 
-LineReader::LineReader(std::FILE* file) : file_(file), block_(kBlockBytes) { line_.reserve(256); }
+// The block has room for one more group of 64 bytes, so that the last
+// group is marked whole.
+LineReader::LineReader(std::FILE* file)
+    : file_(file), block_(kBlockBytes + 64), marks_(kBlockBytes / 64) {
+    line_.reserve(256);
+}
 
+namespace {
+
+// The line feeds, carriage returns and Ctrl-Z among 64 bytes, a bit each.
+uint64_t LineBytesOf(const char* bytes) {
+    uint64_t bits = 0;
+#ifdef __SSE2__
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    const __m128i ctrlZ = _mm_set1_epi8(kCtrlZ);
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, lineFeed), _mm_cmpeq_epi8(v, carriageReturn)),
+            _mm_cmpeq_epi8(v, ctrlZ));
+        bits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(hit))) << (16 * i);
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+        if (bytes[i] == '\n' || bytes[i] == '\r' || bytes[i] == kCtrlZ) bits |= uint64_t{1} << i;
+    }
+#endif
+    return bits;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same for a whole block, 32 bytes a step, on processors that have AVX2.
+__attribute__((target("avx2"))) void MarkBlockAvx2(const char* bytes, uint64_t* marks,
+                                                   std::size_t words) {
+    const __m256i lineFeed = _mm256_set1_epi8('\n');
+    const __m256i carriageReturn = _mm256_set1_epi8('\r');
+    const __m256i ctrlZ = _mm256_set1_epi8(kCtrlZ);
+    for (std::size_t w = 0; w < words; ++w) {
+        uint64_t bits = 0;
+        for (int h = 0; h < 2; ++h) {
+            const __m256i v =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 64 * w + 32 * h));
+            const __m256i hit =
+                _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, lineFeed),
+                                                _mm256_cmpeq_epi8(v, carriageReturn)),
+                                _mm256_cmpeq_epi8(v, ctrlZ));
+            bits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hit)))
+                    << (32 * h);
+        }
+        marks[w] = bits;
+    }
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+void MarkBlock(const char* bytes, uint64_t* marks, std::size_t words) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HasAvx2()) return MarkBlockAvx2(bytes, marks, words);
+#endif
+    for (std::size_t w = 0; w < words; ++w) marks[w] = LineBytesOf(bytes + 64 * w);
+}
+
+}  // namespace
+
+// The block is marked once, 64 bytes at a time, where its lines end or a
+// carriage return stands: finding them line by line took most of the time
+// for a file of many short lines.
 bool LineReader::Fill() {
     if (at_ < end_) return true;
     at_ = 0;
-    end_ = std::fread(block_.data(), 1, block_.size(), file_);
+    ++fills_;
+    end_ = std::fread(block_.data(), 1, kBlockBytes, file_);
     if (end_ == 0 && std::ferror(file_) != 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
+    const std::size_t words = (end_ + 63) / 64;
+    MarkBlock(block_.data(), marks_.data(), words);
+    // Past the bytes read stand those of an earlier block.
+    if (end_ % 64 != 0) marks_[words - 1] &= (uint64_t{1} << end_ % 64) - 1;
     return end_ > 0;
 }
 
-LineReader::Piece LineReader::CurrentPiece() const {
-    Piece p{block_.data() + at_, end_ - at_, false, false};
-    if (const void* lineFeed = std::memchr(p.bytes, '\n', p.length)) {
-        p.length = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - p.bytes);
-        p.endsLine = true;
+std::size_t LineReader::NextMark() const {
+    std::size_t word = at_ / 64;
+    const std::size_t words = (end_ + 63) / 64;
+    uint64_t bits = marks_[word] & (~uint64_t{0} << at_ % 64);
+    while (bits == 0) {
+        if (++word >= words) return end_;
+        bits = marks_[word];
     }
-    if (const void* ctrlZ = std::memchr(p.bytes, kCtrlZ, p.length)) {
-        p.length = static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - p.bytes);
-        p.endsFile = true;
-        p.endsLine = false;
-    }
-    return p;
+    return 64 * word + static_cast<std::size_t>(__builtin_ctzll(bits));
 }
 
 bool LineReader::next() {
     line_.clear();
+    rawLength_ = 0;
     if (restPending_) PassRest(nullptr);
     if (ended_) return false;
+    const std::size_t start = at_;
+    const unsigned fills = fills_;
     bool any = false;
-    for (;;) {
-        if (!Fill()) {
-            ended_ = true;
-            return any;
-        }
-        const Piece p = CurrentPiece();
-        const char* const piece = p.bytes;
-        const std::size_t length = p.length;
-        // The bytes up to the line end, carriage returns left out.
-        for (std::size_t from = 0; from < length;) {
-            const void* const cr = std::memchr(piece + from, '\r', length - from);
-            const std::size_t to = cr != nullptr ? static_cast<const char*>(cr) - piece : length;
-            const std::size_t room = kKeptBytes - line_.size();
-            const std::size_t taken = to - from < room ? to - from : room;
-            line_.append(piece + from, taken);
-            if (taken > 0) any = true;
-            if (taken < to - from) {
-                // The first byte not held stays unread: it begins the rest.
-                at_ += from + taken;
-                restPending_ = true;
-                return true;
-            }
-            from = cr != nullptr ? to + 1 : to;
-        }
-        at_ += length;
-        if (p.endsFile) {
-            ended_ = true;
-            return any;
-        }
-        if (p.endsLine) {
-            ++at_;
+    while (at_ < end_ || Fill()) {
+        const char* const bytes = block_.data() + at_;
+        const std::size_t length = end_ - at_;
+        const std::size_t found = NextMark() - at_;
+        const std::size_t room = kKeptBytes - line_.size();
+        if (found > room) {
+            // The first byte not held stays unread: it begins the rest.
+            line_.append(bytes, room);
+            at_ += room;
+            restPending_ = true;
             return true;
         }
+        line_.append(bytes, found);
+        if (found > 0) any = true;
+        at_ += found;
+        if (found == length) continue;  // the block is used up
+        ++at_;
+        if (bytes[found] == '\r') {
+            // Most lines end in CR LF: the line feed is taken with its CR.
+            if (at_ == end_ || block_[at_] != '\n') continue;
+            ++at_;
+        } else if (bytes[found] == kCtrlZ) {
+            break;
+        }
+        // A line that stood in the block as its text, CR and LF is copied as it stood.
+        if (fills_ == fills && at_ - start == line_.size() + 2 && block_[at_ - 2] == '\r')
+            rawLength_ = at_ - start;
+        return true;
     }
+    ended_ = true;
+    return any;
 }
 
 void LineReader::PassRest(OutputFile* out) {
     restPending_ = false;
     while (Fill()) {
-        const Piece p = CurrentPiece();
-        const char* const piece = p.bytes;
-        const std::size_t length = p.length;
-        for (std::size_t from = 0; out != nullptr && from < length;) {
-            const void* const cr = std::memchr(piece + from, '\r', length - from);
-            const std::size_t to = cr != nullptr ? static_cast<const char*>(cr) - piece : length;
-            out->Write(std::string_view(piece + from, to - from));
-            from = to + 1;
-        }
-        at_ += length;
-        if (p.endsFile) {
-            ended_ = true;
-            return;
-        }
-        if (p.endsLine) {
-            ++at_;
-            return;
-        }
+        const char* const bytes = block_.data() + at_;
+        const std::size_t length = end_ - at_;
+        const std::size_t found = NextMark() - at_;
+        if (out != nullptr) out->Write(std::string_view(bytes, found));
+        at_ += found;
+        if (found == length) continue;
+        ++at_;
+        if (bytes[found] == '\r') continue;
+        if (bytes[found] == kCtrlZ) break;
+        return;
     }
     ended_ = true;
 }
 
 void LineReader::CopyLine(OutputFile& out) {
+    if (rawLength_ > 0) {
+        out.Write(std::string_view(block_.data() + at_ - rawLength_, rawLength_));
+        rawLength_ = 0;
+        return;
+    }
     out.Write(line_);
     if (restPending_) PassRest(&out);
     out.Write("\r\n");
@@ -185,13 +261,20 @@ bool OutputFile::Create(const char* name) {
 bool OutputFile::Adopt(int descriptor) {
     file_ = fdopen(descriptor, "wb");
     failed_ = false;
-    if (file_ == nullptr) close(descriptor);
-    return file_ != nullptr;
+    if (file_ == nullptr) {
+        close(descriptor);
+        return false;
+    }
+    // Written in blocks of the reader's size rather than stdio's 4 KB: a save
+    // of a large file made a system call for every 4 KB.
+    std::setvbuf(file_, nullptr, _IOFBF, kBlockBytes);
+    return true;
 }
 
 void OutputFile::Write(std::string_view bytes) {
     if (file_ == nullptr || failed_ || bytes.empty()) return;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
+    // The file is this object's alone: no lock taken for each line.
+    if (fwrite_unlocked(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
 }
 
 void OutputFile::WriteLine(std::string_view text) {

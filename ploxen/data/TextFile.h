@@ -87,26 +87,23 @@ class LineReader {
   private:
     // Refills the block once it is used up; false at the end of the file.
     bool Fill();
-    // What of the block belongs to the current line, up to its line feed or
-    // Ctrl-Z when the block holds one.
-    struct Piece {
-        const char* bytes;
-        std::size_t length;
-        bool endsLine;  // a line feed follows
-        bool endsFile;  // a Ctrl-Z follows
-    };
-    Piece CurrentPiece() const;
+    // The offset in the block of the first line feed, carriage return or
+    // Ctrl-Z from at_ on, or end_ when there is none.
+    std::size_t NextMark() const;
     // Passes over the rest of a cut line up to its line end, writing it to
     // out unless that is null.
     void PassRest(OutputFile* out);
 
     std::FILE* file_;
     std::vector<char> block_;
-    std::size_t at_ = 0;   // the next byte of the block
-    std::size_t end_ = 0;  // the bytes of the block read
+    std::vector<uint64_t> marks_;  // a bit for each line feed, carriage return and Ctrl-Z
+    std::size_t at_ = 0;           // the next byte of the block
+    std::size_t end_ = 0;          // the bytes of the block read
     std::string line_;
     bool ended_ = false;
     bool restPending_ = false;
+    unsigned fills_ = 0;         // blocks read
+    std::size_t rawLength_ = 0;  // the line as it stands before at_, CR LF included; 0 when not so
     int error_ = 0;
 };
 

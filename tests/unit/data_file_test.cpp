@@ -464,6 +464,74 @@ TEST(LineReader, HoldsTheStartOfALongLineAndCopiesItWhole) {
     }
 }
 
+// The lines a plain reading byte by byte finds: each held up to kKeptBytes,
+// and all of them copied as CopyLine writes them.
+void ReadByteByByte(const std::string& text, std::vector<std::string>& held, std::string& copied) {
+    std::string line;
+    bool any = false;
+    const auto end = [&] {
+        held.push_back(line.substr(0, LineReader::kKeptBytes));
+        copied += line + "\r\n";
+        line.clear();
+        any = false;
+    };
+    for (char c : text) {
+        if (c == '\x1A') break;
+        if (c == '\n') {
+            end();
+        } else if (c != '\r') {
+            line += c;
+            any = true;
+        }
+    }
+    if (any) end();
+}
+
+// Lines of every length across the reader's blocks of 64 KB, carriage
+// returns inside lines and beside line feeds, a Ctrl-Z far into the file.
+TEST(LineReader, ReadsAndCopiesWhatAReadingByteByByteFinds) {
+    uint32_t seed = 12345;
+    const auto random = [&](uint32_t below) {
+        seed = seed * 1103515245 + 12345;
+        return (seed >> 8) % below;
+    };
+    std::vector<std::string> texts;
+    std::string crLf;
+    while (crLf.size() < 300000) crLf += std::string(random(120), 'x') + "\r\n";
+    texts.push_back(crLf);
+    std::string mixed;
+    const char alphabet[] = {'a', 'b', '\r', '\n', '\r', '*'};
+    while (mixed.size() < 200000) mixed += alphabet[random(sizeof alphabet)];
+    texts.push_back(mixed);
+    std::string lengthy;
+    while (lengthy.size() < 200000)
+        lengthy += std::string(random(9000), 'y') + (random(2) ? "\r\n" : "\n");
+    texts.push_back(lengthy + "\x1A" + crLf);
+    texts.push_back(std::string(65535, 'z') + "\r\nab\rcd\r\n\r\r\n" + std::string(65534, 'w') +
+                    "\r");
+    for (std::size_t t = 0; t < texts.size(); ++t) {
+        std::vector<std::string> expectedHeld;
+        std::string expectedCopy;
+        ReadByteByByte(texts[t], expectedHeld, expectedCopy);
+        harness::TempDir dir;
+        harness::writeFile(dir.file("in.txt"), texts[t]);
+        std::FILE* in = std::fopen(dir.file("in.txt").c_str(), "rb");
+        ASSERT_NE(in, nullptr);
+        OutputFile out;
+        ASSERT_TRUE(out.Create(dir.file("out.txt").c_str()));
+        LineReader reader(in);
+        std::vector<std::string> held;
+        while (reader.next()) {
+            held.push_back(reader.line());
+            reader.CopyLine(out);
+        }
+        std::fclose(in);
+        ASSERT_TRUE(out.Finish());
+        EXPECT_EQ(held, expectedHeld) << "text " << t;
+        EXPECT_EQ(harness::readFile(dir.file("out.txt")) == expectedCopy, true) << "text " << t;
+    }
+}
+
 // Lines far longer than the reader holds: a line is what its first bytes say,
 // the numbering goes on after it, and the saver writes it back whole.
 TEST(SaveDataFile, LongLinesAreReadByTheirStartAndSavedWhole) {

@@ -508,12 +508,50 @@ TEST_F(TerminalDisplayTest, ByteBudgets) {
         put(m, 0, 0, "y = a・x    a = 1.2345", 0x06);
         put(m, 24, 30, "x [cm]", 0x07);
     };
+    // The programs' graph screen over their menu and title picture: a grid of
+    // two colours, labels with blanks between them, a framed menu.
+    const auto title = [&](Machine& m) {
+        menu(m, 0);
+        for (int y = 48; y < 400; ++y)
+            for (int x = 0; x < 640; ++x)
+                m.graphics.pixel[y][x] = static_cast<uint8_t>((x / 24 + y / 40) % 8);
+    };
+    const auto plot = [](Machine& m) {
+        m.text.clear(7);
+        m.graphics.clear();
+        for (int y = 32; y < 352; ++y) {
+            for (int x = 96; x < 576; ++x) {
+                if (x % 32 == 0 || y % 32 == 0)
+                    m.graphics.pixel[y][x] = x == 96 || y == 320 ? 5 : 1;
+            }
+        }
+        line(m, 96, 320, 575, 40, 6);
+        put(m, 0, 2, "[℃]   水の温度と加熱時間  y = a・x + b", 0x07);
+        put(m, 0, 55, "【ﾌｧｲﾙ:LINE.DAT】", 0x05);
+        for (int i = 0; i < 10; ++i) {
+            char label[16];
+            std::snprintf(label, sizeof label, "%.2f", 60.0 - 6 * i);
+            put(m, 2 + 2 * i, 6, label, 0x06);
+            std::snprintf(label, sizeof label, "%d", i * 3);
+            put(m, 22, 12 + 6 * i, label, 0x06);
+        }
+        put(m, 3, 60, "┌───数式選択&設定────┐", 0x02);
+        const char* items[] = {" ｙ＝ａ×ｘ ", " ｙ＝ａ÷ｘ ", " ｙ＝ａ×ｘ＋ｂ ", " ｙ＝ａ×ｘ2 "};
+        for (int i = 0; i < 4; ++i) {
+            put(m, 4 + i, 60, "│", 0x02);
+            put(m, 4 + i, 62, items[i], i == 0 ? 0x26 : 0x07);
+            put(m, 4 + i, 81 - 2, "│", 0x02);
+        }
+        put(m, 8, 60, "└────────────────────┘", 0x02);
+        put(m, 23, 52, "15.00時間 t [分]", 0x07);
+    };
     struct Case {
         const char* name;
         std::function<void(Machine&)> before, after;
         size_t limit;
     };
     const Case cases[] = {
+        {"graph screen over the menu", title, plot, 5000},
         {"menu bar move", [&](Machine& m) { menu(m, 0); }, [&](Machine& m) { menu(m, 1); }, 200},
         {"cursor move",
          [](Machine& m) {
