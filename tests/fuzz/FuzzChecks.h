@@ -29,6 +29,7 @@
 #include "platform/machine/Headless.h"
 #include "platform/machine/Machine.h"
 #include "screen/TextScreen.h"
+#include "shell/FileScreens.h"
 
 using namespace ploxen;
 
