@@ -97,7 +97,8 @@ FileOutcome ReadSettingsFile(const char* name, int slot) {
     std::FILE* file = platform::openForReading(name);
     if (file == nullptr) {
         if (errno != ENOENT) {
-            return FileOutcome::ReadError("グラフ設定ファイル", name, errno, ScreenAfterError::Kept);
+            return FileOutcome::ReadError("グラフ設定ファイル", name, errno,
+                                          ScreenAfterError::Kept);
         }
         return FileOutcome::FileError("グラフ設定ファイルが存在しません。\n", name,
                                       ScreenAfterError::Kept);
