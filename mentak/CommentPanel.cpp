@@ -14,10 +14,10 @@ bool ReadCommentLines(const std::string& path, CommentLines& lines) {
     });
 }
 
-void DrawCommentPanel(const CommentLines& lines) {
-    DrawBox(56, 5, 22, 10, 2, 2);
+void DrawCommentPanel(LauncherScreen& screen, const CommentLines& lines) {
+    screen.DrawBox(56, 5, 22, 10, 2, 2);
     for (int i = 0; i < kCommentLines; ++i) {
-        WriteAt(57, 5 + i, 6, i < lines.count ? lines.line[i] : std::string());
+        screen.WriteAt(57, 5 + i, 6, i < lines.count ? lines.line[i] : std::string());
     }
 }
 

@@ -4,6 +4,8 @@
 
 namespace mentak {
 
+class LauncherScreen;
+
 constexpr int kCommentLines = 10;
 constexpr std::size_t kCommentWidth = 20;
 
@@ -15,6 +17,6 @@ struct CommentLines {
 // Lines beginning with "*" are skipped; the others, empty ones too, become the note
 // lines, cut to 20 bytes. False on a read error.
 bool ReadCommentLines(const std::string& path, CommentLines& lines);
-void DrawCommentPanel(const CommentLines& lines);
+void DrawCommentPanel(LauncherScreen& screen, const CommentLines& lines);
 
 }  // namespace mentak

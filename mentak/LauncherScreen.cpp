@@ -14,20 +14,6 @@ using platform::kRows;
 
 namespace {
 
-// The screen's one state: what it writes with and what it holds saved.
-struct ScreenState {
-    uint8_t currentAttribute = 7;
-    // Set while a frame is drawn: bytes that would begin a two-byte character
-    // are single graphic characters then.
-    bool singleByteMode = false;
-    int pendingScan = -1;  // the scan code of a key whose 0 was given first
-    Cell screenSave[kRows][kColumns];
-    Cell rowSave[kColumns];
-    Cell regionCharacters[kRows][kColumns];
-    uint8_t regionAttributes[kRows][kColumns];
-};
-ScreenState screen;
-
 Cell& cellAt(int column, int row) { return platform::machine().text.cell[row - 1][column - 1]; }
 
 bool onScreen(int column, int row) {
@@ -47,12 +33,6 @@ void breakPair(int column, int row) {
     }
 }
 
-void putCell(int column, int row, uint8_t code, CellHalf half) {
-    if (!onScreen(column, row)) return;
-    breakPair(column, row);
-    cellAt(column, row) = Cell{code, half, screen.currentAttribute};
-}
-
 void clip(int& left, int& top, int& right, int& bottom) {
     left = std::max(left, 1);
     top = std::max(top, 1);
@@ -62,22 +42,27 @@ void clip(int& left, int& top, int& right, int& bottom) {
 
 }  // namespace
 
+void LauncherScreen::putCell(int column, int row, uint8_t code, CellHalf half) {
+    if (!onScreen(column, row)) return;
+    breakPair(column, row);
+    cellAt(column, row) = Cell{code, half, currentAttribute_};
+}
+
 uint8_t AttributeOf(int colour) {
     if (colour >= 0 && colour <= 7) return static_cast<uint8_t>(colour);
     if (colour >= 10 && colour <= 17) return static_cast<uint8_t>((colour - 10) | 0x20);
     return 7;
 }
 
-void SetColour(int colour) { screen.currentAttribute = AttributeOf(colour); }
+void LauncherScreen::SetColour(int colour) { currentAttribute_ = AttributeOf(colour); }
 
-void WriteText(std::string_view text) {
+void LauncherScreen::WriteText(std::string_view text) {
     auto& cursor = platform::machine().cursor;
     int column = cursor.column + 1;
     int row = cursor.row + 1;
     for (std::size_t i = 0; i < text.size() && row <= kRows; ++i) {
         const uint8_t b = static_cast<uint8_t>(text[i]);
-        const bool pair = !screen.singleByteMode && platform::isLeadByte(b) &&
-                          i + 1 < text.size() &&
+        const bool pair = !singleByteMode_ && platform::isLeadByte(b) && i + 1 < text.size() &&
                           platform::isTrailByte(static_cast<uint8_t>(text[i + 1]));
         if (pair && column == kColumns) {
             // A two-byte character does not straddle two rows.
@@ -104,13 +89,13 @@ void WriteText(std::string_view text) {
     cursor.row = std::min(row, kRows) - 1;
 }
 
-void NewLine() {
+void LauncherScreen::NewLine() {
     auto& cursor = platform::machine().cursor;
     cursor.column = 0;
     cursor.row = std::min(cursor.row + 1, kRows - 1);
 }
 
-void WriteAt(int column, int row, int colour, std::string_view text) {
+void LauncherScreen::WriteAt(int column, int row, int colour, std::string_view text) {
     if (!onScreen(column, row)) return;
     auto& cursor = platform::machine().cursor;
     cursor.column = column - 1;
@@ -119,29 +104,29 @@ void WriteAt(int column, int row, int colour, std::string_view text) {
     WriteText(text);
 }
 
-void BlankRows(int column, int firstRow, int width, int rowCount) {
+void LauncherScreen::BlankRows(int column, int firstRow, int width, int rowCount) {
     for (int row = firstRow; row < firstRow + rowCount; ++row) {
         for (int c = column; c < column + width; ++c) putCell(c, row, 0x20, CellHalf::Single);
     }
 }
 
-void ClearScreen() {
-    platform::machine().text.clear(screen.currentAttribute);
+void LauncherScreen::ClearScreen() {
+    platform::machine().text.clear(currentAttribute_);
     platform::machine().cursor.column = 0;
     platform::machine().cursor.row = 0;
 }
 
-void FillScreen(uint8_t character, uint8_t attribute) {
+void LauncherScreen::FillScreen(uint8_t character, uint8_t attribute) {
     for (auto& row : platform::machine().text.cell) {
         for (Cell& cell : row) cell = Cell{character, CellHalf::Single, attribute};
     }
 }
 
-void DrawBox(int column, int row, int width, int height, int colour, int style) {
+void LauncherScreen::DrawBox(int column, int row, int width, int height, int colour, int style) {
     SetColour(7);
     BlankRows(column - 1, row - 1, width + 4, height + 2);
     SetColour(colour);
-    screen.singleByteMode = true;
+    singleByteMode_ = true;
     uint8_t horizontal = 0x20, vertical = 0x20;
     uint8_t corners[4] = {0x20, 0x20, 0x20, 0x20};
     if (style == 1 || style == 2) {
@@ -164,56 +149,56 @@ void DrawBox(int column, int row, int width, int height, int colour, int style) 
         putCell(column - 1, r, vertical, CellHalf::Single);
         putCell(right, r, vertical, CellHalf::Single);
     }
-    screen.singleByteMode = false;
+    singleByteMode_ = false;
 }
 
-void SaveScreen() {
+void LauncherScreen::SaveScreen() {
     std::copy(&platform::machine().text.cell[0][0],
-              &platform::machine().text.cell[0][0] + kRows * kColumns, &screen.screenSave[0][0]);
+              &platform::machine().text.cell[0][0] + kRows * kColumns, &screenSave_[0][0]);
 }
 
-void RestoreScreen() {
-    std::copy(&screen.screenSave[0][0], &screen.screenSave[0][0] + kRows * kColumns,
+void LauncherScreen::RestoreScreen() {
+    std::copy(&screenSave_[0][0], &screenSave_[0][0] + kRows * kColumns,
               &platform::machine().text.cell[0][0]);
 }
 
-void SaveRow(int row) {
+void LauncherScreen::SaveRow(int row) {
     if (row < 1 || row > kRows) return;
     std::copy(platform::machine().text.cell[row - 1],
-              platform::machine().text.cell[row - 1] + kColumns, screen.rowSave);
+              platform::machine().text.cell[row - 1] + kColumns, rowSave_);
 }
 
-void RestoreRow(int row) {
+void LauncherScreen::RestoreRow(int row) {
     if (row < 1 || row > kRows) return;
-    std::copy(screen.rowSave, screen.rowSave + kColumns, platform::machine().text.cell[row - 1]);
+    std::copy(rowSave_, rowSave_ + kColumns, platform::machine().text.cell[row - 1]);
 }
 
-void SaveRegion(int left, int top, int right, int bottom, RegionPart part) {
+void LauncherScreen::SaveRegion(int left, int top, int right, int bottom, RegionPart part) {
     clip(left, top, right, bottom);
     for (int r = top; r <= bottom; ++r) {
         for (int c = left; c <= right; ++c) {
             const Cell& cell = cellAt(c, r);
-            if (part != RegionPart::Attributes) screen.regionCharacters[r - 1][c - 1] = cell;
-            if (part != RegionPart::Characters) screen.regionAttributes[r - 1][c - 1] = cell.attr;
+            if (part != RegionPart::Attributes) regionCharacters_[r - 1][c - 1] = cell;
+            if (part != RegionPart::Characters) regionAttributes_[r - 1][c - 1] = cell.attr;
         }
     }
 }
 
-void RestoreRegion(int left, int top, int right, int bottom, RegionPart part) {
+void LauncherScreen::RestoreRegion(int left, int top, int right, int bottom, RegionPart part) {
     clip(left, top, right, bottom);
     for (int r = top; r <= bottom; ++r) {
         for (int c = left; c <= right; ++c) {
             Cell& cell = cellAt(c, r);
             if (part != RegionPart::Attributes) {
-                cell.code = screen.regionCharacters[r - 1][c - 1].code;
-                cell.half = screen.regionCharacters[r - 1][c - 1].half;
+                cell.code = regionCharacters_[r - 1][c - 1].code;
+                cell.half = regionCharacters_[r - 1][c - 1].half;
             }
-            if (part != RegionPart::Characters) cell.attr = screen.regionAttributes[r - 1][c - 1];
+            if (part != RegionPart::Characters) cell.attr = regionAttributes_[r - 1][c - 1];
         }
     }
 }
 
-void ScrollRegionUp(int left, int top, int right, int bottom) {
+void LauncherScreen::ScrollRegionUp(int left, int top, int right, int bottom) {
     clip(left, top, right, bottom);
     for (int r = top; r < bottom; ++r) {
         for (int c = left; c <= right; ++c) cellAt(c, r) = cellAt(c, r + 1);
@@ -221,7 +206,7 @@ void ScrollRegionUp(int left, int top, int right, int bottom) {
     for (int c = left; c <= right; ++c) cellAt(c, bottom) = Cell{};
 }
 
-void ScrollRegionDown(int left, int top, int right, int bottom) {
+void LauncherScreen::ScrollRegionDown(int left, int top, int right, int bottom) {
     clip(left, top, right, bottom);
     for (int r = bottom; r > top; --r) {
         for (int c = left; c <= right; ++c) cellAt(c, r) = cellAt(c, r - 1);
@@ -235,20 +220,20 @@ void HideKeyLine() {}
 void ShowKeyLine() {}
 void Beep() { platform::beep(); }
 
-void FlushKeys() {
-    screen.pendingScan = -1;
+void LauncherScreen::FlushKeys() {
+    pendingScan_ = -1;
     platform::flushKeys();
 }
 
-int ReadKey() {
-    if (screen.pendingScan >= 0) {
-        const int scan = screen.pendingScan;
-        screen.pendingScan = -1;
+int LauncherScreen::ReadKey() {
+    if (pendingScan_ >= 0) {
+        const int scan = pendingScan_;
+        pendingScan_ = -1;
         return scan;
     }
     const platform::KeyEvent key = platform::readKey();
     if (key.ch == 0) {
-        screen.pendingScan = key.scan;
+        pendingScan_ = key.scan;
         return 0;
     }
     return key.ch;

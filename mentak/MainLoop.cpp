@@ -24,14 +24,14 @@ int commandRows(std::size_t length) {
     return length == 0 ? 1 : static_cast<int>((length + 1) / 80) + 1;
 }
 
-void showCommandLine(const Session& s, int blankRows) {
-    BlankRows(1, 19, 80, blankRows);
-    WriteAt(3, 19, 6, s.commandLine);
+void showCommandLine(Session& s, int blankRows) {
+    s.screen.BlankRows(1, 19, 80, blankRows);
+    s.screen.WriteAt(3, 19, 6, s.commandLine);
 }
 
-void endScreen() {
-    SetColour(7);
-    ClearScreen();
+void endScreen(Session& s) {
+    s.screen.SetColour(7);
+    s.screen.ClearScreen();
     ShowCursor();
     ShowKeyLine();
 }
@@ -39,7 +39,7 @@ void endScreen() {
 void choose(Session& s, int index) {
     const FileEntry& entry = s.entries.entries[index];
     if (entry.directory) {
-        SaveRow(kMessageRow);
+        s.screen.SaveRow(kMessageRow);
         s.selector.messageShown = true;
         return;
     }
@@ -47,21 +47,21 @@ void choose(Session& s, int index) {
         Beep();
         return;
     }
-    SaveRow(kMessageRow);
+    s.screen.SaveRow(kMessageRow);
     s.selector.messageShown = true;
     s.commandLine = BuildCommandLine(s.config, s.choices);
-    WriteAt(kMessageColumn, kMessageRow, 6, "*** ｺﾏﾝﾄﾞﾗｲﾝﾊﾟﾗﾒｰﾀをつけ加えました ***");
+    s.screen.WriteAt(kMessageColumn, kMessageRow, 6, "*** ｺﾏﾝﾄﾞﾗｲﾝﾊﾟﾗﾒｰﾀをつけ加えました ***");
     showCommandLine(s, 2);
 }
 
 void deleteLast(Session& s) {
     if (s.choices.count == 0) return;
-    SaveRow(kMessageRow);
+    s.screen.SaveRow(kMessageRow);
     s.selector.messageShown = true;
     const int oldRows = commandRows(s.commandLine.size());
     RemoveLastChoice(s.choices);
     s.commandLine = BuildCommandLine(s.config, s.choices);
-    WriteAt(kMessageColumn, kMessageRow, 6, "*** ｺﾏﾝﾄﾞﾗｲﾝﾊﾟﾗﾒｰﾀを削除しました ***");
+    s.screen.WriteAt(kMessageColumn, kMessageRow, 6, "*** ｺﾏﾝﾄﾞﾗｲﾝﾊﾟﾗﾒｰﾀを削除しました ***");
     // The longer line it replaces may have reached a fourth row.
     showCommandLine(s, oldRows > 3 ? oldRows : 3);
 }
@@ -73,10 +73,10 @@ void edit(Session& s) {
     // In the web page no editor runs: the page offers the file instead.
     if (!entry.directory &&
         platform::offerFileToUser(directory.empty() ? entry.text : directory + "/" + entry.text)) {
-        SaveRow(kMessageRow);
+        s.screen.SaveRow(kMessageRow);
         s.selector.messageShown = true;
-        WriteAt(kMessageColumn, kMessageRow, 6,
-                "*** ﾌｧｲﾙをﾀﾞｳﾝﾛｰﾄﾞします  直したらｱｯﾌﾟﾛｰﾄﾞしてください ***");
+        s.screen.WriteAt(kMessageColumn, kMessageRow, 6,
+                         "*** ﾌｧｲﾙをﾀﾞｳﾝﾛｰﾄﾞします  直したらｱｯﾌﾟﾛｰﾄﾞしてください ***");
         return;
     }
     const std::string command =
@@ -85,17 +85,17 @@ void edit(Session& s) {
         Beep();
         return;
     }
-    SaveScreen();
-    endScreen();
+    s.screen.SaveScreen();
+    endScreen(s);
     int status = 0;
     const bool started = platform::runCommand(command, &status);
-    RestoreScreen();
+    s.screen.RestoreScreen();
     // The shell's own "not found" went to a screen that is gone again.
     if (EditorDidNotStart(started, status)) {
-        SaveRow(kMessageRow);
+        s.screen.SaveRow(kMessageRow);
         s.selector.messageShown = true;
-        WriteAt(kMessageColumn, kMessageRow, 6,
-                "*** ｴﾃﾞｨﾀを起動できません ＜MENTAK.CFG の EDITOR を確認！＞ ***");
+        s.screen.WriteAt(kMessageColumn, kMessageRow, 6,
+                         "*** ｴﾃﾞｨﾀを起動できません ＜MENTAK.CFG の EDITOR を確認！＞ ***");
     }
 }
 
@@ -189,9 +189,9 @@ bool WriteBatchFile(const std::string& path, const std::string& line) {
 
 int RunMainLoop(Session& s) {
     for (;;) {
-        const int result = RunSelector(s.selector, s.entries);
+        const int result = RunSelector(s.screen, s.selector, s.entries);
         if (result == kSelectQuit) {
-            endScreen();
+            endScreen(s);
             return 1;
         }
         if (result == kSelectGo) {
@@ -200,7 +200,7 @@ int RunMainLoop(Session& s) {
             if (!WriteBatchFile(s.startup.batchFileName, s.commandLine)) {
                 FatalFileError("cannot write", s.startup.batchFileName, errno);
             }
-            endScreen();
+            endScreen(s);
             return s.choices.count == 0 ? 1 : 0;
         }
         if (result == kSelectEdit) {

@@ -18,6 +18,7 @@ constexpr int kListColour = 7, kCursorColour = 16;
 struct Grid {
     SelectorState& state;
     const EntryTable& table;
+    LauncherScreen& screen;
 
     int currentIndex() { return state.firstVisibleRow * kGridColumns + state.cursorCell; }
 
@@ -25,7 +26,7 @@ struct Grid {
         if (index < 0 || index >= table.count || cell < 0 || cell >= kGridCells) return;
         const int column = kBoxColumn + kCellColumns * (cell % kGridColumns);
         const int row = kBoxRow + cell / kGridColumns;
-        WriteAt(column, row, colour, CellText(table.entries[index]));
+        screen.WriteAt(column, row, colour, CellText(table.entries[index]));
     }
 
     void highlight() { drawCell(state.cursorCell, currentIndex(), kCursorColour); }
@@ -45,8 +46,8 @@ struct Grid {
     // After a scroll the saved characters follow the list, while the attributes of the
     // first drawing take away the highlight that moved with the text.
     void resaveAfterScroll() {
-        SaveRegion(kSaveLeft, kSaveTop, kSaveRight, kSaveBottom, RegionPart::Characters);
-        RestoreRegion(kSaveLeft, kSaveTop, kSaveRight, kSaveBottom, RegionPart::Attributes);
+        screen.SaveRegion(kSaveLeft, kSaveTop, kSaveRight, kSaveBottom, RegionPart::Characters);
+        screen.RestoreRegion(kSaveLeft, kSaveTop, kSaveRight, kSaveBottom, RegionPart::Attributes);
         highlight();
     }
 
@@ -56,7 +57,8 @@ struct Grid {
         const int index = std::min(currentIndex() + kGridColumns, count - 1);
         ++state.firstVisibleRow;
         state.cursorCell = index - state.firstVisibleRow * kGridColumns;
-        ScrollRegionUp(kBoxColumn, kBoxRow, kBoxColumn + kBoxWidth - 1, kBoxRow + kBoxHeight - 1);
+        screen.ScrollRegionUp(kBoxColumn, kBoxRow, kBoxColumn + kBoxWidth - 1,
+                              kBoxRow + kBoxHeight - 1);
         drawRow(kGridRows);
         resaveAfterScroll();
     }
@@ -64,7 +66,8 @@ struct Grid {
     void scrollBack() {
         if (state.firstVisibleRow == 0) return;
         --state.firstVisibleRow;
-        ScrollRegionDown(kBoxColumn, kBoxRow, kBoxColumn + kBoxWidth - 1, kBoxRow + kBoxHeight - 1);
+        screen.ScrollRegionDown(kBoxColumn, kBoxRow, kBoxColumn + kBoxWidth - 1,
+                                kBoxRow + kBoxHeight - 1);
         drawRow(1);
         resaveAfterScroll();
     }
@@ -120,20 +123,20 @@ struct Grid {
 
     int run() {
         if (!state.boxDrawn) {
-            DrawBox(kBoxColumn, kBoxRow, kBoxWidth, kBoxHeight, 2, 2);
+            screen.DrawBox(kBoxColumn, kBoxRow, kBoxWidth, kBoxHeight, 2, 2);
             fillBox();
-            SaveRegion(kSaveLeft, kSaveTop, kSaveRight, kSaveBottom);
+            screen.SaveRegion(kSaveLeft, kSaveTop, kSaveRight, kSaveBottom);
             state.boxDrawn = true;
         } else {
-            RestoreRegion(kSaveLeft, kSaveTop, kSaveRight, kSaveBottom);
+            screen.RestoreRegion(kSaveLeft, kSaveTop, kSaveRight, kSaveBottom);
         }
         highlight();
         for (;;) {
-            FlushKeys();
-            int key = ReadKey();
-            if (key == 0) key = ReadKey();
+            screen.FlushKeys();
+            int key = screen.ReadKey();
+            if (key == 0) key = screen.ReadKey();
             if (state.messageShown) {
-                RestoreRow(kMessageRow);
+                screen.RestoreRow(kMessageRow);
                 state.messageShown = false;
             }
             const bool haveEntry = currentIndex() < table.count;
@@ -183,6 +186,8 @@ struct Grid {
 
 }  // namespace
 
-int RunSelector(SelectorState& state, const EntryTable& table) { return Grid{state, table}.run(); }
+int RunSelector(LauncherScreen& screen, SelectorState& state, const EntryTable& table) {
+    return Grid{state, table, screen}.run();
+}
 
 }  // namespace mentak

@@ -3,6 +3,8 @@
 
 namespace mentak {
 
+class LauncherScreen;
+
 struct EntryTable;
 
 // Results of RunSelector besides an entry index (choose).
@@ -28,6 +30,6 @@ struct SelectorState {
 };
 
 // Runs until a key decides: the current entry index (RETURN), or one of kSelect*.
-int RunSelector(SelectorState& state, const EntryTable& table);
+int RunSelector(LauncherScreen& screen, SelectorState& state, const EntryTable& table);
 
 }  // namespace mentak

@@ -6,6 +6,7 @@
 #include "ChoiceList.h"
 #include "EntryTable.h"
 #include "LauncherConfig.h"
+#include "LauncherScreen.h"
 #include "Selector.h"
 #include "Startup.h"
 
@@ -17,6 +18,7 @@ struct Session {
     EntryTable entries;
     ChoiceList choices;
     SelectorState selector;
+    LauncherScreen screen;
     std::string commandLine;  // what the choices make, as shown from row 19
 };
 

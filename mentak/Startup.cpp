@@ -105,15 +105,16 @@ ParameterResult ResolveParameters(const std::vector<std::string>& parameters,
 }
 
 // The two start-up error screens: what was looked for, the message in red, one key.
-static int startupError(const char* label, const std::string& path, const char* message) {
-    SetColour(7);
-    ClearScreen();
-    WriteText(label);
-    WriteText(path);
-    NewLine();
-    WriteAt(6, 2, 2, message);
-    SetColour(7);
-    ReadKey();
+static int startupError(LauncherScreen& screen, const char* label, const std::string& path,
+                        const char* message) {
+    screen.SetColour(7);
+    screen.ClearScreen();
+    screen.WriteText(label);
+    screen.WriteText(path);
+    screen.NewLine();
+    screen.WriteAt(6, 2, 2, message);
+    screen.SetColour(7);
+    screen.ReadKey();
     platform::closeDisplay();
     std::fprintf(stderr, "mentak: %s %s\n", platform::cp932ToUtf8(message).c_str(), path.c_str());
     return 1;
@@ -141,6 +142,7 @@ int RunLauncher(int argc, char** argv) {
     platform::openDisplay("MENTAK", false);
     // Everything the run works on; on the heap, as the entry table is large.
     const auto session = std::make_unique<Session>();
+    LauncherScreen& screen = session->screen;
     StartupSettings& startupSettings = session->startup;
     LauncherConfig& launcherConfig = session->config;
     startupSettings.configPath = ConfigPathFor(platform::programPath());
@@ -151,7 +153,7 @@ int RunLauncher(int argc, char** argv) {
     const bool defaultPresent = presentWithin(startupSettings.configPath);
     const bool userPresent = presentWithin(userConfig);
     if (!defaultPresent && !userPresent) {
-        return startupError("cfg_file -> ", startupSettings.configPath,
+        return startupError(screen, "cfg_file -> ", startupSettings.configPath,
                             "設定ファイルが見つかりません ＜確認！＞");
     }
     if (defaultPresent) readConfig(launcherConfig, startupSettings.configPath);
@@ -160,7 +162,7 @@ int RunLauncher(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) parameters.emplace_back(argv[i]);
     switch (ResolveParameters(parameters, startupSettings)) {
         case ParameterResult::DirectoryMissing:
-            return startupError("Path -> ", startupSettings.listingDirectory,
+            return startupError(screen, "Path -> ", startupSettings.listingDirectory,
                                 "指定したディレクトリが見つかりません ＜確認！＞");
         case ParameterResult::BatchNameTooLong:
             platform::closeDisplay();
@@ -172,20 +174,20 @@ int RunLauncher(int argc, char** argv) {
     CheckBatchFile(startupSettings.batchFileName);
     HideCursor();
     HideKeyLine();
-    SetColour(7);
-    ClearScreen();
+    screen.SetColour(7);
+    screen.ClearScreen();
     BuildEntryTable(session->entries, startupSettings.listingDirectory,
                     startupSettings.listingMask);
-    FillScreen(kMiddleDot, AttributeOf(2));
+    screen.FillScreen(kMiddleDot, AttributeOf(2));
     if (IsPresent(launcherConfig.CMT_FILE)) {
         CommentLines lines;
         if (!ReadCommentLines(launcherConfig.CMT_FILE, lines)) {
             FatalFileError("cannot read", launcherConfig.CMT_FILE, errno);
         }
-        DrawCommentPanel(lines);
+        DrawCommentPanel(screen, lines);
     }
-    WriteAt(12, 1, 5, "ﾌｧｲﾙｾﾚｸﾀｰ MENTAK.EXE ver1.1");
-    WriteAt(5, 3, 6, launcherConfig.GTITLE);
+    screen.WriteAt(12, 1, 5, "ﾌｧｲﾙｾﾚｸﾀｰ MENTAK.EXE ver1.1");
+    screen.WriteAt(5, 3, 6, launcherConfig.GTITLE);
     return RunMainLoop(*session);
 }
 

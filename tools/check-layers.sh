@@ -13,9 +13,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
-# Known until the loaders and savers hand their errors to the shell: data/
-# draws its error screens itself, and screen/ formats numbers with data/.
-allowed=" data>screen "
+# Circles still tolerated, as " a>b " pairs; none are.
+allowed=""
 
 cd "$root/ploxen"
 grep -rnE '^#include "[a-z]+/' --include='*.cpp' --include='*.h' . |

@@ -5,12 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "data/FileErrors.h"
 #include "data/FileSet.h"
 #include "data/FormatReal.h"
 #include "data/TextFile.h"
 #include "platform/host/Dos.h"
-#include "screen/TextScreen.h"
 
 namespace ploxen {
 
@@ -50,15 +48,17 @@ LineMark MarkFor(LineMark line, bool changed) {
 
 }  // namespace
 
-void LoadDataFile(const char* name, int slot) {
+FileOutcome ReadDataFile(const char* name, int slot) {
     FileSlot* const s = SlotAt(slot);
-    if (s == nullptr) return;
+    if (s == nullptr) return {};
     std::FILE* file = platform::openForReading(name);
     if (file == nullptr) {
         if (errno != ENOENT) {
-            FatalReadError("データファイル", name, errno, ScreenAfterError::GivenBack);
+            return FileOutcome::ReadError("データファイル", name, errno,
+                                          ScreenAfterError::GivenBack);
         }
-        FatalFileError("データファイルが存在しません。\n", name, ScreenAfterError::GivenBack);
+        return FileOutcome::FileError("データファイルが存在しません。\n", name,
+                                      ScreenAfterError::GivenBack);
     }
     s->dataRead = IdentityOf(fileno(file));
     DataTable& t = s->table;
@@ -75,26 +75,29 @@ void LoadDataFile(const char* name, int slot) {
     }
     // What could not be read is no end of the file: a save would drop it.
     if (reader.failed()) {
-        FatalReadError("データファイル", name, reader.error(), ScreenAfterError::GivenBack);
+        const int error = reader.error();
+        std::fclose(file);
+        return FileOutcome::ReadError("データファイル", name, error, ScreenAfterError::GivenBack);
     }
     std::fclose(file);
     t.count = static_cast<int16_t>(count > kLoadedCountLimit ? kLoadedCountLimit : count);
+    return {};
 }
 
-void CreateDataFile(const char* name, int slot) {
+FileOutcome WriteNewDataFile(const char* name, int slot) {
     FileSlot* const s = SlotAt(slot);
-    if (s == nullptr) return;
+    if (s == nullptr) return {};
     OutputFile out;
-    if (!out.Create(name)) FatalFileError(kWriteError, name, ScreenAfterError::Kept);
+    if (!out.Create(name)) return FileOutcome::FileError(kWriteError, name, ScreenAfterError::Kept);
     for (const char* line : kHeader) out.WriteLine(line);
     const DataTable& t = s->table;
     for (int i = 0; i < PairsInUse(t); ++i) out.WriteLine(PairLine(t.x[i], t.y[i], 8, 4));
     if (!out.Finish()) {
         // A half-written new file would be loaded as if it were whole next time.
         std::remove(name);
-        FatalFileError(kWriteError, name, ScreenAfterError::Kept);
+        return FileOutcome::FileError(kWriteError, name, ScreenAfterError::Kept);
     }
-    ClearDisplay(ClearArea::Both);
+    return {};
 }
 
 namespace {
@@ -119,27 +122,27 @@ void PlanSave(LineReader& reader, const DataTable& t, int used, SavePlan& plan) 
     }
 }
 
-[[noreturn]] void SaveFailed(FileRewrite::Result result, const char* name,
-                             const std::string& backup) {
+FileOutcome SaveFailed(FileRewrite::Result result, const char* name, const std::string& backup) {
     switch (result) {
         case FileRewrite::Result::SourceMissing:
         case FileRewrite::Result::BackupIsFile:
         case FileRewrite::Result::RenameFailed:
-            FatalRenameError("現データファイルの名前が変更できません\n", name, backup.c_str());
+            return FileOutcome::RenameError("現データファイルの名前が変更できません\n", name,
+                                            backup.c_str());
         case FileRewrite::Result::SourceUnreadable:
-            FatalFileError("オリジナルのデータファイルが存在しません\n", name,
-                           ScreenAfterError::Kept);
+            return FileOutcome::FileError("オリジナルのデータファイルが存在しません\n", name,
+                                          ScreenAfterError::Kept);
         case FileRewrite::Result::NotWritable:
         default:
-            FatalFileError(kWriteError, name, ScreenAfterError::Kept);
+            return FileOutcome::FileError(kWriteError, name, ScreenAfterError::Kept);
     }
 }
 
 }  // namespace
 
-void SaveDataFile(const char* name, int slot) {
+FileOutcome RewriteDataFile(const char* name, int slot, SaveQuestions& questions) {
     FileSlot* const s = SlotAt(slot);
-    if (s == nullptr) return;
+    if (s == nullptr) return {};
     const int16_t wasModified = s->dataModified;
     s->dataModified = 0;
     DataTable& t = s->table;
@@ -149,13 +152,15 @@ void SaveDataFile(const char* name, int slot) {
 
     FileRewrite rewrite(name, ".bak");
     FileRewrite::Result result = rewrite.Open();
-    if (result != FileRewrite::Result::Done) SaveFailed(result, name, rewrite.backupName());
+    if (result != FileRewrite::Result::Done) return SaveFailed(result, name, rewrite.backupName());
     // Another program changed the file since it was read: its lines no longer
     // are the ones the marks count, so the user decides.
     if (s->dataRead.known && !SameFileState(rewrite.identity(), s->dataRead) &&
-        !AskOverwriteChanged("データファイルが読み込んだ後に変更されています。\n", name)) {
+        !questions.OverwriteChanged("データファイルが読み込んだ後に変更されています。\n", name)) {
         s->dataModified = wasModified;
-        return;
+        FileOutcome declined;
+        declined.result = FileOutcome::Result::Declined;
+        return declined;
     }
 
     SavePlan plan;
@@ -209,11 +214,10 @@ void SaveDataFile(const char* name, int slot) {
     readFailed = readFailed || reader.failed();
 
     result = rewrite.Commit(readFailed);
-    if (result != FileRewrite::Result::Done) SaveFailed(result, name, rewrite.backupName());
+    if (result != FileRewrite::Result::Done) return SaveFailed(result, name, rewrite.backupName());
     for (int i = 0; i < kPairCapacity; ++i) t.pointLine[i] = i < used ? written[i] : 0;
     s->dataRead = rewrite.written();
-
-    ConfirmSaved("データをファイルに保存しました  ", name);
+    return {};
 }
 
 }  // namespace ploxen

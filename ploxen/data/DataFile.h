@@ -2,22 +2,25 @@
 // separated by a comma, CP932 text with CR LF line ends. Load, create, and save
 // in place after keeping the previous version as the ".bak" backup.
 //
-// Each operation ends the program with exit code 1, after its error screen and
-// one key, when a file cannot be opened, renamed or written.
+// Each operation reports what it came to; the shell shows the error screens and
+// the confirmation (shell/FileScreens.h).
 #pragma once
+
+#include "data/FileOutcome.h"
 
 namespace ploxen {
 
 // Fills the slot's DataTable from the file: up to 100 pairs, count at most 24,
 // pointLine of every pair read set to minus its line number.
-void LoadDataFile(const char* name, int slot);
+FileOutcome ReadDataFile(const char* name, int slot);
 
 // Writes a new file: the comment header, then the slot's pairs in 8.4 format.
-void CreateDataFile(const char* name, int slot);
+FileOutcome WriteNewDataFile(const char* name, int slot);
 
 // Moves the file to its backup name and rewrites it from there: comment lines
 // and untouched pairs copied, touched pairs in the slot's number format, pairs
-// without a line added after the last data line kept; then the confirmation.
-void SaveDataFile(const char* name, int slot);
+// without a line added after the last data line kept. A file changed on disk
+// since it was read is rewritten only when the questions say so.
+FileOutcome RewriteDataFile(const char* name, int slot, SaveQuestions& questions);
 
 }  // namespace ploxen

@@ -5,12 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "data/FileErrors.h"
 #include "data/FileSet.h"
 #include "data/FormatReal.h"
 #include "data/TextFile.h"
 #include "platform/host/Dos.h"
-#include "screen/TextScreen.h"
 
 namespace ploxen {
 
@@ -91,17 +89,19 @@ FileSlot* SlotAt(int slot) {
 
 }  // namespace
 
-void LoadSettingsFile(const char* name, int slot) {
+FileOutcome ReadSettingsFile(const char* name, int slot) {
     FileSlot* const fs = SlotAt(slot);
-    if (fs == nullptr) return;
+    if (fs == nullptr) return {};
     GraphSettings& s = fs->settings;
     for (LineMark& mark : s.keyLine) mark = 0;
     std::FILE* file = platform::openForReading(name);
     if (file == nullptr) {
         if (errno != ENOENT) {
-            FatalReadError("グラフ設定ファイル", name, errno, ScreenAfterError::Kept);
+            return FileOutcome::ReadError("グラフ設定ファイル", name, errno,
+                                          ScreenAfterError::Kept);
         }
-        FatalFileError("グラフ設定ファイルが存在しません。\n", name, ScreenAfterError::Kept);
+        return FileOutcome::FileError("グラフ設定ファイルが存在しません。\n", name,
+                                      ScreenAfterError::Kept);
     }
     // Only the slot's own file is the one its save rewrites.
     fs->settingsRead =
@@ -119,14 +119,17 @@ void LoadSettingsFile(const char* name, int slot) {
     }
     // What could not be read is no end of the file: a save would drop it.
     if (reader.failed()) {
-        FatalReadError("グラフ設定ファイル", name, reader.error(), ScreenAfterError::Kept);
+        const int error = reader.error();
+        std::fclose(file);
+        return FileOutcome::ReadError("グラフ設定ファイル", name, error, ScreenAfterError::Kept);
     }
     std::fclose(file);
+    return {};
 }
 
-void CreateSettingsFile(const char* name, int slot) {
+FileOutcome WriteNewSettingsFile(const char* name, int slot) {
     FileSlot* const fs = SlotAt(slot);
-    if (fs == nullptr) return;
+    if (fs == nullptr) return {};
     GraphSettings& s = fs->settings;
     auto value = [](int key) {
         return fileSet.NewDataCreated ? kSettingsKeys[key].sampleDefault
@@ -136,7 +139,7 @@ void CreateSettingsFile(const char* name, int slot) {
         StoreText(TextField(s, key), kTextSize, value(key), std::strlen(value(key)));
     }
     OutputFile out;
-    if (!out.Create(name)) FatalFileError(kWriteError, name, ScreenAfterError::Kept);
+    if (!out.Create(name)) return FileOutcome::FileError(kWriteError, name, ScreenAfterError::Kept);
     for (const char* line : kHeader) out.WriteLine(line);
     for (int key = 0; key < kSettingsKeyCount; ++key) {
         out.WriteLine(std::string(kSettingsKeys[key].name) + "=" + value(key));
@@ -144,14 +147,14 @@ void CreateSettingsFile(const char* name, int slot) {
     if (!out.Finish()) {
         // A half-written new file would be loaded as if it were whole next time.
         std::remove(name);
-        FatalFileError(kWriteError, name, ScreenAfterError::Kept);
+        return FileOutcome::FileError(kWriteError, name, ScreenAfterError::Kept);
     }
-    ClearDisplay(ClearArea::Both);
+    return {};
 }
 
-void SaveSettingsFile(const char* name, int slot) {
+FileOutcome RewriteSettingsFile(const char* name, int slot, SaveQuestions& questions) {
     FileSlot* const fs = SlotAt(slot);
-    if (fs == nullptr) return;
+    if (fs == nullptr) return {};
     const int16_t wasModified = fs->settingsModified;
     fs->settingsModified = 0;
     GraphSettings& s = fs->settings;
@@ -162,9 +165,12 @@ void SaveSettingsFile(const char* name, int slot) {
     if (result == FileRewrite::Result::Done && fs->settingsRead.known &&
         std::strcmp(name, fs->settingsFileName) == 0 &&
         !SameFileState(rewrite.identity(), fs->settingsRead) &&
-        !AskOverwriteChanged("グラフ設定ファイルが読み込んだ後に変更されています。\n", name)) {
+        !questions.OverwriteChanged("グラフ設定ファイルが読み込んだ後に変更されています。\n",
+                                    name)) {
         fs->settingsModified = wasModified;
-        return;
+        FileOutcome declined;
+        declined.result = FileOutcome::Result::Declined;
+        return declined;
     }
     bool hasLine[kSettingsKeyCount] = {};
     if (result == FileRewrite::Result::Done) {
@@ -198,14 +204,16 @@ void SaveSettingsFile(const char* name, int slot) {
         case FileRewrite::Result::SourceMissing:
         case FileRewrite::Result::BackupIsFile:
         case FileRewrite::Result::RenameFailed:
-            FatalRenameError("現設定ファイルの名前が変更できません\n", nullptr, nullptr);
+            return FileOutcome::RenameError("現設定ファイルの名前が変更できません\n", nullptr,
+                                            nullptr);
         case FileRewrite::Result::SourceUnreadable:
-            FatalFileError("オリジナル設定ファイルが存在しません\n", name, ScreenAfterError::Kept);
+            return FileOutcome::FileError("オリジナル設定ファイルが存在しません\n", name,
+                                          ScreenAfterError::Kept);
         default:
-            FatalFileError(kWriteError, name, ScreenAfterError::Kept);
+            return FileOutcome::FileError(kWriteError, name, ScreenAfterError::Kept);
     }
     if (std::strcmp(name, fs->settingsFileName) == 0) fs->settingsRead = rewrite.written();
-    ConfirmSaved("設定をファイルに保存しました  ", name);
+    return {};
 }
 
 }  // namespace ploxen

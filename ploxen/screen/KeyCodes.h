@@ -1,5 +1,5 @@
 // The program's key codes: the one-byte codes the key readers give, and the
-// scan codes of the keys, the high byte of ReadKeyScan.
+// scan codes of the keys, the scan of ReadKeyEvent.
 #pragma once
 
 #include "platform/machine/Keys.h"
@@ -27,7 +27,7 @@ constexpr int Esc = 0x1B;
 constexpr int Space = 0x20;  // also HOME/CLR
 }  // namespace keycode
 
-// Scan codes, the high byte of ReadKeyScan.
+// Scan codes, the scan of ReadKeyEvent.
 namespace keyscan = platform::scan;
 
 }  // namespace ploxen

@@ -3,7 +3,7 @@
 // The Linux console defines no codes for the editing keys, so until
 // RedefineEditKeys gives them the codes of the key table (and after
 // RestoreEditKeys) they send nothing: the one-byte reads pass over them.
-// HOME/CLR and HELP have no definition either; only ReadKeyScan sees them.
+// HOME/CLR and HELP have no definition either; only ReadKeyEvent sees them.
 // The COPY key never reaches the program: while the hard-copy hint is on it
 // writes the screen to a PNG file, as the PC-98's built-in hard copy printed it.
 #include <unistd.h>
@@ -99,10 +99,7 @@ int PollKeyByte() {
     return b < 0 ? 0 : b;
 }
 
-int ReadKeyScan() {
-    const platform::KeyEvent ev = readKey();
-    return ev.scan << 8 | ev.ch;
-}
+platform::KeyEvent ReadKeyEvent() { return readKey(); }
 
 void ReadKeyDefs(int keyNumber, char* buffer) {
     std::memset(buffer, 0, kKeyDefBytes);

@@ -46,12 +46,11 @@ int RunBar(int16_t& cursor, int n, int left, int right, int top, int step, int n
     for (;;) {
         const int row = top + step * (cursor - 1);
         SetAttrRect(left, row, right, row, bar);
-        const int key = ReadKeyScan();
+        const platform::KeyEvent key = ReadKeyEvent();
         SetAttrRect(left, row, right, row, normal);
 
-        const int scanCode = (key >> 8) & 0xFF;
-        const int ch = key & 0xFF;
-        switch (scanCode) {
+        const int ch = key.ch;
+        switch (key.scan) {
             case keyscan::Up:
                 code = 0;
                 cursor = cursor > 1 ? cursor - 1 : n;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graphics/GraphicsLayer.h"
+#include "platform/machine/Keys.h"
 #include "platform/machine/TextMemory.h"
 #include "screen/KeyCodes.h"
 
@@ -177,7 +178,7 @@ void WindowTitle(const TextWindow& window, int bottomLine, int alignment, int at
 void SetHardCopyFlag(const bool* flag);
 int ReadKeyByte();
 int PollKeyByte();
-int ReadKeyScan();                                     // scan << 8 | character
+platform::KeyEvent ReadKeyEvent();                     // the key as the display gave it
 void ReadKeyDefs(int keyNumber, char* buffer);         // buffer of kKeyDefBytes
 void WriteKeyDefs(int keyNumber, const char* buffer);  // up to kKeyDefBytes - 1 bytes
 void RedefineEditKeys();

@@ -14,6 +14,7 @@
 #include "platform/host/Cp932.h"
 #include "platform/machine/Machine.h"
 #include "screen/TextScreen.h"
+#include "shell/FileScreens.h"
 #include "shell/MenuTable.h"
 #include "shell/Shutdown.h"
 

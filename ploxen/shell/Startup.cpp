@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "data/DataFile.h"
-#include "data/FileErrors.h"
 #include "data/FileSet.h"
 #include "data/SettingsFile.h"
 #include "data/TextFile.h"
@@ -22,6 +21,8 @@
 #include "platform/machine/Machine.h"
 #include "screen/FieldInput.h"
 #include "screen/TextScreen.h"
+#include "shell/FileErrors.h"
+#include "shell/FileScreens.h"
 #include "shell/MainLoop.h"
 #include "shell/Shutdown.h"
 

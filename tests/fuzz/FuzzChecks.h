@@ -29,6 +29,7 @@
 #include "platform/machine/Headless.h"
 #include "platform/machine/Machine.h"
 #include "screen/TextScreen.h"
+#include "shell/FileScreens.h"
 
 using namespace ploxen;
 
@@ -225,8 +226,9 @@ inline std::string CheckLauncherConfig(std::string_view bytes) {
     }
     // The title is drawn on the top row, where the launcher shows it.
     FreshScreen();
-    mentak::WriteAt(1, 1, 7, config.GTITLE);
-    mentak::WriteAt(70, 25, 7, config.PRO_NAM);
+    mentak::LauncherScreen screen;
+    screen.WriteAt(1, 1, 7, config.GTITLE);
+    screen.WriteAt(70, 25, 7, config.PRO_NAM);
     return CheckTextGrid();
 }
 
@@ -240,7 +242,8 @@ inline std::string CheckCommentFile(std::string_view bytes) {
         if (line.size() > mentak::kCommentWidth) return "a note line wider than the panel";
     }
     FreshScreen();
-    mentak::DrawCommentPanel(lines);
+    mentak::LauncherScreen screen;
+    mentak::DrawCommentPanel(screen, lines);
     return CheckTextGrid();
 }
 

@@ -20,6 +20,7 @@
 #include "data/TextFile.h"
 #include "file_test_support.h"
 #include "platform/machine/Headless.h"
+#include "shell/FileScreens.h"
 
 using namespace ploxen;
 

@@ -19,9 +19,11 @@ const platform::Cell& cell(int column, int row) {
 
 class MentakScreen : public ::testing::Test {
   protected:
+    LauncherScreen screen;
+
     void SetUp() override {
-        SetColour(7);
-        ClearScreen();
+        screen.SetColour(7);
+        screen.ClearScreen();
     }
 };
 
@@ -58,8 +60,8 @@ TEST_F(MentakScreen, WriteAtPlacesBytesAndWraps) {
          6, 3, CellHalf::Single, 7, 3},
     };
     for (const Case& c : cases) {
-        ClearScreen();
-        WriteAt(c.column, c.row, 16, c.text);
+        screen.ClearScreen();
+        screen.WriteAt(c.column, c.row, 16, c.text);
         const auto& last = cell(c.lastColumn, c.lastRow);
         EXPECT_EQ(static_cast<uint8_t>(c.text.back()), last.code) << c.text << c.column;
         EXPECT_EQ(c.lastHalf, last.half) << c.text << c.column;
@@ -68,8 +70,8 @@ TEST_F(MentakScreen, WriteAtPlacesBytesAndWraps) {
         EXPECT_EQ(c.cursorRow, platform::machine().cursor.row + 1) << c.text << c.column;
     }
     // The bottom row's end is the screen's end: nothing is written past it.
-    ClearScreen();
-    WriteAt(79, 25, 7, "abcd");
+    screen.ClearScreen();
+    screen.WriteAt(79, 25, 7, "abcd");
     EXPECT_EQ('a', cell(79, 25).code);
     EXPECT_EQ('b', cell(80, 25).code);
     EXPECT_EQ(' ', cell(1, 1).code);  // no wrap to the top
@@ -77,12 +79,12 @@ TEST_F(MentakScreen, WriteAtPlacesBytesAndWraps) {
 
 TEST_F(MentakScreen, OverwritingHalfACharacterBlanksTheOtherHalf) {
     const std::string kanji = platform::utf8ToCp932("測定");
-    WriteAt(10, 5, 7, kanji);  // columns 10-13
-    WriteAt(11, 5, 7, "x");
+    screen.WriteAt(10, 5, 7, kanji);  // columns 10-13
+    screen.WriteAt(11, 5, 7, "x");
     EXPECT_EQ(' ', cell(10, 5).code);
     EXPECT_EQ(CellHalf::Single, cell(10, 5).half);
     EXPECT_EQ('x', cell(11, 5).code);
-    WriteAt(12, 5, 7, "y");
+    screen.WriteAt(12, 5, 7, "y");
     EXPECT_EQ('y', cell(12, 5).code);
     EXPECT_EQ(' ', cell(13, 5).code);
     EXPECT_EQ(CellHalf::Single, cell(13, 5).half);
@@ -99,8 +101,8 @@ TEST_F(MentakScreen, DrawBoxStyles) {
         {0, {0x20, 0x20, 0x20, 0x20}, 0x20, 0x20},
     };
     for (const Case& c : cases) {
-        FillScreen(0xA5, 2);
-        DrawBox(3, 5, 4, 2, 2, c.style);
+        screen.FillScreen(0xA5, 2);
+        screen.DrawBox(3, 5, 4, 2, 2, c.style);
         // Frame on columns 2 and 7, rows 4 and 7.
         EXPECT_EQ(c.corners[0], cell(2, 4).code);
         EXPECT_EQ(c.corners[1], cell(7, 4).code);
@@ -124,7 +126,7 @@ TEST_F(MentakScreen, DrawBoxStyles) {
         EXPECT_EQ(0xA5, cell(1, 5).code);
     }
     // A box whose blanking reaches past the screen's edge stays on the screen.
-    DrawBox(2, 2, 78, 23, 2, 2);
+    screen.DrawBox(2, 2, 78, 23, 2, 2);
     EXPECT_EQ(0x9C, cell(1, 1).code);
     EXPECT_EQ(0x9D, cell(80, 1).code);
     EXPECT_EQ(0x9E, cell(1, 25).code);
@@ -133,40 +135,40 @@ TEST_F(MentakScreen, DrawBoxStyles) {
 
 TEST_F(MentakScreen, RegionsScrollAndComeBackPartByPart) {
     for (int row = 1; row <= 4; ++row)
-        WriteAt(1, row, 7, std::string(1, static_cast<char>('0' + row)));
-    WriteAt(1, 2, 16, "2");
-    SaveRegion(1, 1, 2, 4);
-    ScrollRegionUp(1, 1, 2, 4);
+        screen.WriteAt(1, row, 7, std::string(1, static_cast<char>('0' + row)));
+    screen.WriteAt(1, 2, 16, "2");
+    screen.SaveRegion(1, 1, 2, 4);
+    screen.ScrollRegionUp(1, 1, 2, 4);
     EXPECT_EQ('2', cell(1, 1).code);
     EXPECT_EQ('4', cell(1, 3).code);
     EXPECT_EQ(' ', cell(1, 4).code);
-    ScrollRegionDown(1, 1, 2, 4);
+    screen.ScrollRegionDown(1, 1, 2, 4);
     EXPECT_EQ(' ', cell(1, 1).code);
     EXPECT_EQ('2', cell(1, 2).code);
     EXPECT_EQ(0x26, cell(1, 2).attr);
     // Characters come back without the attributes, and the other way round.
-    WriteAt(1, 1, 3, "x");
-    RestoreRegion(1, 1, 2, 4, RegionPart::Characters);
+    screen.WriteAt(1, 1, 3, "x");
+    screen.RestoreRegion(1, 1, 2, 4, RegionPart::Characters);
     EXPECT_EQ('1', cell(1, 1).code);
     EXPECT_EQ(3, cell(1, 1).attr);
-    RestoreRegion(1, 1, 2, 4, RegionPart::Attributes);
+    screen.RestoreRegion(1, 1, 2, 4, RegionPart::Attributes);
     EXPECT_EQ(7, cell(1, 1).attr);
     // A region beyond the screen is clipped.
-    SaveRegion(70, 20, 200, 40);
-    ScrollRegionUp(70, 20, 200, 40);
-    RestoreRegion(70, 20, 200, 40);
+    screen.SaveRegion(70, 20, 200, 40);
+    screen.ScrollRegionUp(70, 20, 200, 40);
+    screen.RestoreRegion(70, 20, 200, 40);
 }
 
 TEST_F(MentakScreen, KeysWithoutACharacterReadAsZeroThenScan) {
     platform::setKeyScript("a{ROLLUP}{ESC}{RET}{x00}");
-    EXPECT_EQ('a', ReadKey());
-    EXPECT_EQ(0, ReadKey());
-    EXPECT_EQ(0x36, ReadKey());
-    EXPECT_EQ(0x1B, ReadKey());
-    EXPECT_EQ(0x0D, ReadKey());
+    EXPECT_EQ('a', screen.ReadKey());
+    EXPECT_EQ(0, screen.ReadKey());
+    EXPECT_EQ(0x36, screen.ReadKey());
+    EXPECT_EQ(0x1B, screen.ReadKey());
+    EXPECT_EQ(0x0D, screen.ReadKey());
     // FlushKeys drops a scan code still waiting.
-    EXPECT_EQ(0, ReadKey());
-    FlushKeys();
+    EXPECT_EQ(0, screen.ReadKey());
+    screen.FlushKeys();
     platform::setKeyScript("b");
-    EXPECT_EQ('b', ReadKey());
+    EXPECT_EQ('b', screen.ReadKey());
 }

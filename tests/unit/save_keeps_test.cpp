@@ -22,6 +22,7 @@
 #include "data/FormatReal.h"
 #include "data/SettingsFile.h"
 #include "file_test_support.h"
+#include "shell/FileScreens.h"
 
 using namespace ploxen;
 

@@ -12,6 +12,7 @@
 #include "data/SettingsFile.h"
 #include "file_test_support.h"
 #include "platform/machine/Headless.h"
+#include "shell/FileScreens.h"
 
 using namespace ploxen;
 

@@ -547,14 +547,15 @@ TEST_F(TextScreenTest, WindowTitleNeverCutsATwoByteCharacter) {
     CloseWindow(w);
 }
 
-TEST_F(TextScreenTest, ReadKeyScanGivesScanAndCharacter) {
+TEST_F(TextScreenTest, ReadKeyEventGivesScanAndCharacter) {
     platform::setKeyScript("{ROLLUP}{RET}a{HOME}{ESC}{DOWN}");
-    EXPECT_EQ(ReadKeyScan(), 0x3600);
-    EXPECT_EQ(ReadKeyScan(), 0x1C0D);
-    EXPECT_EQ(ReadKeyScan(), 0xFF61);
-    EXPECT_EQ(ReadKeyScan(), 0x3E00);
-    EXPECT_EQ(ReadKeyScan(), 0x001B);
-    EXPECT_EQ(ReadKeyScan(), 0x3D00);
+    const platform::KeyEvent expected[] = {{0x36, 0x00}, {0x1C, 0x0D}, {0xFF, 0x61},
+                                           {0x3E, 0x00}, {0x00, 0x1B}, {0x3D, 0x00}};
+    for (const platform::KeyEvent& key : expected) {
+        const platform::KeyEvent got = ReadKeyEvent();
+        EXPECT_EQ(got.scan, key.scan);
+        EXPECT_EQ(got.ch, key.ch);
+    }
 }
 
 TEST_F(TextScreenTest, EditingKeysGiveTheTableCodesOnlyWhileRedefined) {

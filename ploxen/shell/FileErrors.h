@@ -3,12 +3,9 @@
 // standard error (UTF-8) and ends the program with exit code 1.
 #pragma once
 
-namespace ploxen {
+#include "data/FileOutcome.h"
 
-enum class ScreenAfterError {
-    Kept,      // attribute 7 before the key; the screen stays as it is
-    GivenBack  // attribute 6 kept; the text screen and graphics are ended after the key
-};
+namespace ploxen {
 
 // The message in red three rows below the cursor row, "filename -> name" in
 // yellow two rows lower.
@@ -23,6 +20,9 @@ enum class ScreenAfterError {
 // error with "<what>を読み込めません: " and the system's reason.
 [[noreturn]] void FatalReadError(const char* what, const char* fileName, int error,
                                  ScreenAfterError after);
+
+// The error screen a failed load or save reported.
+[[noreturn]] void FatalFileOutcome(const FileOutcome& outcome);
 
 // A question about a file: the message in red at (5, 2), "filename -> name"
 // in yellow at (10, 4), the question at (5, 6) with the cursor shown; the key.

@@ -1,4 +1,4 @@
-#include "data/FileErrors.h"
+#include "shell/FileErrors.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +59,15 @@ void FatalReadError(const char* what, const char* fileName, int error, ScreenAft
     const std::string message =
         std::string(what) + "を読み込めません: " + std::strerror(error) + "\n";
     FatalFileError(message.c_str(), fileName, after);
+}
+
+void FatalFileOutcome(const FileOutcome& outcome) {
+    if (outcome.screen == FileOutcome::Screen::Rename) {
+        FatalRenameError(outcome.message.c_str(),
+                         outcome.namesShown ? outcome.fileName.c_str() : nullptr,
+                         outcome.namesShown ? outcome.backupName.c_str() : nullptr);
+    }
+    FatalFileError(outcome.message.c_str(), outcome.fileName.c_str(), outcome.after);
 }
 
 int AskAboutFile(const char* message, const char* fileName, const char* question) {
