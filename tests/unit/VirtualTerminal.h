@@ -37,6 +37,12 @@ class VirtualTerminal {
     bool alternateScreen() const { return altActive_; }
     int bells() const { return bells_; }
     const std::vector<std::string>& unknown() const { return unknown_; }
+    // The sequences it did not know, in one line for a failure message.
+    std::string unknownText() const {
+        std::string s;
+        for (const std::string& u : unknown_) s += u + "; ";
+        return s;
+    }
     // A terminal that draws East Asian ambiguous characters two columns wide
     // (xterm -cjk_width): those the C library counts one column that CP932
     // writes in two bytes, the box-drawing ones, and U+FFFD.

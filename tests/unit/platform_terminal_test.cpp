@@ -167,12 +167,6 @@ std::string differences(const vt::VirtualTerminal& a, const vt::VirtualTerminal&
     return out.str();
 }
 
-std::string unknownSequences(const vt::VirtualTerminal& t) {
-    std::string s;
-    for (const std::string& u : t.unknown()) s += u + "; ";
-    return s;
-}
-
 class TerminalDisplayTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -395,8 +389,8 @@ TEST_P(PartialUpdates, EveryStepShowsWhatAFullRedrawShows) {
         live.present(*m);
         const vt::VirtualTerminal full = fullRedraw(*m, setup.columns, setup.rows, setup.type);
         EXPECT_EQ(differences(live.screen, full), "") << "step " << step;
-        EXPECT_EQ(unknownSequences(live.screen), "") << "step " << step;
-        EXPECT_EQ(unknownSequences(full), "") << "step " << step;
+        EXPECT_EQ(live.screen.unknownText(), "") << "step " << step;
+        EXPECT_EQ(full.unknownText(), "") << "step " << step;
         EXPECT_TRUE(live.screen.alternateScreen());
     }
 }
@@ -445,7 +439,7 @@ TEST_F(TerminalDisplayTest, ScreenShowsTextColoursAndBraille) {
     EXPECT_EQ(s.cursorRow(), 1);
     EXPECT_EQ(s.cursorColumn(), 2);
     EXPECT_EQ(s.text(0, 80, 10), std::string(10, ' ')) << "nothing beside the grid";
-    EXPECT_EQ(unknownSequences(s), "");
+    EXPECT_EQ(s.unknownText(), "");
 }
 
 TEST_F(TerminalDisplayTest, CursorModes) {
@@ -724,7 +718,7 @@ TEST_F(TerminalDisplayTest, SmallTerminalGetsAMessageUntilLargeEnough) {
     EXPECT_FALSE(t.display->pollKey(*m, k, 100));
     t.settle();
     EXPECT_NE(t.screen.text(0).find("terminal too small"), std::string::npos);
-    EXPECT_EQ(unknownSequences(t.screen), "");
+    EXPECT_EQ(t.screen.unknownText(), "");
 }
 
 TEST_F(TerminalDisplayTest, RawModesAndTheTerminalGivenBack) {

@@ -178,12 +178,6 @@ std::string differences(const vt::VirtualTerminal& a, const vt::VirtualTerminal&
     return out;
 }
 
-std::string unknownSequences(const vt::VirtualTerminal& t) {
-    std::string s;
-    for (const std::string& u : t.unknown()) s += u + "; ";
-    return s;
-}
-
 class TerminalEnvironment : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -212,7 +206,7 @@ TEST_F(TerminalEnvironment, FramesAndAmbiguousCharactersTakeTheirCells) {
         display->present(*m);
         ASSERT_TRUE(term.waitForText(12, "|"));
         term.with([&](const vt::VirtualTerminal& t) {
-            EXPECT_EQ(unknownSequences(t), "");
+            EXPECT_EQ(t.unknownText(), "");
             // Frame pieces one column each: rounded corners drawn square, and
             // in ASCII where box drawing would take two columns.
             EXPECT_EQ(cellText(t, 3, 10), wide ? "+/1" : "┌/1");
@@ -293,7 +287,7 @@ TEST_F(TerminalEnvironment, PartialUpdatesInAWideTerminalShowTheFullRedraw) {
             },
             3000);
         EXPECT_TRUE(same) << diff;
-        live.with([](const vt::VirtualTerminal& t) { EXPECT_EQ(unknownSequences(t), ""); });
+        live.with([](const vt::VirtualTerminal& t) { EXPECT_EQ(t.unknownText(), ""); });
         redraw->close();
     }
     display->close();
