@@ -46,6 +46,9 @@ class Pane {
     explicit Pane(const std::string& line, int columns = 80, int rows = 25) {
         const std::string script = folder_.file("run.sh");
         const std::string q = harness::shellQuoted(folder_.path());
+        // After the program: its status and the terminal's modes are written,
+        // and the pane stays until the server is killed, so that its last
+        // screen can still be read.
         harness::writeFile(
             script,
             "sh -c 'echo $$ > \"$0/pid\"; eval \"$1\"' " + q + " " + harness::shellQuoted(line) +
@@ -53,7 +56,7 @@ class Pane {
                 "stty -a | tr ' ;' '\\n\\n' | grep -x -e isig -e -isig -e icanon -e -icanon "
                 "-e echo -e -echo | tr '\\n' ' ' > " +
                 q + "/modes\necho $status > " + q + "/status.tmp && mv " + q + "/status.tmp " + q +
-                "/status\necho \"status $status\"\nexec sleep 600\n");
+                "/status\necho \"status $status\"\nexec tail -f /dev/null\n");
         tmux("new-session -d -s pane -x " + std::to_string(columns) + " -y " +
              std::to_string(rows) + " " +
              harness::shellQuoted("sh " + harness::shellQuoted(script)));
