@@ -16,6 +16,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "Exec.h"
+
 namespace harness {
 
 std::string builtProgram(const std::string& name) { return std::string(BUILD_DIR) + "/" + name; }
@@ -77,18 +79,7 @@ RunResult runAt(const std::string& path, const std::string& prefix,
             setenv((prefix + "_SNAP").c_str(), options.snapDir.c_str(), 1);
         else
             unsetenv((prefix + "_SNAP").c_str());
-        for (const auto& [k, v] : options.env) {
-            if (v.empty())
-                unsetenv(k.c_str());
-            else
-                setenv(k.c_str(), v.c_str(), 1);
-        }
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(path.c_str()));
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(path.c_str(), argv.data());
-        _exit(127);
+        testexec::execWith(path, args, options.env);
     }
     close(outPipe[1]);
     close(errPipe[1]);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Exec.h"
 #include "Harness.h"
 #include "Wait.h"
 #include "platform/host/Png.h"
@@ -56,17 +57,7 @@ class Child {
             dup2(out, 1);
             dup2(err, 2);
             if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-            for (const auto& [k, v] : env) {
-                if (v.empty())
-                    unsetenv(k.c_str());
-                else
-                    setenv(k.c_str(), v.c_str(), 1);
-            }
-            std::vector<char*> argv{const_cast<char*>(path.c_str())};
-            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(path.c_str(), argv.data());
-            _exit(127);
+            testexec::execWith(path, args, env);
         }
     }
     ~Child() {

@@ -36,6 +36,7 @@
 #include <thread>
 #include <vector>
 
+#include "Exec.h"
 #include "Wait.h"
 
 namespace testpty {
@@ -123,17 +124,7 @@ class Pty {
             setsid();
             ioctl(slave_, TIOCSCTTY, 0);
             for (int fd = 0; fd < 3; ++fd) dup2(slave_, fd);
-            for (const auto& [k, v] : env) {
-                if (v.empty())
-                    unsetenv(k.c_str());
-                else
-                    setenv(k.c_str(), v.c_str(), 1);
-            }
-            std::vector<char*> argv{const_cast<char*>(path.c_str())};
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(path.c_str(), argv.data());
-            _exit(127);
+            testexec::execWith(path, args, env);
         }
         return child_;
     }

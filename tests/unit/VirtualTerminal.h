@@ -4,7 +4,9 @@
 // know are collected in `unknown` instead of being skipped silently.
 #pragma once
 #include <algorithm>
+#include <clocale>
 #include <cstddef>
+#include <cstdlib>
 #include <cwchar>
 #include <string>
 #include <string_view>
@@ -13,6 +15,16 @@
 #include "platform/host/Cp932.h"
 
 namespace vt {
+
+// What a terminal display under test starts from: the C.UTF-8 locale, in which
+// the display and this terminal measure characters alike, and no size or
+// ESC delay from the environment.
+inline void useTestTerminalEnvironment() {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    unsetenv("LINES");
+    unsetenv("COLUMNS");
+    unsetenv("ESCDELAY");
+}
 
 struct Cell {
     char32_t ch = U' ';

@@ -169,13 +169,7 @@ std::string differences(const vt::VirtualTerminal& a, const vt::VirtualTerminal&
 
 class TerminalDisplayTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        // The display and the virtual terminal measure characters in this locale.
-        std::setlocale(LC_CTYPE, "C.UTF-8");
-        unsetenv("LINES");
-        unsetenv("COLUMNS");
-        unsetenv("ESCDELAY");
-    }
+    void SetUp() override { vt::useTestTerminalEnvironment(); }
 
     static vt::VirtualTerminal fullRedraw(const Machine& m, int columns, int rows,
                                           const char* type = "xterm-256color") {

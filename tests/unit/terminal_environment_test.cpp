@@ -180,12 +180,7 @@ std::string differences(const vt::VirtualTerminal& a, const vt::VirtualTerminal&
 
 class TerminalEnvironment : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::setlocale(LC_CTYPE, "C.UTF-8");
-        unsetenv("LINES");
-        unsetenv("COLUMNS");
-        unsetenv("ESCDELAY");
-    }
+    void SetUp() override { vt::useTestTerminalEnvironment(); }
 };
 
 // Every column of the menu holds what the text memory says, in a terminal of
