@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "data/FileSet.h"
 #include "data/FormatReal.h"
@@ -24,8 +26,8 @@ constexpr const char* kWriteError = "データをファイルに書き込めま�
 
 // A line holding a pair has a comma; any other non-comment line is no pair but
 // keeps its place in the line numbering.
-bool HoldsPair(const std::string& line) {
-    return !IsCommentLine(line) && line.find(',') != std::string::npos;
+bool HoldsPair(std::string_view line) {
+    return !IsCommentLine(line) && line.find(',') != std::string_view::npos;
 }
 
 std::string PairLine(double x, double y, int width, int decimals) {
@@ -66,8 +68,8 @@ FileOutcome ReadDataFile(const char* name, int slot) {
     int count = 0;
     LineReader reader(file);
     for (LineMark n = 1; count < kPairCapacity && reader.next(); ++n) {
+        if (!HoldsPair(reader.text())) continue;
         const std::string& line = reader.line();
-        if (!HoldsPair(line)) continue;
         t.x[count] = ConvertReal(line.c_str());
         t.y[count] = ConvertReal(line.c_str() + line.find(',') + 1);
         t.pointLine[count] = MarkFor(n, false);
@@ -112,7 +114,7 @@ struct SavePlan {
 void PlanSave(LineReader& reader, const DataTable& t, int used, SavePlan& plan) {
     for (LineMark n = 1; reader.next(); ++n) {
         plan.lines = n;
-        if (!HoldsPair(reader.line())) continue;
+        if (!HoldsPair(reader.text())) continue;
         for (int i = 0; i < used; ++i) {
             if (LineOf(t.pointLine[i]) == n) {
                 plan.found[i] = true;
@@ -164,7 +166,9 @@ FileOutcome RewriteDataFile(const char* name, int slot, SaveQuestions& questions
     }
 
     SavePlan plan;
+    std::vector<CommentRun> runs;
     LineReader planReader(rewrite.source());
+    planReader.NoteCommentRuns(&runs);
     PlanSave(planReader, t, used, plan);
     bool readFailed = planReader.failed();
     // A file that cannot be read twice (a pipe) is rewritten only when it was
@@ -185,8 +189,19 @@ FileOutcome RewriteDataFile(const char* name, int slot, SaveQuestions& questions
         }
     };
     LineReader reader(rewrite.source());
-    for (LineMark n = 1; reader.next(); ++n) {
-        const std::string& line = reader.line();
+    std::size_t nextRun = 0;
+    for (LineMark n = 1;; ++n) {
+        // Long runs of comment lines are copied as they stand, a run at a time.
+        while (nextRun < runs.size() && runs[nextRun].firstLine < n) ++nextRun;
+        if (nextRun < runs.size() && reader.AtRun(runs[nextRun])) {
+            const CommentRun& run = runs[nextRun++];
+            if (!reader.CopyRun(run, out)) break;
+            n += run.lines - 1;
+            outLine += run.lines;
+            continue;
+        }
+        if (!reader.next()) break;
+        const std::string_view line = reader.text();
         if (IsCommentLine(line)) {
             reader.CopyLine(out);
             ++outLine;

@@ -108,9 +108,10 @@ FileOutcome ReadSettingsFile(const char* name, int slot) {
         std::strcmp(name, fs->settingsFileName) == 0 ? IdentityOf(fileno(file)) : FileIdentity{};
     LineReader reader(file);
     for (LineMark n = 1; reader.next(); ++n) {
+        if (IsCommentLine(reader.text())) continue;
         const std::string& line = reader.line();
         std::size_t valueStart = 0;
-        const int key = IsCommentLine(line) ? -1 : KeyOfLine(line, valueStart);
+        const int key = KeyOfLine(line, valueStart);
         if (key < 0) continue;
         StoreValue(s, key, line.c_str() + valueStart, line.size() - valueStart);
         s.keyLine[key] = n <= kLastMarkedLine ? -n : 0;
@@ -177,11 +178,11 @@ FileOutcome RewriteSettingsFile(const char* name, int slot, SaveQuestions& quest
         OutputFile& out = rewrite.output();
         LineReader reader(rewrite.source());
         while (reader.next()) {
-            const std::string& line = reader.line();
-            if (IsCommentLine(line)) {
+            if (IsCommentLine(reader.text())) {
                 reader.CopyLine(out);
                 continue;
             }
+            const std::string& line = reader.line();
             std::size_t valueStart = 0;
             const int key = KeyOfLine(line, valueStart);
             if (key < 0) continue;

@@ -7,6 +7,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -34,10 +35,7 @@ constexpr char kCtrlZ = 0x1A;
 // The block has room for one more group of 64 bytes, so that the last
 // group is marked whole.
 LineReader::LineReader(std::FILE* file)
-    : file_(file), block_(kBlockBytes + 64), marks_(kBlockBytes / 64) {
-    line_.reserve(256);
-}
-
+    : descriptor_(fileno(file)), block_(kBlockBytes + 64), marks_(kBlockBytes / 64) {}
 namespace {
 
 // The line feeds, carriage returns and Ctrl-Z among 64 bytes, a bit each.
@@ -102,13 +100,24 @@ void MarkBlock(const char* bytes, uint64_t* marks, std::size_t words) {
 
 // The block is marked once, 64 bytes at a time, where its lines end or a
 // carriage return stands: finding them line by line took most of the time
-// for a file of many short lines.
+// for a file of many short lines. The file is read past stdio: a block is
+// as large as its buffers would be.
 bool LineReader::Fill() {
     if (at_ < end_) return true;
     at_ = 0;
-    ++fills_;
-    end_ = std::fread(block_.data(), 1, kBlockBytes, file_);
-    if (end_ == 0 && std::ferror(file_) != 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
+    end_ = 0;
+    blockStart_ = nextRead_;
+    for (;;) {
+        const ssize_t got = read(descriptor_, block_.data(), kBlockBytes);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            if (error_ == 0) error_ = errno != 0 ? errno : EIO;
+            return false;
+        }
+        end_ = static_cast<std::size_t>(got);
+        break;
+    }
+    nextRead_ += end_;
     const std::size_t words = (end_ + 63) / 64;
     MarkBlock(block_.data(), marks_.data(), words);
     // Past the bytes read stand those of an earlier block.
@@ -127,24 +136,87 @@ std::size_t LineReader::NextMark() const {
     return 64 * word + static_cast<std::size_t>(__builtin_ctzll(bits));
 }
 
+const std::string& LineReader::line() const {
+    if (!lineHeld_) {
+        line_.assign(text_.data(), text_.size());
+        lineHeld_ = true;
+    }
+    return line_;
+}
+
+void LineReader::EndRun() {
+    if (run_.lines > 0 && run_.bytes >= kLeastRunBytes && runs_ != nullptr &&
+        runs_->size() < kMostRuns) {
+        runs_->push_back(run_);
+    }
+    run_.lines = 0;
+}
+
+void LineReader::NoteRun(bool asWritten, uint64_t start, uint64_t bytes) {
+    if (!asWritten || !IsCommentLine(text_)) {
+        EndRun();
+        return;
+    }
+    if (run_.lines == 0) run_ = CommentRun{lineNumber_, 0, start, 0};
+    ++run_.lines;
+    run_.bytes += bytes;
+}
+
 bool LineReader::next() {
-    line_.clear();
+    text_ = {};
+    lineHeld_ = false;
     rawLength_ = 0;
     if (restPending_) PassRest(nullptr);
-    if (ended_) return false;
-    const std::size_t start = at_;
-    const unsigned fills = fills_;
+    if (!ended_ && at_ == end_ && !Fill()) ended_ = true;
+    if (ended_) {
+        EndRun();
+        return false;
+    }
+    // Most lines stand whole in the block, ended by CR LF or a line feed.
+    const char* const bytes = block_.data() + at_;
+    const std::size_t length = end_ - at_;
+    const std::size_t found = NextMark() - at_;
+    if (found <= kKeptBytes && found < length) {
+        const uint64_t start = blockStart_ + at_;
+        if (bytes[found] == '\r' && found + 1 < length && bytes[found + 1] == '\n') {
+            text_ = std::string_view(bytes, found);
+            at_ += found + 2;
+            rawLength_ = found + 2;
+            NoteLine(true, start, found + 2);
+            return true;
+        }
+        if (bytes[found] == '\n') {
+            text_ = std::string_view(bytes, found);
+            at_ += found + 1;
+            NoteLine(false, start, 0);
+            return true;
+        }
+    }
+    return NextInPieces();
+}
+
+bool LineReader::NextInPieces() {
+    line_.clear();
+    const uint64_t start = blockStart_ + at_;
     bool any = false;
+    bool strayReturn = false;  // a carriage return not right before the line feed
+    bool returnLast = false;   // the last block ended in a carriage return
     while (at_ < end_ || Fill()) {
         const char* const bytes = block_.data() + at_;
         const std::size_t length = end_ - at_;
         const std::size_t found = NextMark() - at_;
         const std::size_t room = kKeptBytes - line_.size();
+        const bool returnBefore = returnLast;
+        returnLast = false;
+        if (returnBefore && (found > 0 || bytes[0] != '\n')) strayReturn = true;
         if (found > room) {
             // The first byte not held stays unread: it begins the rest.
             line_.append(bytes, room);
             at_ += room;
             restPending_ = true;
+            text_ = line_;
+            lineHeld_ = true;
+            NoteLine(false, start, 0);
             return true;
         }
         line_.append(bytes, found);
@@ -152,20 +224,34 @@ bool LineReader::next() {
         at_ += found;
         if (found == length) continue;  // the block is used up
         ++at_;
+        bool crLf = returnBefore && found == 0;
         if (bytes[found] == '\r') {
-            // Most lines end in CR LF: the line feed is taken with its CR.
-            if (at_ == end_ || block_[at_] != '\n') continue;
+            // The line feed is taken with its CR.
+            if (at_ == end_) {
+                returnLast = true;
+                continue;
+            }
+            if (block_[at_] != '\n') {
+                strayReturn = true;
+                continue;
+            }
             ++at_;
+            crLf = true;
         } else if (bytes[found] == kCtrlZ) {
             break;
         }
-        // A line that stood in the block as its text, CR and LF is copied as it stood.
-        if (fills_ == fills && at_ - start == line_.size() + 2 && block_[at_ - 2] == '\r')
-            rawLength_ = at_ - start;
+        text_ = line_;
+        lineHeld_ = true;
+        NoteLine(crLf && !strayReturn, start, blockStart_ + at_ - start);
         return true;
     }
     ended_ = true;
-    return any;
+    EndRun();
+    if (!any) return false;
+    text_ = line_;
+    lineHeld_ = true;
+    NoteLine(false, start, 0);
+    return true;
 }
 
 void LineReader::PassRest(OutputFile* out) {
@@ -191,9 +277,38 @@ void LineReader::CopyLine(OutputFile& out) {
         rawLength_ = 0;
         return;
     }
-    out.Write(line_);
+    out.Write(text_);
     if (restPending_) PassRest(&out);
     out.Write("\r\n");
+}
+
+bool LineReader::AtRun(const CommentRun& run) const {
+    return !ended_ && !restPending_ && lineNumber_ + 1 == run.firstLine &&
+           blockStart_ + at_ == run.offset;
+}
+
+bool LineReader::CopyRun(const CommentRun& run, OutputFile& out) {
+    EndRun();
+    text_ = {};
+    lineHeld_ = false;
+    rawLength_ = 0;
+    if (!out.CopyFrom(descriptor_, run.offset, run.bytes)) {
+        if (error_ == 0) error_ = EIO;
+        return false;
+    }
+    const uint64_t after = run.offset + run.bytes;
+    if (after <= blockStart_ + end_) {
+        at_ = static_cast<std::size_t>(after - blockStart_);
+    } else {
+        if (lseek(descriptor_, static_cast<off_t>(after), SEEK_SET) < 0) {
+            if (error_ == 0) error_ = errno;
+            return false;
+        }
+        at_ = end_ = 0;
+        blockStart_ = nextRead_ = after;
+    }
+    lineNumber_ += run.lines;
+    return true;
 }
 
 namespace {
@@ -207,8 +322,6 @@ locale_t CLocale() {
 }
 
 }  // namespace
-
-bool IsCommentLine(const std::string& line) { return !line.empty() && line[0] == '*'; }
 
 double ConvertReal(const char* text) {
     const char* p = text;
@@ -250,7 +363,7 @@ int16_t ConvertInteger(const char* text) {
 }
 
 OutputFile::~OutputFile() {
-    if (file_ != nullptr) std::fclose(file_);
+    if (descriptor_ >= 0) close(descriptor_);
 }
 
 bool OutputFile::Create(const char* name) {
@@ -259,27 +372,131 @@ bool OutputFile::Create(const char* name) {
 }
 
 bool OutputFile::Adopt(int descriptor) {
-    file_ = fdopen(descriptor, "wb");
+    if (descriptor < 0) return false;
+    if (descriptor_ >= 0) close(descriptor_);
+    descriptor_ = descriptor;
     failed_ = false;
-    if (file_ == nullptr) {
-        close(descriptor);
-        return false;
-    }
-    // Written in blocks of the reader's size rather than stdio's 4 KB: a save
-    // of a large file made a system call for every 4 KB.
-    std::setvbuf(file_, nullptr, _IOFBF, kBlockBytes);
+    copyByKernel_ = true;
+    used_ = 0;
+    written_ = sent_ = sentBefore_ = 0;
+    // Written in blocks of the reader's size: a save of a large file made a
+    // system call for every 4 KB with stdio's buffer.
+    buffer_.resize(kBlockBytes);
     return true;
 }
 
+namespace {
+
+// A file is sent to the disk in parts of this size as it is written.
+constexpr uint64_t kSendBytes = 8 * 1024 * 1024;
+
+bool WriteWhole(int descriptor, const char* bytes, std::size_t length) {
+    while (length > 0) {
+        const ssize_t written = write(descriptor, bytes, length);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        length -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+}  // namespace
+
+// The parts written are sent to the disk as the file grows, and the one
+// before is waited for: the sync at the end finds little left to write,
+// and a large save holds no more than two parts in the page cache unwritten.
+// Failures here are left to the sync, which reports them.
+void OutputFile::SendToDisk() {
+#if defined(SYNC_FILE_RANGE_WRITE) && !defined(__EMSCRIPTEN__)
+    if (written_ - sent_ < kSendBytes) return;
+    if (sent_ > sentBefore_) {
+        sync_file_range(descriptor_, static_cast<off_t>(sentBefore_),
+                        static_cast<off_t>(sent_ - sentBefore_),
+                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                            SYNC_FILE_RANGE_WAIT_AFTER);
+    }
+    sync_file_range(descriptor_, static_cast<off_t>(sent_), static_cast<off_t>(written_ - sent_),
+                    SYNC_FILE_RANGE_WRITE);
+    sentBefore_ = sent_;
+    sent_ = written_;
+#endif
+}
+
+bool OutputFile::WriteOut(const char* bytes, std::size_t length) {
+    if (!WriteWhole(descriptor_, bytes, length)) return false;
+    written_ += length;
+    SendToDisk();
+    return true;
+}
+
+bool OutputFile::Flush() {
+    if (used_ > 0 && !failed_ && !WriteOut(buffer_.data(), used_)) failed_ = true;
+    used_ = 0;
+    return !failed_;
+}
+
 void OutputFile::Write(std::string_view bytes) {
-    if (file_ == nullptr || failed_ || bytes.empty()) return;
-    // The file is this object's alone: no lock taken for each line.
-    if (fwrite_unlocked(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
+    if (descriptor_ < 0 || failed_ || bytes.empty()) return;
+    if (bytes.size() > buffer_.size() - used_) {
+        if (!Flush()) return;
+        if (bytes.size() >= buffer_.size()) {
+            if (!WriteOut(bytes.data(), bytes.size())) failed_ = true;
+            return;
+        }
+    }
+    std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
 }
 
 void OutputFile::WriteLine(std::string_view text) {
     Write(text);
     Write("\r\n");
+}
+
+// The kernel copies between the files where it can, without the bytes
+// passing through the program (and a file system that shares blocks between
+// files shares them); otherwise they are read and written here.
+bool OutputFile::CopyFrom(int descriptor, uint64_t offset, uint64_t length) {
+    if (descriptor_ < 0 || failed_) return true;
+    if (!Flush()) return true;
+    while (length > 0) {
+        const std::size_t part = static_cast<std::size_t>(std::min<uint64_t>(length, kSendBytes));
+        ssize_t got = -1;
+#if !defined(__EMSCRIPTEN__)
+        if (copyByKernel_) {
+            off_t from = static_cast<off_t>(offset);
+            got = copy_file_range(descriptor, &from, descriptor_, nullptr, part, 0);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                            errno == EOPNOTSUPP || errno == ENOTSUP || errno == EBADF)) {
+                copyByKernel_ = false;
+            } else if (got < 0) {
+                failed_ = true;
+                return true;
+            } else if (got > 0) {
+                written_ += static_cast<uint64_t>(got);
+                SendToDisk();
+            }
+        }
+#else
+        copyByKernel_ = false;
+#endif
+        if (!copyByKernel_) {
+            got = pread(descriptor, buffer_.data(), std::min(part, buffer_.size()),
+                        static_cast<off_t>(offset));
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) return false;
+            if (got > 0 && !WriteOut(buffer_.data(), static_cast<std::size_t>(got))) {
+                failed_ = true;
+                return true;
+            }
+        }
+        if (got == 0) return false;  // the file ended before the bytes
+        offset += static_cast<uint64_t>(got);
+        length -= static_cast<uint64_t>(got);
+    }
+    return true;
 }
 
 namespace {
@@ -290,11 +507,10 @@ bool Synced(int descriptor) { return fsync(descriptor) == 0 || errno == EINVAL; 
 }  // namespace
 
 bool OutputFile::Finish() {
-    if (file_ == nullptr) return false;
-    bool ok = !failed_ && std::fflush(file_) == 0 && std::ferror(file_) == 0;
-    if (ok && !Synced(fileno(file_))) ok = false;
-    if (std::fclose(file_) != 0) ok = false;
-    file_ = nullptr;
+    if (descriptor_ < 0) return false;
+    bool ok = Flush() && Synced(descriptor_);
+    if (close(descriptor_) != 0) ok = false;
+    descriptor_ = -1;
     return ok;
 }
 
@@ -547,7 +763,8 @@ FileRewrite::Result FileRewrite::Open() {
     return Result::Done;
 }
 
-bool FileRewrite::Rewind() { return std::fseek(source_, 0, SEEK_SET) == 0; }
+// The readers read past stdio: the descriptor itself goes back.
+bool FileRewrite::Rewind() { return lseek(fileno(source_), 0, SEEK_SET) == 0; }
 
 bool FileRewrite::CopySourceTo(int descriptor) const {
     return CopyContents(fileno(source_), descriptor) && Synced(descriptor);

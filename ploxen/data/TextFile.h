@@ -17,7 +17,7 @@ namespace ploxen {
 
 // A comment line: its first byte is "*". Both formats copy comment lines as
 // they are and read nothing from them.
-bool IsCommentLine(const std::string& line);
+inline bool IsCommentLine(std::string_view line) { return !line.empty() && line[0] == '*'; }
 
 // A decimal real as the files write it: leading blanks skipped, optional sign,
 // digits with an optional point, optional exponent; stops at the first byte that
@@ -28,7 +28,9 @@ double ConvertReal(const char* text);
 int16_t ConvertInteger(const char* text);
 
 // A file being written: every write and the close are checked, and the data
-// are on the disk (fsync) before Finish reports success.
+// are on the disk (fsync) before Finish reports success. A large file is sent
+// to the disk while it is written, so that the sync at the end has little
+// left to wait for.
 class OutputFile {
   public:
     OutputFile() = default;
@@ -44,20 +46,42 @@ class OutputFile {
     void Write(std::string_view bytes);
     // The text and CR LF.
     void WriteLine(std::string_view text);
+    // Appends `length` bytes of another file from `offset` on, as they stand;
+    // false when that file ends before them or cannot be read.
+    bool CopyFrom(int descriptor, uint64_t offset, uint64_t length);
     // Flushes, syncs and closes; false when anything written since the file was
     // opened failed.
     bool Finish();
-    bool IsOpen() const { return file_ != nullptr; }
+    bool IsOpen() const { return descriptor_ >= 0; }
 
   private:
-    std::FILE* file_ = nullptr;
+    bool Flush();
+    bool WriteOut(const char* bytes, std::size_t length);
+    void SendToDisk();
+
+    int descriptor_ = -1;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
     bool failed_ = false;
+    bool copyByKernel_ = true;  // copy_file_range works between these files
+    uint64_t written_ = 0;      // bytes handed to the system
+    uint64_t sent_ = 0;         // of them, those already sent to the disk
+    uint64_t sentBefore_ = 0;   // the end of the part sent before that
 };
 
 // The identity of an open file (FileIdentity::known false when fstat fails).
 FileIdentity IdentityOf(int descriptor);
 // The same file, unchanged: identity, size and modification time agree.
 bool SameFileState(const FileIdentity& a, const FileIdentity& b);
+
+// A run of comment lines that stand in the file as a save writes them, each
+// its text, CR and LF: the save copies the run as it stands, in one step.
+struct CommentRun {
+    LineMark firstLine;  // the number of its first line
+    LineMark lines;
+    uint64_t offset;  // where it starts in the file
+    uint64_t bytes;
+};
 
 // Reads lines: a line feed ends a line, carriage returns are dropped, a Ctrl-Z
 // byte (or the end of the file) ends the file; a last line without a line feed
@@ -68,19 +92,34 @@ bool SameFileState(const FileIdentity& a, const FileIdentity& b);
 class LineReader {
   public:
     static constexpr std::size_t kKeptBytes = 4096;
+    // Runs shorter than this are copied line by line; at most kMostRuns are noted.
+    static constexpr uint64_t kLeastRunBytes = 64 * 1024;
+    static constexpr std::size_t kMostRuns = 4096;
 
+    // Reads the file from where it stands, which is its start when runs are noted.
     explicit LineReader(std::FILE* file);
+    // Notes the runs of comment lines of kLeastRunBytes or more from here on.
+    void NoteCommentRuns(std::vector<CommentRun>* runs) { runs_ = runs; }
     // The next line without its line end; false when the file has ended.
     bool next();
-    // The line's first bytes, at most kKeptBytes of them.
-    const std::string& line() const { return line_; }
+    // The line's first bytes, at most kKeptBytes of them; valid until the next
+    // call of next(), CopyLine or CopyRun.
+    std::string_view text() const { return text_; }
+    // The same bytes as a string.
+    const std::string& line() const;
     // The line goes on past the bytes held, and its rest is still unread.
     bool cut() const { return restPending_; }
     // Writes the whole line as read (carriage returns dropped) and CR LF. A cut
     // line's rest is read from the file as it is written: copy a line once.
     void CopyLine(OutputFile& out);
+    // The next line to be read is the first line of the run, where it was
+    // when the run was noted.
+    bool AtRun(const CommentRun& run) const;
+    // Copies the run (the next lines, AtRun) to out as it stands and goes on
+    // after it; false when the file does not hold it any more.
+    bool CopyRun(const CommentRun& run, OutputFile& out);
     // A read error occurred (the lines read so far are not the whole file).
-    bool failed() const { return std::ferror(file_) != 0; }
+    bool failed() const { return error_ != 0; }
     // The system's error number of the failed read.
     int error() const { return error_; }
 
@@ -90,21 +129,38 @@ class LineReader {
     // The offset in the block of the first line feed, carriage return or
     // Ctrl-Z from at_ on, or end_ when there is none.
     std::size_t NextMark() const;
+    // A line that is not all in the block with its line end, or holds a
+    // carriage return, or is cut: it is put together in line_.
+    bool NextInPieces();
     // Passes over the rest of a cut line up to its line end, writing it to
     // out unless that is null.
     void PassRest(OutputFile* out);
+    // Notes a line read: whether it stands in the file as its text, CR and
+    // LF, and where; a run of comment lines grows or ends with it.
+    void NoteLine(bool asWritten, uint64_t start, uint64_t bytes) {
+        ++lineNumber_;
+        if (runs_ != nullptr) NoteRun(asWritten, start, bytes);
+    }
+    void NoteRun(bool asWritten, uint64_t start, uint64_t bytes);
+    void EndRun();
 
-    std::FILE* file_;
+    int descriptor_;
     std::vector<char> block_;
     std::vector<uint64_t> marks_;  // a bit for each line feed, carriage return and Ctrl-Z
     std::size_t at_ = 0;           // the next byte of the block
     std::size_t end_ = 0;          // the bytes of the block read
-    std::string line_;
+    uint64_t blockStart_ = 0;      // the block's offset in the file, from where reading began
+    uint64_t nextRead_ = 0;        // the offset the next read gets
+    std::string_view text_;
+    mutable std::string line_;
+    mutable bool lineHeld_ = false;  // line_ holds text_
     bool ended_ = false;
     bool restPending_ = false;
-    unsigned fills_ = 0;         // blocks read
     std::size_t rawLength_ = 0;  // the line as it stands before at_, CR LF included; 0 when not so
     int error_ = 0;
+    LineMark lineNumber_ = 0;  // lines read
+    std::vector<CommentRun>* runs_ = nullptr;
+    CommentRun run_{};  // the run being noted; no lines when there is none
 };
 
 // The name with its extension (what follows the last "." of the file's own
