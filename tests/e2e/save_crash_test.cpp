@@ -36,7 +36,13 @@ const SaveKind kKinds[] = {
      "4{RET}{RIGHT}{DOWN}{DOWN}50{ESC}5{RET}{SNAP:before}1{RET}{SNAP:after}x{ESC}{ESC}"},
 };
 
-const std::string kData = "* measured\r\n1 , 1\r\n2 , 4\r\n* last comment\r\n";
+// A log of comment lines long enough that the save copies it in one step
+// (the kernel's copy between the files), then the pairs.
+const std::string kData = [] {
+    std::string data = "* measured\r\n";
+    for (int i = 0; data.size() < 70000; ++i) data += "* log line " + std::to_string(i) + "\r\n";
+    return data + "1 , 1\r\n2 , 4\r\n* last comment\r\n";
+}();
 const std::string kOlderData = "* the version before\r\n1 , 1\r\n";
 const std::string kOlderSettings = "* the version before\r\nsx=1\r\n";
 

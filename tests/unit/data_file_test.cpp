@@ -533,6 +533,184 @@ TEST(LineReader, ReadsAndCopiesWhatAReadingByteByByteFinds) {
     }
 }
 
+// The runs of comment lines a reading byte by byte finds: lines that stand
+// in the text as their bytes, CR and LF (no other carriage return, held
+// whole), beginning with "*", kLeastRunBytes or more of them together.
+std::vector<CommentRun> RunsByteByByte(const std::string& text) {
+    std::vector<CommentRun> runs;
+    CommentRun run{};
+    const auto end = [&] {
+        if (run.lines > 0 && run.bytes >= LineReader::kLeastRunBytes) runs.push_back(run);
+        run.lines = 0;
+    };
+    const std::size_t stop = std::min(text.find('\x1A'), text.size());
+    LineMark n = 0;
+    for (std::size_t start = 0; start < stop;) {
+        const std::size_t lineFeed = text.find('\n', start);
+        if (lineFeed == std::string::npos || lineFeed >= stop) break;
+        ++n;
+        const std::string line = text.substr(start, lineFeed + 1 - start);
+        const bool asWritten = line.size() >= 2 && line.find('\r') == line.size() - 2 &&
+                               line.size() - 2 <= LineReader::kKeptBytes;
+        if (asWritten && line[0] == '*') {
+            if (run.lines == 0) run = CommentRun{n, 0, start, 0};
+            ++run.lines;
+            run.bytes += line.size();
+        } else {
+            end();
+        }
+        start = lineFeed + 1;
+    }
+    end();
+    return runs;
+}
+
+bool SameRuns(const std::vector<CommentRun>& a, const std::vector<CommentRun>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.firstLine == y.firstLine && x.lines == y.lines && x.offset == y.offset &&
+               x.bytes == y.bytes;
+    });
+}
+
+// Texts of long runs of comment lines across the reader's blocks, broken by
+// pairs, lines ended by a line feed alone, stray carriage returns, a
+// carriage return as the last byte of a block (before its line feed or not),
+// comment lines too long to hold and a Ctrl-Z.
+std::vector<std::string> RunTexts() {
+    uint32_t seed = 777;
+    const auto random = [&](uint32_t below) {
+        seed = seed * 1103515245 + 12345;
+        return (seed >> 8) % below;
+    };
+    const auto comments = [&](std::size_t bytes) {
+        std::string block;
+        while (block.size() < bytes) block += "*" + std::string(random(120), 'c') + "\r\n";
+        return block;
+    };
+    std::vector<std::string> texts;
+    texts.push_back(comments(300000));
+    std::string mixed;
+    const char* const breaks[] = {"1,2\r\n", "* fed\n", "* stray\r return\r\n", "\r\n",
+                                  "* two\r\r\n", "no pair\r\n"};
+    while (mixed.size() < 900000) {
+        mixed += comments(random(2) ? random(150000) : random(2000));
+        mixed += random(8) == 0 ? "*" + std::string(5000, 'l') + "\r\n" : breaks[random(6)];
+    }
+    texts.push_back(mixed + "*" + std::string(10, 'e'));
+    // 642 lines of 102 bytes, then one whose carriage return is the block's last byte.
+    const std::string lines642 = [] {
+        std::string s;
+        for (int i = 0; i < 642; ++i) s += "*" + std::string(99, 'b') + "\r\n";
+        return s;
+    }();
+    const std::string edge = lines642 + "*" + std::string(50, 'e');
+    texts.push_back(edge + "\r\n" + comments(100000));
+    texts.push_back(edge + "\r" + "*next\r\n" + comments(100000));
+    texts.push_back(comments(100000) + "\x1A" + comments(100000));
+    return texts;
+}
+
+// The runs noted while reading are those the file holds, and copying each
+// run where it starts gives what copying line by line gives.
+TEST(LineReader, NotesLongRunsOfCommentLinesAndCopiesThemAsTheyStand) {
+    const std::vector<std::string> texts = RunTexts();
+    for (std::size_t t = 0; t < texts.size(); ++t) {
+        std::vector<std::string> expectedHeld;
+        std::string expectedCopy;
+        ReadByteByByte(texts[t], expectedHeld, expectedCopy);
+        const std::vector<CommentRun> expectedRuns = RunsByteByByte(texts[t]);
+        harness::TempDir dir;
+        harness::writeFile(dir.file("in.txt"), texts[t]);
+        std::FILE* in = std::fopen(dir.file("in.txt").c_str(), "rb");
+        ASSERT_NE(in, nullptr);
+        std::vector<CommentRun> runs;
+        LineReader noting(in);
+        noting.NoteCommentRuns(&runs);
+        std::size_t lines = 0;
+        while (noting.next()) ++lines;
+        EXPECT_EQ(lines, expectedHeld.size()) << "text " << t;
+        EXPECT_TRUE(SameRuns(runs, expectedRuns)) << "text " << t << ": " << runs.size() << " runs, not "
+                                          << expectedRuns.size();
+        EXPECT_FALSE(expectedRuns.empty()) << "text " << t;
+        ASSERT_EQ(lseek(fileno(in), 0, SEEK_SET), 0);
+        OutputFile out;
+        ASSERT_TRUE(out.Create(dir.file("out.txt").c_str()));
+        LineReader copying(in);
+        std::size_t next = 0, copied = 0;
+        LineMark n = 0;
+        for (;;) {
+            if (next < runs.size() && copying.AtRun(runs[next])) {
+                ASSERT_TRUE(copying.CopyRun(runs[next], out));
+                n += runs[next++].lines;
+                ++copied;
+                continue;
+            }
+            if (!copying.next()) break;
+            ASSERT_LT(static_cast<std::size_t>(n), expectedHeld.size());
+            EXPECT_EQ(copying.line(), expectedHeld[static_cast<std::size_t>(n)]) << "line " << n;
+            copying.CopyLine(out);
+            ++n;
+        }
+        std::fclose(in);
+        ASSERT_TRUE(out.Finish());
+        EXPECT_EQ(copied, runs.size()) << "text " << t;
+        EXPECT_EQ(static_cast<std::size_t>(n), expectedHeld.size()) << "text " << t;
+        EXPECT_TRUE(harness::readFile(dir.file("out.txt")) == expectedCopy) << "text " << t;
+    }
+}
+
+// A copy the kernel cannot make (to a pipe, a device) is made by reading and
+// writing; a failing write is reported by Finish, a source that ends early
+// by the copy itself.
+TEST(OutputFile, CopiesFromAnotherFileWhereverItWrites) {
+    harness::TempDir dir;
+    std::string source;
+    for (int i = 0; i < 30000; ++i) source += "* line " + std::to_string(i) + "\r\n";
+    harness::writeFile(dir.file("source"), source);
+    const int from = open(dir.file("source").c_str(), O_RDONLY);
+    ASSERT_GE(from, 0);
+    const uint64_t offset = 1000, length = source.size() - 2000;
+    {
+        OutputFile out;
+        ASSERT_TRUE(out.Create(dir.file("copy").c_str()));
+        out.Write("head ");
+        EXPECT_TRUE(out.CopyFrom(from, offset, length));
+        out.Write(" tail");
+        ASSERT_TRUE(out.Finish());
+        EXPECT_TRUE(harness::readFile(dir.file("copy")) ==
+                    "head " + source.substr(offset, length) + " tail");
+    }
+    {
+        const std::string fifo = dir.file("fifo");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        ASSERT_GE(fcntl(reader, F_SETPIPE_SZ, 1 << 20), static_cast<int>(length));
+        OutputFile out;
+        ASSERT_TRUE(out.Adopt(open(fifo.c_str(), O_WRONLY)));
+        EXPECT_TRUE(out.CopyFrom(from, offset, length));
+        EXPECT_TRUE(out.Finish());
+        std::string got(length + 1, '\0');
+        EXPECT_EQ(read(reader, got.data(), got.size()), static_cast<ssize_t>(length));
+        got.resize(length);
+        EXPECT_TRUE(got == source.substr(offset, length));
+        close(reader);
+    }
+    {
+        OutputFile out;
+        ASSERT_TRUE(out.Adopt(open("/dev/full", O_WRONLY)));
+        out.CopyFrom(from, 0, source.size());
+        EXPECT_FALSE(out.Finish());
+    }
+    {
+        OutputFile out;
+        ASSERT_TRUE(out.Create(dir.file("short").c_str()));
+        EXPECT_FALSE(out.CopyFrom(from, source.size() - 10, 20));
+        out.Finish();
+    }
+    close(from);
+}
+
 // Lines far longer than the reader holds: a line is what its first bytes say,
 // the numbering goes on after it, and the saver writes it back whole.
 TEST(SaveDataFile, LongLinesAreReadByTheirStartAndSavedWhole) {
@@ -584,6 +762,35 @@ TEST(SaveDataFile, LongLinesAreReadByTheirStartAndSavedWhole) {
         EXPECT_EQ(harness::readFile(path), c.saved) << c.what;
         EXPECT_EQ(harness::readFile(dir.file("long.bak")), c.text) << c.what;
     }
+}
+
+// A file of long comment runs between its pairs is saved with every line in
+// its place: the runs as they stand, an LF-only line among them with CR LF,
+// the touched pair rewritten.
+TEST(SaveDataFile, LongRunsOfCommentLinesAreSavedAsTheyStand) {
+    std::string run;
+    for (int i = 0; run.size() < 100000; ++i) run += "* log line " + std::to_string(i) + "\r\n";
+    const std::string text = run + "1,2\r\n" + run + "* fed\n" + run + "3,4\r\n" + run;
+    const std::string saved =
+        run + "  1.5000 ,   2.0000\r\n" + run + "* fed\r\n" + run + "3,4\r\n" + run;
+    filetest::ResetProgram();
+    harness::TempDir dir;
+    const std::string path = dir.file("runs.DAT");
+    harness::writeFile(path, text);
+    LoadDataFile(path.c_str(), 0);
+    UseFormat(8.4);
+    ASSERT_EQ(Table().count, 2);
+    Table().x[0] = 1.5;
+    MarkLineChanged(Table().pointLine[0]);
+    Save(path);
+    EXPECT_TRUE(harness::readFile(path) == saved);
+    EXPECT_TRUE(harness::readFile(dir.file("runs.bak")) == text);
+    // The marks point at the lines as saved: a second save finds both pairs.
+    Table().y[1] = 5;
+    MarkLineChanged(Table().pointLine[1]);
+    Save(path);
+    EXPECT_TRUE(harness::readFile(path) ==
+                run + "  1.5000 ,   2.0000\r\n" + run + "* fed\r\n" + run + "  3.0000 ,   5.0000\r\n" + run);
 }
 
 // Resident memory of this process now, in bytes.
