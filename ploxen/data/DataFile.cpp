@@ -1,5 +1,8 @@
 #include "data/DataFile.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -48,6 +51,18 @@ LineMark MarkFor(LineMark line, bool changed) {
     return changed ? line : -line;
 }
 
+// What a load learned of a file it read to its end: the lines that hold
+// pairs and the long runs of comment lines. A save of the file as it was
+// loaded plans from these instead of reading the whole file once more.
+struct LoadedLines {
+    FileIdentity identity{};  // the file as loaded; not known when there is nothing
+    LineMark lines = 0;
+    std::vector<LineMark> pairLines;  // in order
+    std::vector<CommentRun> runs;
+};
+
+LoadedLines loadedLines[kSlotCapacity];
+
 }  // namespace
 
 FileOutcome ReadDataFile(const char* name, int slot) {
@@ -66,13 +81,23 @@ FileOutcome ReadDataFile(const char* name, int slot) {
     DataTable& t = s->table;
     for (int i = 0; i < kPairCapacity; ++i) t.x[i] = t.y[i] = 0.0;
     int count = 0;
+    LoadedLines& loaded = loadedLines[slot];
+    loaded = LoadedLines{};
     LineReader reader(file);
-    for (LineMark n = 1; count < kPairCapacity && reader.next(); ++n) {
+    reader.NoteCommentRuns(&loaded.runs);
+    LineMark n = 1;
+    bool toTheEnd = false;
+    for (; count < kPairCapacity; ++n) {
+        if (!reader.next()) {
+            toTheEnd = true;
+            break;
+        }
         if (!HoldsPair(reader.text())) continue;
         const std::string& line = reader.line();
         t.x[count] = ConvertReal(line.c_str());
         t.y[count] = ConvertReal(line.c_str() + line.find(',') + 1);
         t.pointLine[count] = MarkFor(n, false);
+        loaded.pairLines.push_back(n);
         ++count;
     }
     // What could not be read is no end of the file: a save would drop it.
@@ -81,7 +106,14 @@ FileOutcome ReadDataFile(const char* name, int slot) {
         std::fclose(file);
         return FileOutcome::ReadError("データファイル", name, error, ScreenAfterError::GivenBack);
     }
+    // Only a regular file reads the same a second time.
+    struct stat st {};
+    const bool regular = fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
     std::fclose(file);
+    if (toTheEnd && regular) {
+        loaded.identity = s->dataRead;
+        loaded.lines = n - 1;
+    }
     t.count = static_cast<int16_t>(count > kLoadedCountLimit ? kLoadedCountLimit : count);
     return {};
 }
@@ -121,6 +153,17 @@ void PlanSave(LineReader& reader, const DataTable& t, int used, SavePlan& plan) 
                 plan.lastKeptLine = n;
             }
         }
+    }
+}
+
+void PlanFromLoad(const LoadedLines& loaded, const DataTable& t, int used, SavePlan& plan) {
+    plan.lines = loaded.lines;
+    for (int i = 0; i < used; ++i) {
+        const LineMark n = LineOf(t.pointLine[i]);
+        if (n == 0 || !std::binary_search(loaded.pairLines.begin(), loaded.pairLines.end(), n))
+            continue;
+        plan.found[i] = true;
+        if (n > plan.lastKeptLine) plan.lastKeptLine = n;
     }
 }
 
@@ -167,13 +210,21 @@ FileOutcome RewriteDataFile(const char* name, int slot, SaveQuestions& questions
 
     SavePlan plan;
     std::vector<CommentRun> runs;
-    LineReader planReader(rewrite.source());
-    planReader.NoteCommentRuns(&runs);
-    PlanSave(planReader, t, used, plan);
-    bool readFailed = planReader.failed();
-    // A file that cannot be read twice (a pipe) is rewritten only when it was
-    // empty: the second reading would miss its lines.
-    if (!rewrite.Rewind() && plan.lines > 0) readFailed = true;
+    bool readFailed = false;
+    LoadedLines& loaded = loadedLines[slot];
+    if (loaded.identity.known && SameFileState(rewrite.identity(), loaded.identity)) {
+        // The file is as it was loaded: the load found its lines.
+        PlanFromLoad(loaded, t, used, plan);
+        runs = loaded.runs;
+    } else {
+        LineReader planReader(rewrite.source());
+        planReader.NoteCommentRuns(&runs);
+        PlanSave(planReader, t, used, plan);
+        readFailed = planReader.failed();
+        // A file that cannot be read twice (a pipe) is rewritten only when it
+        // was empty: the second reading would miss its lines.
+        if (!rewrite.Rewind() && plan.lines > 0) readFailed = true;
+    }
 
     // The marks the pairs will have in the file as written, taken over only
     // when it is saved: a later save in this run then finds every pair at its
@@ -230,6 +281,7 @@ FileOutcome RewriteDataFile(const char* name, int slot, SaveQuestions& questions
 
     result = rewrite.Commit(readFailed);
     if (result != FileRewrite::Result::Done) return SaveFailed(result, name, rewrite.backupName());
+    loaded = LoadedLines{};
     for (int i = 0; i < kPairCapacity; ++i) t.pointLine[i] = i < used ? written[i] : 0;
     s->dataRead = rewrite.written();
     return {};

@@ -308,6 +308,23 @@ TEST(SaveKeeps, AFileChangedOnDiskIsOverwrittenOnlyWhenTheUserSaysSo) {
     }
 }
 
+// Saving over a changed file goes by the file as it now is, not as it was
+// loaded: a pair whose line another program replaced is written as a pair
+// the file lacks, after the last pair still in place.
+TEST(SaveKeeps, SavingOverAChangedFileKeepsEveryPairOfTheTable) {
+    harness::TempDir dir;
+    const std::string path = dir.file("a.dat");
+    harness::writeFile(path, kData);
+    Reset(path);
+    kKinds[0].load(path.c_str());
+    kKinds[0].edit();
+    harness::writeFile(path, "* pairs\r\n1 , 1\r\n* no pair now\r\n");
+    platform::setKeyScript("yx");
+    SaveDataFile(path.c_str(), 0);
+    EXPECT_EQ(harness::readFile(path), "* pairs\r\n  7.0000 ,   1.0000\r\n  2.0000 ,   4.0000\r\n"
+                                       "* no pair now\r\n");
+}
+
 TEST(SaveKeeps, AFileUnchangedSinceItsLastSaveIsSavedAgainWithoutAQuestion) {
     for (const Kind& k : kKinds) {
         SCOPED_TRACE(k.what);
