@@ -2,7 +2,8 @@
 # How the costs grow with the work: mentak's first screen of a folder of
 # 10^2 ... 10^5 files, and ploxen loading a data file of 24 pairs and
 # 10^3 ... 10^7 lines (the rest comment lines of 51 bytes: 510 MB at 10^7),
-# then ESC; and the same file with one pair edited and saved. Medians of RUNS
+# then ESC; and the same file with one pair edited and saved, beside a plain
+# copy of the file that is synced (dd conv=fsync). Medians of RUNS
 # runs (5; 3 for the largest file), wall time, CPU time and peak memory.
 #   bench/growth.sh [RUNS]
 #   GROWTH_FILES="2 3" GROWTH_LINES="3 5" bench/growth.sh   some sizes only
@@ -28,7 +29,7 @@ done
 
 echo
 echo "# ploxen, headless: a data file of 24 pairs in N lines; load then ESC, and edit one pair and save"
-echo "| lines | load wall ms | load CPU ms | load peak KiB | save wall ms | save CPU ms | save peak KiB |"
+echo "| lines | load wall ms | load CPU ms | load peak KiB | save wall ms | save CPU ms | save peak KiB | copy + sync ms |"
 write_data24 "$WORK"
 for e in ${GROWTH_LINES:-3 4 5 6 7}; do
     n=$((10 ** e))
@@ -47,6 +48,10 @@ for e in ${GROWTH_LINES:-3 4 5 6 7}; do
         medians)
     # Pair 6 has x = 6 already: a second such line is the edited first pair.
     [ "$(grep -c '^  6.0000 ,' "$WORK/G.DAT")" -eq 2 ] || { echo "the save did not change the file" >&2; exit 1; }
-    echo "$load $save" | awk -v n="$n" '{ printf "| %d | %s | %s | %s | %s | %s | %s |\n", n, $2, $4, $6, $10, $12, $14 }'
+    # What the disk asks of any save of the file: its bytes copied to a new
+    # file and synced.
+    floor=$(cd "$WORK" && "$SBS" "$runs" copy \
+        "dd if=G.DAT of=G.copy bs=1M conv=fsync status=none" | medians)
+    echo "$load $save $floor" | awk -v n="$n" '{ printf "| %d | %s | %s | %s | %s | %s | %s | %s |\n", n, $2, $4, $6, $10, $12, $14, $18 }'
     rm -f "$WORK"/G.*
 done

@@ -10,6 +10,7 @@ rss=$(get gnuplot '/^median ploxen/ { printf "%.2f", $8 / 1024 }')
 mentak=$(get growth '/^\| 100000 \|/ && !done { print $4; done = 1 }')
 load=$(get growth '/^\| 10000000 \|/ { print $4 }')
 save=$(get growth '/^\| 10000000 \|/ { print $10 }')
+copy=$(get growth '/^\| 10000000 \|/ { print $16 }')
 frame=$(get first_frame '/^median/ { printf "%s%s", sep, $3; sep = ", " }')
 graph=$(get terminal '/step graph_screen/ { print $3 }')
 bars=$(get terminal '/step bar_/ { if ($3 > max) max = $3 } END { if (max) print max }')
@@ -24,6 +25,6 @@ echo "| fit and PNG: gnuplot ÷ ploxen wall time | ${ratio:--} | ≥ 6 | $(met "
 echo "| same job: gnuplot ÷ ploxen peak memory (ploxen MiB) | ${rss_ratio:--} (${rss:--}) | ≥ 4.5 (≤ 4) | $(met "$rss_ratio" '>=' 4.5) ($(met "$rss" '<=' 4)) |"
 echo "| mentak, first screen of 100,000 files, ms | ${mentak:--} | ≤ 80 | $(met "$mentak" '<=' 80) |"
 echo "| ploxen, load 10^7 lines then ESC, ms | ${load:--} | ≤ 500 | $(met "$load" '<=' 500) |"
-echo "| same file, edit one pair and save, ms | ${save:--} | ≤ 2000 | $(met "$save" '<=' 2000) |"
+echo "| same file, edit one pair and save, ms (its copy and sync alone) | ${save:--} (${copy:--}) | ≤ 2000 | $(met "$save" '<=' 2000) |"
 echo "| first window frame (menu, -j), ms | ${frame:--} | ≤ 50 | $(met "$first" '<=' 50) |"
 echo "| terminal bytes, whole graph screen (largest bar move) | ${graph:--} (${bars:--}) | ≤ 5000 (≤ 150) | $(met "$graph" '<=' 5000) ($(met "$bars" '<=' 150)) |"
