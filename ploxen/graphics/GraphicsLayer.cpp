@@ -160,8 +160,10 @@ Painter::Painter(uint8_t* pixels, int width, int height)
     : pixels_(pixels), width_(std::max(width, 0)), height_(std::max(height, 0)) {
     const size_t size = static_cast<size_t>(width_) * static_cast<size_t>(height_);
     // Zeroed here and after every fill (within the filled box), so a fill only
-    // touches the part of the map its region covers.
-    region_.reset(new (std::nothrow) uint8_t[size]());
+    // touches the part of the map its region covers. calloc takes fresh pages
+    // from the system without writing them: a run that fills a small region
+    // maps only the pages of that region.
+    region_.reset(static_cast<uint8_t*>(std::calloc(size > 0 ? size : 1, 1)));
     pending_.reset(new (std::nothrow) int32_t[size]);
 }
 

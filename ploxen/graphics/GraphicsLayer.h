@@ -8,6 +8,7 @@
 // init succeeds (and again after end) they do nothing.
 #pragma once
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/machine/GraphicsMemory.h"
@@ -101,7 +102,10 @@ class Painter {
     int width_, height_;
     // Which pixels belong to the region being filled (zeroed again after
     // every fill), and the pixels still to look at (each pushed at most once).
-    std::unique_ptr<uint8_t[]> region_;
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t[], Free> region_;
     std::unique_ptr<int32_t[]> pending_;
 };
 
