@@ -88,6 +88,7 @@ FileOutcome ReadDataFile(const char* name, int slot) {
     LineMark n = 1;
     bool toTheEnd = false;
     for (; count < kPairCapacity; ++n) {
+        n += reader.PassCommentLines();
         if (!reader.next()) {
             toTheEnd = true;
             break;
@@ -144,7 +145,10 @@ struct SavePlan {
 };
 
 void PlanSave(LineReader& reader, const DataTable& t, int used, SavePlan& plan) {
-    for (LineMark n = 1; reader.next(); ++n) {
+    for (LineMark n = 1;; ++n) {
+        n += reader.PassCommentLines();
+        plan.lines = n - 1;
+        if (!reader.next()) break;
         plan.lines = n;
         if (!HoldsPair(reader.text())) continue;
         for (int i = 0; i < used; ++i) {

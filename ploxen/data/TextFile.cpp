@@ -152,14 +152,31 @@ void LineReader::EndRun() {
     run_.lines = 0;
 }
 
-void LineReader::NoteRun(bool asWritten, uint64_t start, uint64_t bytes) {
-    if (!asWritten || !IsCommentLine(text_)) {
-        EndRun();
-        return;
+// The lines are taken as next() takes them on its quickest way, with nothing
+// held: a file of millions of comment lines is passed at a few instructions
+// a line.
+LineMark LineReader::PassCommentLines() {
+    const LineMark before = lineNumber_;
+    if (restPending_) return 0;
+    text_ = {};
+    lineHeld_ = false;
+    rawLength_ = 0;
+    while (!ended_) {
+        if (at_ == end_ && !Fill()) {
+            ended_ = true;
+            break;
+        }
+        const char* const bytes = block_.data() + at_;
+        if (bytes[0] != '*') break;
+        const std::size_t found = NextMark() - at_;
+        if (found > kKeptBytes || found + 1 >= end_ - at_ || bytes[found] != '\r' ||
+            bytes[found + 1] != '\n') {
+            break;
+        }
+        NoteCommentLine(blockStart_ + at_, found + 2);
+        at_ += found + 2;
     }
-    if (run_.lines == 0) run_ = CommentRun{lineNumber_, 0, start, 0};
-    ++run_.lines;
-    run_.bytes += bytes;
+    return lineNumber_ - before;
 }
 
 bool LineReader::next() {

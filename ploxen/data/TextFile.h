@@ -102,6 +102,10 @@ class LineReader {
     void NoteCommentRuns(std::vector<CommentRun>* runs) { runs_ = runs; }
     // The next line without its line end; false when the file has ended.
     bool next();
+    // Passes over the comment lines from here on that stand in the file as a
+    // save writes them (as next() would read them, noting their runs), and
+    // says how many it passed: a loader does nothing with them but count.
+    LineMark PassCommentLines();
     // The line's first bytes, at most kKeptBytes of them; valid until the next
     // call of next(), CopyLine or CopyRun.
     std::string_view text() const { return text_; }
@@ -138,10 +142,17 @@ class LineReader {
     // Notes a line read: whether it stands in the file as its text, CR and
     // LF, and where; a run of comment lines grows or ends with it.
     void NoteLine(bool asWritten, uint64_t start, uint64_t bytes) {
+        if (asWritten && IsCommentLine(text_)) return NoteCommentLine(start, bytes);
         ++lineNumber_;
-        if (runs_ != nullptr) NoteRun(asWritten, start, bytes);
+        if (run_.lines > 0) EndRun();
     }
-    void NoteRun(bool asWritten, uint64_t start, uint64_t bytes);
+    void NoteCommentLine(uint64_t start, uint64_t bytes) {
+        ++lineNumber_;
+        if (runs_ == nullptr) return;
+        if (run_.lines == 0) run_ = CommentRun{lineNumber_, 0, start, 0};
+        ++run_.lines;
+        run_.bytes += bytes;
+    }
     void EndRun();
 
     int descriptor_;

@@ -607,6 +607,8 @@ std::vector<std::string> RunTexts() {
     texts.push_back(edge + "\r\n" + comments(100000));
     texts.push_back(edge + "\r" + "*next\r\n" + comments(100000));
     texts.push_back(comments(100000) + "\x1A" + comments(100000));
+    // A comment line longer than is held, between two runs.
+    texts.push_back(comments(100000) + "*" + std::string(5000, 'l') + "\r\n" + comments(100000));
     return texts;
 }
 
@@ -632,6 +634,25 @@ TEST(LineReader, NotesLongRunsOfCommentLinesAndCopiesThemAsTheyStand) {
         EXPECT_TRUE(SameRuns(runs, expectedRuns)) << "text " << t << ": " << runs.size() << " runs, not "
                                           << expectedRuns.size();
         EXPECT_FALSE(expectedRuns.empty()) << "text " << t;
+        // Passing over the comment lines as they stand, as the loaders do:
+        // every other line is read where it is, and the runs are the same.
+        ASSERT_EQ(lseek(fileno(in), 0, SEEK_SET), 0);
+        std::vector<CommentRun> passedRuns;
+        LineReader passing(in);
+        passing.NoteCommentRuns(&passedRuns);
+        std::size_t read = 0;
+        for (LineMark at = 0;; ++at) {
+            at += passing.PassCommentLines();
+            if (!passing.next()) {
+                EXPECT_EQ(static_cast<std::size_t>(at), expectedHeld.size()) << "text " << t;
+                break;
+            }
+            ASSERT_LT(static_cast<std::size_t>(at), expectedHeld.size()) << "text " << t;
+            EXPECT_EQ(passing.line(), expectedHeld[static_cast<std::size_t>(at)]) << "line " << at;
+            ++read;
+        }
+        EXPECT_LT(read * 10, expectedHeld.size()) << "text " << t << ": few lines passed";
+        EXPECT_TRUE(SameRuns(passedRuns, expectedRuns)) << "text " << t;
         ASSERT_EQ(lseek(fileno(in), 0, SEEK_SET), 0);
         OutputFile out;
         ASSERT_TRUE(out.Create(dir.file("out.txt").c_str()));
