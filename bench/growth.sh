@@ -7,6 +7,7 @@
 # runs (5; 3 for the largest file), wall time, CPU time and peak memory.
 #   bench/growth.sh [RUNS]
 #   GROWTH_FILES="2 3" GROWTH_LINES="3 5" bench/growth.sh   some sizes only
+#   BEFORE=OTHER/ploxen bench/growth.sh   another build of ploxen in the same turns
 source "$(dirname "$0")/lib.sh"
 build_bench
 scratch
@@ -31,6 +32,12 @@ echo
 echo "# ploxen, headless: a data file of 24 pairs in N lines; load then ESC, and edit one pair and save"
 echo "| lines | load wall ms | load CPU ms | load peak KiB | save wall ms | save CPU ms | save peak KiB | copy + sync ms |"
 write_data24 "$WORK"
+# The medians of one command of a side_by_side run.
+of() { grep "^median $1 " | sed 's/^median [^ ]* //'; }
+row() { # row N LOAD SAVE COPY
+    echo "$2 $3 $4" | awk -v n="$1" '{ printf "| %d | %s | %s | %s | %s | %s | %s | %s |\n", n, $2, $4, $6, $10, $12, $14, $18 }'
+}
+beforeRows=""
 for e in ${GROWTH_LINES:-3 4 5 6 7}; do
     n=$((10 ** e))
     runs=$RUNS
@@ -39,19 +46,30 @@ for e in ${GROWTH_LINES:-3 4 5 6 7}; do
         sed 's/$/\r/' >"$WORK/G.DAT"
     cat "$WORK/BENCH24.DAT" >>"$WORK/G.DAT"
     cp "$WORK/BENCH24.cfg" "$WORK/G.cfg"
-    load=$(cd "$WORK" && "$SBS" "$runs" ploxen \
-        "PLOXEN_DISPLAY=headless PLOXEN_KEYS={ESC} $BUILD/ploxen G.DAT" | medians)
+    # With BEFORE, that build takes turns with this one.
+    both() { # both NAME KEYS
+        local run="PLOXEN_DISPLAY=headless PLOXEN_KEYS=$2"
+        (cd "$WORK" && "$SBS" "$runs" ploxen "$run $BUILD/ploxen G.DAT" \
+            ${BEFORE:+before "$run $BEFORE G.DAT"})
+    }
+    load=$(both load '{ESC}')
     # The data editor, x of the first pair set to 6, the save and its
     # confirmation, then out of the menu.
-    save=$(cd "$WORK" && "$SBS" "$runs" ploxen \
-        "PLOXEN_DISPLAY=headless PLOXEN_KEYS=2{RET}{RIGHT}6{RET}{ESC}3{RET}{RET}{RET}{ESC}{ESC} $BUILD/ploxen G.DAT" |
-        medians)
+    save=$(both save '2{RET}{RIGHT}6{RET}{ESC}3{RET}{RET}{RET}{ESC}{ESC}')
     # Pair 6 has x = 6 already: a second such line is the edited first pair.
     [ "$(grep -c '^  6.0000 ,' "$WORK/G.DAT")" -eq 2 ] || { echo "the save did not change the file" >&2; exit 1; }
     # What the disk asks of any save of the file: its bytes copied to a new
     # file and synced.
-    floor=$(cd "$WORK" && "$SBS" "$runs" copy \
-        "dd if=G.DAT of=G.copy bs=1M conv=fsync status=none" | medians)
-    echo "$load $save $floor" | awk -v n="$n" '{ printf "| %d | %s | %s | %s | %s | %s | %s | %s |\n", n, $2, $4, $6, $10, $12, $14, $18 }'
+    copy=$(cd "$WORK" && "$SBS" "$runs" copy \
+        "dd if=G.DAT of=G.copy bs=1M conv=fsync status=none" | of copy)
+    row "$n" "$(echo "$load" | of ploxen)" "$(echo "$save" | of ploxen)" "$copy"
+    [ -n "$BEFORE" ] && beforeRows+="$(row "$n" "$(echo "$load" | of before)" \
+        "$(echo "$save" | of before)" "$copy")"$'\n'
     rm -f "$WORK"/G.*
 done
+if [ -n "$BEFORE" ]; then
+    echo
+    echo "# the same, $BEFORE in the same turns"
+    echo "| lines | load wall ms | load CPU ms | load peak KiB | save wall ms | save CPU ms | save peak KiB | copy + sync ms |"
+    printf '%s' "$beforeRows"
+fi
