@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace platform {
 
@@ -34,11 +32,18 @@ bool HeadlessDisplay::open(std::string& error) {
     std::string where = keysVar;
     if (!text.empty() && text[0] == '@') {
         const std::string path = text.substr(1);
-        std::ifstream in(path, std::ios::binary);
+        // Read with stdio: the C++ streams would bring their start-up (the
+        // standard streams and locales) into every run for this one file.
+        std::FILE* in = std::fopen(path.c_str(), "rb");
         if (!in) scriptFault(keysVar, "cannot read " + path + ": " + std::strerror(errno));
-        std::ostringstream s;
-        s << in.rdbuf();
-        text = s.str();
+        text.clear();
+        char block[4096];
+        for (std::size_t got; (got = std::fread(block, 1, sizeof block, in)) > 0;)
+            text.append(block, got);
+        const bool failed = std::ferror(in) != 0;
+        const int error = errno;
+        std::fclose(in);
+        if (failed) scriptFault(keysVar, "cannot read " + path + ": " + std::strerror(error));
         where = keysVar + " (" + path + ")";
     }
     script_ = parseKeyScript(text);

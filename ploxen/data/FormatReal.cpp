@@ -1,7 +1,7 @@
 #include "data/FormatReal.h"
 
-#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace ploxen {
@@ -24,7 +24,6 @@ struct RealText {
 void Convert(RealText& t, double value, int width, int decimals) {
     if (width < 0) width = 0;
     if (decimals < 0) decimals = 0;
-    char* const end = t.number + sizeof t.number;
     if (!std::isfinite(value)) {
         // No digits to count: the text is the conversion's own word, right-aligned.
         const char* word = std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf";
@@ -36,16 +35,18 @@ void Convert(RealText& t, double value, int width, int decimals) {
     }
     value += 0.0;  // a negative zero is not negative: no sign for it
     const bool negative = value < 0;
-    // The integer digits as they stand before rounding.
-    const auto whole =
-        std::to_chars(t.number, end, std::trunc(std::fabs(value)), std::chars_format::fixed, 0);
-    const int digits = static_cast<int>(whole.ptr - t.number);
+    // The integer digits as they stand before rounding. The C library's
+    // conversion gives the same digits as std::to_chars, without its tables
+    // of powers of ten (100 KB that every run would map).
+    const int digits = std::snprintf(t.number, sizeof t.number, "%.0f", std::trunc(std::fabs(value)));
     const long used = digits + (negative ? 1 : 0) + decimals + (decimals > 0 ? 1 : 0);
     t.lead = width > used ? static_cast<int>(width - used) : 0;
 
     const int exact = decimals < kExactDecimals ? decimals : kExactDecimals;
-    const auto number = std::to_chars(t.number, end, value, std::chars_format::fixed, exact);
-    t.numberLength = static_cast<std::size_t>(number.ptr - t.number);
+    const int length = std::snprintf(t.number, sizeof t.number, "%.*f", exact, value);
+    t.numberLength = length > 0 && static_cast<std::size_t>(length) < sizeof t.number
+                         ? static_cast<std::size_t>(length)
+                         : 0;
     t.zeros = decimals - exact;
 }
 
@@ -107,7 +108,9 @@ void DeriveValueFormat(GraphSettings& settings) {
         const int w = settings.valueWidth < 0      ? 0
                       : settings.valueWidth > 9999 ? 9999
                                                    : settings.valueWidth;
-        conversion = "%" + std::to_string(w) + "." + std::to_string(settings.valueDecimals) + "f";
+        char wide[kValueFormatSize * 4];
+        std::snprintf(wide, sizeof wide, "%%%d.%df", w, static_cast<int>(settings.valueDecimals));
+        conversion = wide;
     }
     std::memset(settings.valueFormat, 0, kValueFormatSize);
     std::memcpy(settings.valueFormat, conversion.data(), conversion.size());

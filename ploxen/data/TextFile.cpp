@@ -35,7 +35,7 @@ constexpr char kCtrlZ = 0x1A;
 // The block has room for one more group of 64 bytes, so that the last
 // group is marked whole.
 LineReader::LineReader(std::FILE* file)
-    : descriptor_(fileno(file)), block_(kBlockBytes + 64), marks_(kBlockBytes / 64) {}
+    : descriptor_(fileno(file)), block_(new char[kBlockBytes + 64]), marks_(kBlockBytes / 64) {}
 namespace {
 
 // The line feeds, carriage returns and Ctrl-Z among 64 bytes, a bit each.
@@ -108,7 +108,7 @@ bool LineReader::Fill() {
     end_ = 0;
     blockStart_ = nextRead_;
     for (;;) {
-        const ssize_t got = read(descriptor_, block_.data(), kBlockBytes);
+        const ssize_t got = read(descriptor_, block_.get(), kBlockBytes);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             if (error_ == 0) error_ = errno != 0 ? errno : EIO;
@@ -119,9 +119,10 @@ bool LineReader::Fill() {
     }
     nextRead_ += end_;
     const std::size_t words = (end_ + 63) / 64;
-    MarkBlock(block_.data(), marks_.data(), words);
-    // Past the bytes read stand those of an earlier block.
-    if (end_ % 64 != 0) marks_[words - 1] &= (uint64_t{1} << end_ % 64) - 1;
+    // The block is not cleared when it is made (a small file touches only
+    // the part it fills): the rest of the last group is cleared here.
+    std::memset(block_.get() + end_, 0, 64 * words - end_);
+    MarkBlock(block_.get(), marks_.data(), words);
     return end_ > 0;
 }
 
@@ -166,7 +167,7 @@ LineMark LineReader::PassCommentLines() {
             ended_ = true;
             break;
         }
-        const char* const bytes = block_.data() + at_;
+        const char* const bytes = block_.get() + at_;
         if (bytes[0] != '*') break;
         const std::size_t found = NextMark() - at_;
         if (found > kKeptBytes || found + 1 >= end_ - at_ || bytes[found] != '\r' ||
@@ -190,7 +191,7 @@ bool LineReader::next() {
         return false;
     }
     // Most lines stand whole in the block, ended by CR LF or a line feed.
-    const char* const bytes = block_.data() + at_;
+    const char* const bytes = block_.get() + at_;
     const std::size_t length = end_ - at_;
     const std::size_t found = NextMark() - at_;
     if (found <= kKeptBytes && found < length) {
@@ -219,7 +220,7 @@ bool LineReader::NextInPieces() {
     bool strayReturn = false;  // a carriage return not right before the line feed
     bool returnLast = false;   // the last block ended in a carriage return
     while (at_ < end_ || Fill()) {
-        const char* const bytes = block_.data() + at_;
+        const char* const bytes = block_.get() + at_;
         const std::size_t length = end_ - at_;
         const std::size_t found = NextMark() - at_;
         const std::size_t room = kKeptBytes - line_.size();
@@ -274,7 +275,7 @@ bool LineReader::NextInPieces() {
 void LineReader::PassRest(OutputFile* out) {
     restPending_ = false;
     while (Fill()) {
-        const char* const bytes = block_.data() + at_;
+        const char* const bytes = block_.get() + at_;
         const std::size_t length = end_ - at_;
         const std::size_t found = NextMark() - at_;
         if (out != nullptr) out->Write(std::string_view(bytes, found));
@@ -290,7 +291,7 @@ void LineReader::PassRest(OutputFile* out) {
 
 void LineReader::CopyLine(OutputFile& out) {
     if (rawLength_ > 0) {
-        out.Write(std::string_view(block_.data() + at_ - rawLength_, rawLength_));
+        out.Write(std::string_view(block_.get() + at_ - rawLength_, rawLength_));
         rawLength_ = 0;
         return;
     }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -156,7 +157,7 @@ class LineReader {
     void EndRun();
 
     int descriptor_;
-    std::vector<char> block_;
+    std::unique_ptr<char[]> block_;
     std::vector<uint64_t> marks_;  // a bit for each line feed, carriage return and Ctrl-Z
     std::size_t at_ = 0;           // the next byte of the block
     std::size_t end_ = 0;          // the bytes of the block read
