@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/displays/Compose.h"
@@ -260,7 +263,16 @@ class WindowDisplay : public Display {
         // its library would say so on standard error.
         if (!std::getenv("SDL_VIDEODRIVER") && !isSet("WAYLAND_DISPLAY") && isSet("DISPLAY"))
             sdl.SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-        if (sdl.SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        // Starting video opens the input method, whose Compose table Xlib
+        // compiled at every start (half the work of opening the window): a
+        // cache folder of the program's own lets later starts map it instead.
+        // The variable is the program's for that call only, so that the
+        // commands it runs see the environment it was given.
+        const std::string composeCache = x11::composeCacheFolder(x11::composeCacheInputs());
+        if (!composeCache.empty()) setenv("XCOMPOSECACHE", composeCache.c_str(), 1);
+        const int started = sdl.SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        if (!composeCache.empty()) unsetenv("XCOMPOSECACHE");
+        if (started != 0) {
             error = noServer() + " (" + sdl.SDL_GetError() + ")";
             return false;
         }
@@ -269,23 +281,25 @@ class WindowDisplay : public Display {
             close();
             return false;
         }
+        // The frame is drawn straight into the window's own surface, and only
+        // the rows that changed are sent: a blinking cursor costs a few rows.
+        // Its buffers come before the window, whose surface's pages are then
+        // being populated (mapping memory would wait for that).
+        frame_.assign(static_cast<size_t>(kGraphicsWidth) * kGraphicsHeight, 0);
+        next_.assign(frame_.size(), 0);
         const int scale = firstScale();
         window_ = sdl.SDL_CreateWindow(
             title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kGraphicsWidth * scale,
             kGraphicsHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (window_) {
+            frameSurface_ = sdl.SDL_CreateRGBSurfaceWithFormatFrom(
+                frame_.data(), kGraphicsWidth, kGraphicsHeight, 32,
+                kGraphicsWidth * static_cast<int>(sizeof(uint32_t)), SDL_PIXELFORMAT_RGB888);
+            populateSurface();
             sdl.SDL_SetWindowMinimumSize(window_, kGraphicsWidth, kGraphicsHeight);
             x11::watch(window_, sdlLibrary, sdl.SDL_EventState);
             x11::setTitle(title_);
         }
-        // The frame is drawn straight into the window's own surface, and only
-        // the rows that changed are sent: a blinking cursor costs a few rows.
-        frame_.assign(static_cast<size_t>(kGraphicsWidth) * kGraphicsHeight, 0);
-        next_.assign(frame_.size(), 0);
-        if (window_)
-            frameSurface_ = sdl.SDL_CreateRGBSurfaceWithFormatFrom(
-                frame_.data(), kGraphicsWidth, kGraphicsHeight, 32,
-                kGraphicsWidth * static_cast<int>(sizeof(uint32_t)), SDL_PIXELFORMAT_RGB888);
         if (!frameSurface_) {
             error = std::string("cannot open the window: ") + sdl.SDL_GetError();
             close();
@@ -298,6 +312,7 @@ class WindowDisplay : public Display {
     }
 
     void close() override {
+        surfaceReady();
         if (audio_) sdl.SDL_CloseAudioDevice(audio_);
         audio_ = 0;
         if (frameSurface_) sdl.SDL_FreeSurface(frameSurface_);
@@ -353,6 +368,7 @@ class WindowDisplay : public Display {
 
     void flushKeys() override {
         if (!videoUp_) return;
+        surfaceReady();
         sdl.SDL_PumpEvents();
         sdl.SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
         keys_.clear();
@@ -535,19 +551,95 @@ class WindowDisplay : public Display {
         dirty_ = false;
         if (first == last) return;
 
+        surfaceReady();
         SDL_Surface* surface = sdl.SDL_GetWindowSurface(window_);
         if (!surface) return;
         const int scale =
             std::max(1, std::min(surface->w / kGraphicsWidth, surface->h / kGraphicsHeight));
         const int left = (surface->w - kGraphicsWidth * scale) / 2;
         const int top = (surface->h - kGraphicsHeight * scale) / 2;
-        if (full) sdl.SDL_FillRect(surface, nullptr, sdl.SDL_MapRGB(surface->format, 0, 0, 0));
-        SDL_Rect src{0, first, kGraphicsWidth, last - first};
         SDL_Rect dst{left, top + first * scale, kGraphicsWidth * scale, (last - first) * scale};
-        sdl.SDL_UpperBlitScaled(frameSurface_, &src, surface, &dst);
-        // The blit has clipped dst to the surface: it is what changed.
+        if (!copyScaled(surface, scale, left, top, first, last, full)) {
+            if (full) sdl.SDL_FillRect(surface, nullptr, sdl.SDL_MapRGB(surface->format, 0, 0, 0));
+            SDL_Rect src{0, first, kGraphicsWidth, last - first};
+            // The blit clips dst to the surface: it is what changed.
+            sdl.SDL_UpperBlitScaled(frameSurface_, &src, surface, &dst);
+        }
         SDL_Rect whole{0, 0, surface->w, surface->h};
         sdl.SDL_UpdateWindowSurfaceRects(window_, full ? &whole : &dst, 1);
+    }
+
+    // Rows first..last of the frame into the surface, each pixel repeated
+    // scale times across and down, as SDL's scaled blit does at a whole scale,
+    // and with `full` the black around it: one pass over the surface, where
+    // clearing it and SDL's stretch took two and were a tenth of the time to
+    // the first frame. Only for a surface of the frame's own pixel format that
+    // holds the whole frame; false leaves the rest to SDL.
+    bool copyScaled(SDL_Surface* surface, int scale, int left, int top, int first, int last,
+                    bool full) {
+        if (surface->format->format != SDL_PIXELFORMAT_RGB888 || SDL_MUSTLOCK(surface) ||
+            left < 0 || top < 0 || surface->pitch % sizeof(uint32_t) != 0)
+            return false;
+        const int width = kGraphicsWidth * scale;
+        const int height = kGraphicsHeight * scale;
+        if (left + width > surface->w || top + height > surface->h) return false;
+        auto row = [&](int y) {
+            return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                               static_cast<size_t>(y) * surface->pitch);
+        };
+        if (full) {
+            const uint32_t black = sdl.SDL_MapRGB(surface->format, 0, 0, 0);
+            for (int y = 0; y < surface->h; ++y) {
+                uint32_t* line = row(y);
+                if (y < top || y >= top + height) {
+                    std::fill_n(line, surface->w, black);
+                } else {
+                    std::fill_n(line, left, black);
+                    std::fill_n(line + left + width, surface->w - left - width, black);
+                }
+            }
+        }
+        for (int y = first; y < last; ++y) {
+            const uint32_t* from = frame_.data() + static_cast<size_t>(y) * kGraphicsWidth;
+            uint32_t* to = row(top + y * scale) + left;
+            for (int x = 0; x < kGraphicsWidth; ++x, to += scale) std::fill_n(to, scale, from[x]);
+            for (int k = 1; k < scale; ++k)
+                std::memcpy(row(top + y * scale + k) + left, row(top + y * scale) + left,
+                            width * sizeof(uint32_t));
+        }
+        return true;
+    }
+
+    // The window's surface is memory shared with the X server, 4 MB at the
+    // scale of 2, and the first frame found none of its pages there yet:
+    // taking them one fault at a time was a tenth of the time to that frame.
+    // A helper thread has the kernel provide them all while the program
+    // draws its first screen. It only asks the kernel and touches neither the
+    // memory nor SDL; it is waited for before anything may draw into the
+    // surface or let SDL replace it (a paint, an event, closing).
+    void populateSurface() {
+#ifdef MADV_POPULATE_WRITE
+        SDL_Surface* surface = sdl.SDL_GetWindowSurface(window_);
+        if (!surface || !surface->pixels || surface->h <= 0 || surface->pitch <= 0) return;
+        const long page = sysconf(_SC_PAGESIZE);
+        if (page <= 0) return;
+        const auto begin = reinterpret_cast<uintptr_t>(surface->pixels);
+        const uintptr_t start = begin - begin % static_cast<uintptr_t>(page);
+        const size_t length =
+            begin - start + static_cast<size_t>(surface->h) * static_cast<size_t>(surface->pitch);
+        try {
+            populating_ = std::thread([start, length] {
+                // Without the call (kernels before 5.14) the pages come as before.
+                (void)madvise(reinterpret_cast<void*>(start), length, MADV_POPULATE_WRITE);
+            });
+        } catch (const std::system_error&) {
+            // No thread: the first paint takes the pages itself.
+        }
+#endif
+    }
+
+    void surfaceReady() {
+        if (populating_.joinable()) populating_.join();
     }
 
     // The audio device is opened at the first beep, so a silent run never touches it.
@@ -582,6 +674,7 @@ class WindowDisplay : public Display {
     SDL_Window* window_ = nullptr;
     SDL_Surface* frameSurface_ = nullptr;  // over frame_
     SDL_AudioDeviceID audio_ = 0;
+    std::thread populating_;  // populateSurface()
     bool videoUp_ = false;
     bool audioUp_ = false;
     bool audioFailed_ = false;
