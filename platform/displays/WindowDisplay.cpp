@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -266,12 +268,20 @@ class WindowDisplay : public Display {
         // Starting video opens the input method, whose Compose table Xlib
         // compiled at every start (half the work of opening the window): a
         // cache folder of the program's own lets later starts map it instead.
-        // The variable is the program's for that call only, so that the
-        // commands it runs see the environment it was given.
-        const std::string composeCache = x11::composeCacheFolder(x11::composeCacheInputs());
-        if (!composeCache.empty()) setenv("XCOMPOSECACHE", composeCache.c_str(), 1);
-        const int started = sdl.SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        if (!composeCache.empty()) unsetenv("XCOMPOSECACHE");
+        // Where no session bus can be found, SDL is told so rather than
+        // libdbus forking to look for one. The variables are the program's
+        // for that call only, so that the commands it runs see the
+        // environment it was given.
+        const int started = [] {
+            const std::string composeCache = x11::composeCacheFolder(x11::composeCacheInputs());
+            const bool noBus = x11::noSessionBus(x11::sessionBusInputs());
+            if (!composeCache.empty()) setenv("XCOMPOSECACHE", composeCache.c_str(), 1);
+            if (noBus) setenv("DBUS_SESSION_BUS_ADDRESS", x11::kNoSessionBus, 1);
+            const int result = sdl.SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+            if (!composeCache.empty()) unsetenv("XCOMPOSECACHE");
+            if (noBus) unsetenv("DBUS_SESSION_BUS_ADDRESS");
+            return result;
+        }();
         if (started != 0) {
             error = noServer() + " (" + sdl.SDL_GetError() + ")";
             return false;
@@ -283,17 +293,20 @@ class WindowDisplay : public Display {
         }
         // The frame is drawn straight into the window's own surface, and only
         // the rows that changed are sent: a blinking cursor costs a few rows.
-        // Its buffers come before the window, whose surface's pages are then
+        // The buffers are left as they come: the first paint composes the
+        // whole frame. They are made before the window, whose pages are then
         // being populated (mapping memory would wait for that).
-        frame_.assign(static_cast<size_t>(kGraphicsWidth) * kGraphicsHeight, 0);
-        next_.assign(frame_.size(), 0);
+        if (!frame_) {
+            frame_ = std::make_unique_for_overwrite<uint32_t[]>(kFramePixels);
+            next_ = std::make_unique_for_overwrite<uint32_t[]>(kFramePixels);
+        }
         const int scale = firstScale();
         window_ = sdl.SDL_CreateWindow(
             title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kGraphicsWidth * scale,
             kGraphicsHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (window_) {
             frameSurface_ = sdl.SDL_CreateRGBSurfaceWithFormatFrom(
-                frame_.data(), kGraphicsWidth, kGraphicsHeight, 32,
+                frame_.get(), kGraphicsWidth, kGraphicsHeight, 32,
                 kGraphicsWidth * static_cast<int>(sizeof(uint32_t)), SDL_PIXELFORMAT_RGB888);
             populateSurface();
             sdl.SDL_SetWindowMinimumSize(window_, kGraphicsWidth, kGraphicsHeight);
@@ -520,7 +533,7 @@ class WindowDisplay : public Display {
         // an expose or a resize, when the window's contents are gone.
         int first = 0, last = kGraphicsHeight;
         if (!blinkOnly) {
-            composeFrame(m.text, m.graphics, m.cursor, phase, next_.data());
+            composeFrame(m.text, m.graphics, m.cursor, phase, next_.get());
         } else {
             first = kGraphicsHeight;
             last = 0;
@@ -529,7 +542,7 @@ class WindowDisplay : public Display {
                 for (int c = 0; c < kColumns && !blinks; ++c)
                     blinks = m.text.cell[r][c].attr & kAttrBlink;
                 if (!blinks) continue;
-                composeRows(m.text, m.graphics, m.cursor, phase, next_.data(), r, r + 1);
+                composeRows(m.text, m.graphics, m.cursor, phase, next_.get(), r, r + 1);
                 first = std::min(first, r * 16);
                 last = std::max(last, (r + 1) * 16);
             }
@@ -537,15 +550,15 @@ class WindowDisplay : public Display {
         }
         const size_t rowBytes = kGraphicsWidth * sizeof(uint32_t);
         auto differs = [&](int y) {
-            return std::memcmp(next_.data() + y * kGraphicsWidth,
-                               frame_.data() + y * kGraphicsWidth, rowBytes) != 0;
+            return std::memcmp(next_.get() + y * kGraphicsWidth, frame_.get() + y * kGraphicsWidth,
+                               rowBytes) != 0;
         };
         if (!dirty_) {
             while (first < last && !differs(first)) ++first;
             while (last > first && !differs(last - 1)) --last;
         }
-        std::copy(next_.begin() + first * kGraphicsWidth, next_.begin() + last * kGraphicsWidth,
-                  frame_.begin() + first * kGraphicsWidth);
+        std::copy(next_.get() + first * kGraphicsWidth, next_.get() + last * kGraphicsWidth,
+                  frame_.get() + first * kGraphicsWidth);
         shownPhase_ = phase;
         const bool full = dirty_;
         dirty_ = false;
@@ -600,7 +613,7 @@ class WindowDisplay : public Display {
             }
         }
         for (int y = first; y < last; ++y) {
-            const uint32_t* from = frame_.data() + static_cast<size_t>(y) * kGraphicsWidth;
+            const uint32_t* from = frame_.get() + static_cast<size_t>(y) * kGraphicsWidth;
             uint32_t* to = row(top + y * scale) + left;
             for (int x = 0; x < kGraphicsWidth; ++x, to += scale) std::fill_n(to, scale, from[x]);
             for (int k = 1; k < scale; ++k)
@@ -611,9 +624,10 @@ class WindowDisplay : public Display {
     }
 
     // The window's surface is memory shared with the X server, 4 MB at the
-    // scale of 2, and the first frame found none of its pages there yet:
-    // taking them one fault at a time was a tenth of the time to that frame.
-    // A helper thread has the kernel provide them all while the program
+    // scale of 2, and the first frame found none of its pages there, nor
+    // those of the frame's own buffers: taking them one fault at a time was a
+    // fifth of the time to that frame. A helper thread has the kernel provide
+    // them all, in the order the first paint writes them, while the program
     // draws its first screen. It only asks the kernel and touches neither the
     // memory nor SDL; it is waited for before anything may draw into the
     // surface or let SDL replace it (a paint, an event, closing).
@@ -623,14 +637,25 @@ class WindowDisplay : public Display {
         if (!surface || !surface->pixels || surface->h <= 0 || surface->pitch <= 0) return;
         const long page = sysconf(_SC_PAGESIZE);
         if (page <= 0) return;
-        const auto begin = reinterpret_cast<uintptr_t>(surface->pixels);
-        const uintptr_t start = begin - begin % static_cast<uintptr_t>(page);
-        const size_t length =
-            begin - start + static_cast<size_t>(surface->h) * static_cast<size_t>(surface->pitch);
+        struct Range {
+            uintptr_t start;
+            size_t length;
+        };
+        const auto range = [page](const void* at, size_t bytes) {
+            const auto begin = reinterpret_cast<uintptr_t>(at);
+            const uintptr_t start = begin - begin % static_cast<uintptr_t>(page);
+            return Range{start, begin - start + bytes};
+        };
+        const size_t frameBytes = kFramePixels * sizeof(uint32_t);
+        const std::array<Range, 3> ranges{
+            range(next_.get(), frameBytes), range(frame_.get(), frameBytes),
+            range(surface->pixels,
+                  static_cast<size_t>(surface->h) * static_cast<size_t>(surface->pitch))};
         try {
-            populating_ = std::thread([start, length] {
+            populating_ = std::thread([ranges] {
                 // Without the call (kernels before 5.14) the pages come as before.
-                (void)madvise(reinterpret_cast<void*>(start), length, MADV_POPULATE_WRITE);
+                for (const Range& r : ranges)
+                    (void)madvise(reinterpret_cast<void*>(r.start), r.length, MADV_POPULATE_WRITE);
             });
         } catch (const std::system_error&) {
             // No thread: the first paint takes the pages itself.
@@ -681,8 +706,9 @@ class WindowDisplay : public Display {
     bool dirty_ = true;
     bool shownPhase_ = true;
     std::string title_ = "ploxen";
-    std::vector<uint32_t> frame_;  // what the window shows
-    std::vector<uint32_t> next_;   // the frame being composed
+    static constexpr size_t kFramePixels = static_cast<size_t>(kGraphicsWidth) * kGraphicsHeight;
+    std::unique_ptr<uint32_t[]> frame_;  // what the window shows
+    std::unique_ptr<uint32_t[]> next_;   // the frame being composed
     std::deque<KeyEvent> keys_;
     Clock::time_point start_ = Clock::now();
 };

@@ -130,6 +130,31 @@ std::string composeCacheFolder(const ComposeCacheInputs& in) {
     return folder;
 }
 
+SessionBusInputs sessionBusInputs() {
+    SessionBusInputs in;
+    in.address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    in.runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+    in.path = std::getenv("PATH");
+    return in;
+}
+
+bool noSessionBus(const SessionBusInputs& in) {
+    if (in.address && *in.address) return false;
+    if (in.runtimeDir && *in.runtimeDir && exists(std::string(in.runtimeDir) + "/bus"))
+        return false;
+    // libdbus runs its own dbus-launch, else the first one on the PATH.
+    if (access(in.launcher, X_OK) == 0) return false;
+    const std::string path = in.path ? in.path : "";
+    for (size_t from = 0; from <= path.size();) {
+        size_t to = path.find(':', from);
+        if (to == std::string::npos) to = path.size();
+        const std::string folder = to > from ? path.substr(from, to - from) : ".";
+        if (access((folder + "/dbus-launch").c_str(), X_OK) == 0) return false;
+        from = to + 1;
+    }
+    return true;
+}
+
 void checkDestroyed(const SDL_Event& ev) {
     if (ev.type != SDL_SYSWMEVENT || !display) return;
     const SDL_SysWMmsg* msg = ev.syswm.msg;

@@ -43,6 +43,24 @@ ComposeCacheInputs composeCacheInputs();
 // not a folder of the user's own that only they may write.
 std::string composeCacheFolder(const ComposeCacheInputs& in);
 
+// SDL asks for the D-Bus session bus when its video starts (for an input
+// method over D-Bus, and to keep the screen saver off). Without
+// DBUS_SESSION_BUS_ADDRESS and without $XDG_RUNTIME_DIR/bus, libdbus forks
+// the program to run dbus-launch, which cost a seventh of the time to the
+// first frame even where there is no dbus-launch to run. True when that is
+// so: no bus can be found, and SDL may be told at once.
+struct SessionBusInputs {
+    const char* address = nullptr;     // DBUS_SESSION_BUS_ADDRESS
+    const char* runtimeDir = nullptr;  // XDG_RUNTIME_DIR
+    const char* path = nullptr;        // PATH
+    const char* launcher = "/usr/bin/dbus-launch";
+};
+SessionBusInputs sessionBusInputs();
+bool noSessionBus(const SessionBusInputs& in);
+
+// An address that no bus answers at, at once.
+inline constexpr const char* kNoSessionBus = "unix:path=/dev/null/no-session-bus";
+
 // Ends the program when the event says the window was destroyed.
 void checkDestroyed(const SDL_Event& ev);
 

@@ -1,6 +1,8 @@
-// The folder the window lends Xlib for its compiled Compose tables: made
-// 0700 where missing, and never one that another user could have prepared or
-// could write, nor one where the user or the system has a cache of their own.
+// What the window arranges before SDL starts its video. The folder it lends
+// Xlib for its compiled Compose tables: made 0700 where missing, and never one
+// that another user could have prepared or could write, nor one where the user
+// or the system has a cache of their own. And whether no D-Bus session bus can
+// be found, so that SDL need not have libdbus look for one.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +18,8 @@
 
 using platform::x11::composeCacheFolder;
 using platform::x11::ComposeCacheInputs;
+using platform::x11::noSessionBus;
+using platform::x11::SessionBusInputs;
 
 namespace {
 
@@ -157,6 +161,60 @@ TEST(ComposeCacheFolder, IsMadePrivateOrRefused) {
         }
         EXPECT_EQ(exists(ours + "/table"), hadTable);
     }
+}
+
+TEST(SessionBus, IsMissingOnlyWhereNothingCouldFindOne) {
+    harness::TempDir dir;
+    const std::string bin = dir.file("bin"), other = dir.file("other"), run = dir.file("run");
+    const std::string empty = dir.file("empty");
+    for (const std::string& folder : {bin, other, run, empty}) fs::create_directories(folder);
+    const auto program = [](const std::string& path, mode_t mode) {
+        std::ofstream(path) << "#!/bin/sh\n";
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    };
+    program(other + "/dbus-launch", 0755);
+    program(bin + "/dbus-launch-not", 0755);
+    std::ofstream(run + "/bus") << "";
+    const std::string noLauncher = dir.file("none/dbus-launch");
+    const std::string ownLauncher = other + "/dbus-launch";
+    const std::string pathWithout = bin + ":/nonexistent";
+    const std::string pathWith = bin + ":" + other;
+    struct Case {
+        const char* name;
+        const char* address;
+        const char* runtimeDir;
+        const char* path;
+        const char* launcher;
+        bool none;
+    };
+    const Case cases[] = {
+        {"an address is given", "unix:path=/run/user/1000/bus", nullptr, pathWithout.c_str(),
+         noLauncher.c_str(), false},
+        {"the runtime folder has its bus", nullptr, run.c_str(), pathWithout.c_str(),
+         noLauncher.c_str(), false},
+        {"libdbus's own dbus-launch", nullptr, nullptr, pathWithout.c_str(), ownLauncher.c_str(),
+         false},
+        {"a dbus-launch on the PATH", nullptr, nullptr, pathWith.c_str(), noLauncher.c_str(),
+         false},
+        {"nothing anywhere", nullptr, empty.c_str(), pathWithout.c_str(), noLauncher.c_str(), true},
+        {"an empty address and no PATH", "", "", nullptr, noLauncher.c_str(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionBusInputs in;
+        in.address = c.address;
+        in.runtimeDir = c.runtimeDir;
+        in.path = c.path;
+        in.launcher = c.launcher;
+        EXPECT_EQ(noSessionBus(in), c.none);
+    }
+    // A dbus-launch that may not be run is none (root may run nothing
+    // without an execute bit either).
+    program(bin + "/dbus-launch", 0644);
+    SessionBusInputs in;
+    in.path = pathWithout.c_str();
+    in.launcher = noLauncher.c_str();
+    EXPECT_TRUE(noSessionBus(in));
 }
 
 }  // namespace
