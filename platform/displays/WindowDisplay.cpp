@@ -615,7 +615,12 @@ class WindowDisplay : public Display {
         for (int y = first; y < last; ++y) {
             const uint32_t* from = frame_.get() + static_cast<size_t>(y) * kGraphicsWidth;
             uint32_t* to = row(top + y * scale) + left;
-            for (int x = 0; x < kGraphicsWidth; ++x, to += scale) std::fill_n(to, scale, from[x]);
+            if (scale == 2) {  // the usual scale, in a loop the compiler can widen
+                for (int x = 0; x < kGraphicsWidth; ++x) to[2 * x] = to[2 * x + 1] = from[x];
+            } else {
+                for (int x = 0; x < kGraphicsWidth; ++x, to += scale)
+                    std::fill_n(to, scale, from[x]);
+            }
             for (int k = 1; k < scale; ++k)
                 std::memcpy(row(top + y * scale + k) + left, row(top + y * scale) + left,
                             width * sizeof(uint32_t));
