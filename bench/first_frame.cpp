@@ -1,16 +1,19 @@
 // Time from starting a program to the first frame its window shows, seen from
 // the X server as a user would see it:
 //
-//   first_frame RUNS PROGRAM [ARGUMENT...]
+//   first_frame [--as UID] RUNS PROGRAM [ARGUMENT...]
 //
 // Each run starts PROGRAM, looks every 2 ms for a mapped window whose
 // _NET_WM_PID is the program's, and stops the clock when the top 64 pixel rows
 // of that window hold anything but black (every screen of the programs has
 // text there). The program is then ended with SIGTERM. One line a run and the
-// median, in milliseconds.
+// median, in milliseconds. With --as, root starts the program as that user
+// (and group), as the user would: Xlib caches the compiled Compose table for
+// an ordinary user only.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -68,8 +72,16 @@ bool showsFrame(Display* d, pid_t pid) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 || std::atoi(argv[1]) < 1) {
-        std::fprintf(stderr, "usage: first_frame RUNS PROGRAM [ARGUMENT...]\n");
+    long user = -1;
+    if (argc > 2 && std::string(argv[1]) == "--as") {
+        char* end = nullptr;
+        user = std::strtol(argv[2], &end, 10);
+        if (*argv[2] == '\0' || *end != '\0' || user < 0 || user > 0x7fffffff) user = -2;
+        argc -= 2;
+        argv += 2;
+    }
+    if (argc < 3 || std::atoi(argv[1]) < 1 || user == -2) {
+        std::fprintf(stderr, "usage: first_frame [--as UID] RUNS PROGRAM [ARGUMENT...]\n");
         return 2;
     }
     Display* d = XOpenDisplay(nullptr);
@@ -83,6 +95,11 @@ int main(int argc, char** argv) {
         const auto start = Clock::now();
         const pid_t pid = fork();
         if (pid == 0) {
+            if (user >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(user)) != 0 ||
+                              setuid(static_cast<uid_t>(user)) != 0)) {
+                std::perror("first_frame: --as");
+                _exit(127);
+            }
             execvp(argv[2], argv + 2);
             _exit(127);
         }

@@ -3,13 +3,18 @@
 #include <SDL.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/displays/Compose.h"
@@ -260,7 +265,24 @@ class WindowDisplay : public Display {
         // its library would say so on standard error.
         if (!std::getenv("SDL_VIDEODRIVER") && !isSet("WAYLAND_DISPLAY") && isSet("DISPLAY"))
             sdl.SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-        if (sdl.SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        // Starting video opens the input method, whose Compose table Xlib
+        // compiled at every start (half the work of opening the window): a
+        // cache folder of the program's own lets later starts map it instead.
+        // Where no session bus can be found, SDL is told so rather than
+        // libdbus forking to look for one. The variables are the program's
+        // for that call only, so that the commands it runs see the
+        // environment it was given.
+        const int started = [] {
+            const std::string composeCache = x11::composeCacheFolder(x11::composeCacheInputs());
+            const bool noBus = x11::noSessionBus(x11::sessionBusInputs());
+            if (!composeCache.empty()) setenv("XCOMPOSECACHE", composeCache.c_str(), 1);
+            if (noBus) setenv("DBUS_SESSION_BUS_ADDRESS", x11::kNoSessionBus, 1);
+            const int result = sdl.SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+            if (!composeCache.empty()) unsetenv("XCOMPOSECACHE");
+            if (noBus) unsetenv("DBUS_SESSION_BUS_ADDRESS");
+            return result;
+        }();
+        if (started != 0) {
             error = noServer() + " (" + sdl.SDL_GetError() + ")";
             return false;
         }
@@ -269,23 +291,28 @@ class WindowDisplay : public Display {
             close();
             return false;
         }
+        // The frame is drawn straight into the window's own surface, and only
+        // the rows that changed are sent: a blinking cursor costs a few rows.
+        // The buffers are left as they come: the first paint composes the
+        // whole frame. They are made before the window, whose pages are then
+        // being populated (mapping memory would wait for that).
+        if (!frame_) {
+            frame_ = std::make_unique_for_overwrite<uint32_t[]>(kFramePixels);
+            next_ = std::make_unique_for_overwrite<uint32_t[]>(kFramePixels);
+        }
         const int scale = firstScale();
         window_ = sdl.SDL_CreateWindow(
             title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kGraphicsWidth * scale,
             kGraphicsHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (window_) {
+            frameSurface_ = sdl.SDL_CreateRGBSurfaceWithFormatFrom(
+                frame_.get(), kGraphicsWidth, kGraphicsHeight, 32,
+                kGraphicsWidth * static_cast<int>(sizeof(uint32_t)), SDL_PIXELFORMAT_RGB888);
+            populateSurface();
             sdl.SDL_SetWindowMinimumSize(window_, kGraphicsWidth, kGraphicsHeight);
             x11::watch(window_, sdlLibrary, sdl.SDL_EventState);
             x11::setTitle(title_);
         }
-        // The frame is drawn straight into the window's own surface, and only
-        // the rows that changed are sent: a blinking cursor costs a few rows.
-        frame_.assign(static_cast<size_t>(kGraphicsWidth) * kGraphicsHeight, 0);
-        next_.assign(frame_.size(), 0);
-        if (window_)
-            frameSurface_ = sdl.SDL_CreateRGBSurfaceWithFormatFrom(
-                frame_.data(), kGraphicsWidth, kGraphicsHeight, 32,
-                kGraphicsWidth * static_cast<int>(sizeof(uint32_t)), SDL_PIXELFORMAT_RGB888);
         if (!frameSurface_) {
             error = std::string("cannot open the window: ") + sdl.SDL_GetError();
             close();
@@ -298,6 +325,7 @@ class WindowDisplay : public Display {
     }
 
     void close() override {
+        surfaceReady();
         if (audio_) sdl.SDL_CloseAudioDevice(audio_);
         audio_ = 0;
         if (frameSurface_) sdl.SDL_FreeSurface(frameSurface_);
@@ -353,6 +381,7 @@ class WindowDisplay : public Display {
 
     void flushKeys() override {
         if (!videoUp_) return;
+        surfaceReady();
         sdl.SDL_PumpEvents();
         sdl.SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
         keys_.clear();
@@ -504,7 +533,7 @@ class WindowDisplay : public Display {
         // an expose or a resize, when the window's contents are gone.
         int first = 0, last = kGraphicsHeight;
         if (!blinkOnly) {
-            composeFrame(m.text, m.graphics, m.cursor, phase, next_.data());
+            composeFrame(m.text, m.graphics, m.cursor, phase, next_.get());
         } else {
             first = kGraphicsHeight;
             last = 0;
@@ -513,7 +542,7 @@ class WindowDisplay : public Display {
                 for (int c = 0; c < kColumns && !blinks; ++c)
                     blinks = m.text.cell[r][c].attr & kAttrBlink;
                 if (!blinks) continue;
-                composeRows(m.text, m.graphics, m.cursor, phase, next_.data(), r, r + 1);
+                composeRows(m.text, m.graphics, m.cursor, phase, next_.get(), r, r + 1);
                 first = std::min(first, r * 16);
                 last = std::max(last, (r + 1) * 16);
             }
@@ -521,33 +550,126 @@ class WindowDisplay : public Display {
         }
         const size_t rowBytes = kGraphicsWidth * sizeof(uint32_t);
         auto differs = [&](int y) {
-            return std::memcmp(next_.data() + y * kGraphicsWidth,
-                               frame_.data() + y * kGraphicsWidth, rowBytes) != 0;
+            return std::memcmp(next_.get() + y * kGraphicsWidth, frame_.get() + y * kGraphicsWidth,
+                               rowBytes) != 0;
         };
         if (!dirty_) {
             while (first < last && !differs(first)) ++first;
             while (last > first && !differs(last - 1)) --last;
         }
-        std::copy(next_.begin() + first * kGraphicsWidth, next_.begin() + last * kGraphicsWidth,
-                  frame_.begin() + first * kGraphicsWidth);
+        std::copy(next_.get() + first * kGraphicsWidth, next_.get() + last * kGraphicsWidth,
+                  frame_.get() + first * kGraphicsWidth);
         shownPhase_ = phase;
         const bool full = dirty_;
         dirty_ = false;
         if (first == last) return;
 
+        surfaceReady();
         SDL_Surface* surface = sdl.SDL_GetWindowSurface(window_);
         if (!surface) return;
         const int scale =
             std::max(1, std::min(surface->w / kGraphicsWidth, surface->h / kGraphicsHeight));
         const int left = (surface->w - kGraphicsWidth * scale) / 2;
         const int top = (surface->h - kGraphicsHeight * scale) / 2;
-        if (full) sdl.SDL_FillRect(surface, nullptr, sdl.SDL_MapRGB(surface->format, 0, 0, 0));
-        SDL_Rect src{0, first, kGraphicsWidth, last - first};
         SDL_Rect dst{left, top + first * scale, kGraphicsWidth * scale, (last - first) * scale};
-        sdl.SDL_UpperBlitScaled(frameSurface_, &src, surface, &dst);
-        // The blit has clipped dst to the surface: it is what changed.
+        if (!copyScaled(surface, scale, left, top, first, last, full)) {
+            if (full) sdl.SDL_FillRect(surface, nullptr, sdl.SDL_MapRGB(surface->format, 0, 0, 0));
+            SDL_Rect src{0, first, kGraphicsWidth, last - first};
+            // The blit clips dst to the surface: it is what changed.
+            sdl.SDL_UpperBlitScaled(frameSurface_, &src, surface, &dst);
+        }
         SDL_Rect whole{0, 0, surface->w, surface->h};
         sdl.SDL_UpdateWindowSurfaceRects(window_, full ? &whole : &dst, 1);
+    }
+
+    // Rows first..last of the frame into the surface, each pixel repeated
+    // scale times across and down, as SDL's scaled blit does at a whole scale,
+    // and with `full` the black around it: one pass over the surface, where
+    // clearing it and SDL's stretch took two and were a tenth of the time to
+    // the first frame. Only for a surface of the frame's own pixel format that
+    // holds the whole frame; false leaves the rest to SDL.
+    bool copyScaled(SDL_Surface* surface, int scale, int left, int top, int first, int last,
+                    bool full) {
+        if (surface->format->format != SDL_PIXELFORMAT_RGB888 || SDL_MUSTLOCK(surface) ||
+            left < 0 || top < 0 || surface->pitch % sizeof(uint32_t) != 0)
+            return false;
+        const int width = kGraphicsWidth * scale;
+        const int height = kGraphicsHeight * scale;
+        if (left + width > surface->w || top + height > surface->h) return false;
+        auto row = [&](int y) {
+            return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                               static_cast<size_t>(y) * surface->pitch);
+        };
+        if (full) {
+            const uint32_t black = sdl.SDL_MapRGB(surface->format, 0, 0, 0);
+            for (int y = 0; y < surface->h; ++y) {
+                uint32_t* line = row(y);
+                if (y < top || y >= top + height) {
+                    std::fill_n(line, surface->w, black);
+                } else {
+                    std::fill_n(line, left, black);
+                    std::fill_n(line + left + width, surface->w - left - width, black);
+                }
+            }
+        }
+        for (int y = first; y < last; ++y) {
+            const uint32_t* from = frame_.get() + static_cast<size_t>(y) * kGraphicsWidth;
+            uint32_t* to = row(top + y * scale) + left;
+            if (scale == 2) {  // the usual scale, in a loop the compiler can widen
+                for (int x = 0; x < kGraphicsWidth; ++x) to[2 * x] = to[2 * x + 1] = from[x];
+            } else {
+                for (int x = 0; x < kGraphicsWidth; ++x, to += scale)
+                    std::fill_n(to, scale, from[x]);
+            }
+            for (int k = 1; k < scale; ++k)
+                std::memcpy(row(top + y * scale + k) + left, row(top + y * scale) + left,
+                            width * sizeof(uint32_t));
+        }
+        return true;
+    }
+
+    // The window's surface is memory shared with the X server, 4 MB at the
+    // scale of 2, and the first frame found none of its pages there, nor
+    // those of the frame's own buffers: taking them one fault at a time was a
+    // fifth of the time to that frame. A helper thread has the kernel provide
+    // them all, in the order the first paint writes them, while the program
+    // draws its first screen. It only asks the kernel and touches neither the
+    // memory nor SDL; it is waited for before anything may draw into the
+    // surface or let SDL replace it (a paint, an event, closing).
+    void populateSurface() {
+#ifdef MADV_POPULATE_WRITE
+        SDL_Surface* surface = sdl.SDL_GetWindowSurface(window_);
+        if (!surface || !surface->pixels || surface->h <= 0 || surface->pitch <= 0) return;
+        const long page = sysconf(_SC_PAGESIZE);
+        if (page <= 0) return;
+        struct Range {
+            uintptr_t start;
+            size_t length;
+        };
+        const auto range = [page](const void* at, size_t bytes) {
+            const auto begin = reinterpret_cast<uintptr_t>(at);
+            const uintptr_t start = begin - begin % static_cast<uintptr_t>(page);
+            return Range{start, begin - start + bytes};
+        };
+        const size_t frameBytes = kFramePixels * sizeof(uint32_t);
+        const std::array<Range, 3> ranges{
+            range(next_.get(), frameBytes), range(frame_.get(), frameBytes),
+            range(surface->pixels,
+                  static_cast<size_t>(surface->h) * static_cast<size_t>(surface->pitch))};
+        try {
+            populating_ = std::thread([ranges] {
+                // Without the call (kernels before 5.14) the pages come as before.
+                for (const Range& r : ranges)
+                    (void)madvise(reinterpret_cast<void*>(r.start), r.length, MADV_POPULATE_WRITE);
+            });
+        } catch (const std::system_error&) {
+            // No thread: the first paint takes the pages itself.
+        }
+#endif
+    }
+
+    void surfaceReady() {
+        if (populating_.joinable()) populating_.join();
     }
 
     // The audio device is opened at the first beep, so a silent run never touches it.
@@ -582,14 +704,16 @@ class WindowDisplay : public Display {
     SDL_Window* window_ = nullptr;
     SDL_Surface* frameSurface_ = nullptr;  // over frame_
     SDL_AudioDeviceID audio_ = 0;
+    std::thread populating_;  // populateSurface()
     bool videoUp_ = false;
     bool audioUp_ = false;
     bool audioFailed_ = false;
     bool dirty_ = true;
     bool shownPhase_ = true;
     std::string title_ = "ploxen";
-    std::vector<uint32_t> frame_;  // what the window shows
-    std::vector<uint32_t> next_;   // the frame being composed
+    static constexpr size_t kFramePixels = static_cast<size_t>(kGraphicsWidth) * kGraphicsHeight;
+    std::unique_ptr<uint32_t[]> frame_;  // what the window shows
+    std::unique_ptr<uint32_t[]> next_;   // the frame being composed
     std::deque<KeyEvent> keys_;
     Clock::time_point start_ = Clock::now();
 };

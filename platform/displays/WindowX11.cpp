@@ -5,7 +5,11 @@
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 namespace platform::x11 {
 
@@ -81,6 +85,74 @@ void setTitle(const std::string& utf8) {
     xlib.setWMName(display, window, &property);
     xlib.free(property.value);
     xlib.flush(display);
+}
+
+namespace {
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+// The folder, made 0700 when it is missing; true when it is a folder (not a
+// link) of the effective user's that they may write and no one else may.
+bool ownFolder(const std::string& path) {
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 && access(path.c_str(), W_OK | X_OK) == 0;
+}
+
+}  // namespace
+
+ComposeCacheInputs composeCacheInputs() {
+    ComposeCacheInputs in;
+    in.home = std::getenv("HOME");
+    in.xdgCacheHome = std::getenv("XDG_CACHE_HOME");
+    in.composeCache = std::getenv("XCOMPOSECACHE");
+    in.ordinaryUser = geteuid() != 0 && getuid() == geteuid() && getgid() == getegid();
+    return in;
+}
+
+std::string composeCacheFolder(const ComposeCacheInputs& in) {
+    if (!in.ordinaryUser || in.composeCache || !in.home || in.home[0] != '/') return "";
+    const std::string home = in.home;
+    // Xlib looks in these itself.
+    if (exists(home + "/.compose-cache") || exists(in.systemFolder)) return "";
+    // A relative XDG_CACHE_HOME is to be ignored.
+    const std::string base = in.xdgCacheHome && in.xdgCacheHome[0] == '/'
+                                 ? std::string(in.xdgCacheHome)
+                                 : home + "/.cache";
+    if (mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) return "";
+    const std::string mine = base + "/ploxen";
+    const std::string folder = mine + "/compose";
+    if (!ownFolder(mine) || !ownFolder(folder)) return "";
+    return folder;
+}
+
+SessionBusInputs sessionBusInputs() {
+    SessionBusInputs in;
+    in.address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    in.runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+    in.path = std::getenv("PATH");
+    return in;
+}
+
+bool noSessionBus(const SessionBusInputs& in) {
+    if (in.address && *in.address) return false;
+    if (in.runtimeDir && *in.runtimeDir && exists(std::string(in.runtimeDir) + "/bus"))
+        return false;
+    // libdbus runs its own dbus-launch, else the first one on the PATH.
+    if (access(in.launcher, X_OK) == 0) return false;
+    const std::string path = in.path ? in.path : "";
+    for (size_t from = 0; from <= path.size();) {
+        size_t to = path.find(':', from);
+        if (to == std::string::npos) to = path.size();
+        const std::string folder = to > from ? path.substr(from, to - from) : ".";
+        if (access((folder + "/dbus-launch").c_str(), X_OK) == 0) return false;
+        from = to + 1;
+    }
+    return true;
 }
 
 void checkDestroyed(const SDL_Event& ev) {
