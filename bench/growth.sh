@@ -53,10 +53,10 @@ for e in ${GROWTH_LINES:-3 4 5 6 7}; do
             ${BEFORE:+before "$run $BEFORE G.DAT"})
     }
     load=$(both load '{ESC}')
-    # The data editor, x of the first pair set to 6, the save and its
+    # The data editor, x of the second pair set to 6, the save and its
     # confirmation, then out of the menu.
     save=$(both save '2{RET}{RIGHT}6{RET}{ESC}3{RET}{RET}{RET}{ESC}{ESC}')
-    # Pair 6 has x = 6 already: a second such line is the edited first pair.
+    # Pair 6 has x = 6 already: a second such line is the edited second pair.
     [ "$(grep -c '^  6.0000 ,' "$WORK/G.DAT")" -eq 2 ] || { echo "the save did not change the file" >&2; exit 1; }
     # What the disk asks of any save of the file: its bytes copied to a new
     # file and synced.
