@@ -37,8 +37,8 @@ std::string PairLine(double x, double y, int width, int decimals) {
     return FormatReal(x, width, decimals) + " , " + FormatReal(y, width, decimals);
 }
 
-FileSlot* SlotAt(int slot) {
-    return slot >= 0 && slot < kSlotCapacity ? &fileSet.slots[slot] : nullptr;
+FileSlot* SlotAt(FileSet& files, int slot) {
+    return slot >= 0 && slot < kSlotCapacity ? &files.slots[slot] : nullptr;
 }
 
 LineMark LineOf(LineMark mark) {
@@ -51,22 +51,10 @@ LineMark MarkFor(LineMark line, bool changed) {
     return changed ? line : -line;
 }
 
-// What a load learned of a file it read to its end: the lines that hold
-// pairs and the long runs of comment lines. A save of the file as it was
-// loaded plans from these instead of reading the whole file once more.
-struct LoadedLines {
-    FileIdentity identity{};  // the file as loaded; not known when there is nothing
-    LineMark lines = 0;
-    std::vector<LineMark> pairLines;  // in order
-    std::vector<CommentRun> runs;
-};
-
-LoadedLines loadedLines[kSlotCapacity];
-
 }  // namespace
 
-FileOutcome ReadDataFile(const char* name, int slot) {
-    FileSlot* const s = SlotAt(slot);
+FileOutcome ReadDataFile(FileSet& files, const char* name, int slot) {
+    FileSlot* const s = SlotAt(files, slot);
     if (s == nullptr) return {};
     std::FILE* file = platform::openForReading(name);
     if (file == nullptr) {
@@ -81,7 +69,7 @@ FileOutcome ReadDataFile(const char* name, int slot) {
     DataTable& t = s->table;
     for (int i = 0; i < kPairCapacity; ++i) t.x[i] = t.y[i] = 0.0;
     int count = 0;
-    LoadedLines& loaded = loadedLines[slot];
+    LoadedLines& loaded = s->loadedLines;
     loaded = LoadedLines{};
     LineReader reader(file);
     reader.NoteCommentRuns(&loaded.runs);
@@ -119,8 +107,8 @@ FileOutcome ReadDataFile(const char* name, int slot) {
     return {};
 }
 
-FileOutcome WriteNewDataFile(const char* name, int slot) {
-    FileSlot* const s = SlotAt(slot);
+FileOutcome WriteNewDataFile(FileSet& files, const char* name, int slot) {
+    FileSlot* const s = SlotAt(files, slot);
     if (s == nullptr) return {};
     OutputFile out;
     if (!out.Create(name)) return FileOutcome::FileError(kWriteError, name, ScreenAfterError::Kept);
@@ -189,8 +177,8 @@ FileOutcome SaveFailed(FileRewrite::Result result, const char* name, const std::
 
 }  // namespace
 
-FileOutcome RewriteDataFile(const char* name, int slot, SaveQuestions& questions) {
-    FileSlot* const s = SlotAt(slot);
+FileOutcome RewriteDataFile(FileSet& files, const char* name, int slot, SaveQuestions& questions) {
+    FileSlot* const s = SlotAt(files, slot);
     if (s == nullptr) return {};
     const int16_t wasModified = s->dataModified;
     s->dataModified = 0;
@@ -215,7 +203,7 @@ FileOutcome RewriteDataFile(const char* name, int slot, SaveQuestions& questions
     SavePlan plan;
     std::vector<CommentRun> runs;
     bool readFailed = false;
-    LoadedLines& loaded = loadedLines[slot];
+    LoadedLines& loaded = s->loadedLines;
     if (loaded.identity.known && SameFileState(rewrite.identity(), loaded.identity)) {
         // The file is as it was loaded: the load found its lines.
         PlanFromLoad(loaded, t, used, plan);

@@ -10,17 +10,19 @@
 
 namespace ploxen {
 
+struct FileSet;
+
 // Fills the slot's DataTable from the file: up to 100 pairs, count at most 24,
 // pointLine of every pair read set to minus its line number.
-FileOutcome ReadDataFile(const char* name, int slot);
+FileOutcome ReadDataFile(FileSet& files, const char* name, int slot);
 
 // Writes a new file: the comment header, then the slot's pairs in 8.4 format.
-FileOutcome WriteNewDataFile(const char* name, int slot);
+FileOutcome WriteNewDataFile(FileSet& files, const char* name, int slot);
 
 // Moves the file to its backup name and rewrites it from there: comment lines
 // and untouched pairs copied, touched pairs in the slot's number format, pairs
 // without a line added after the last data line kept. A file changed on disk
 // since it was read is rewritten only when the questions say so.
-FileOutcome RewriteDataFile(const char* name, int slot, SaveQuestions& questions);
+FileOutcome RewriteDataFile(FileSet& files, const char* name, int slot, SaveQuestions& questions);
 
 }  // namespace ploxen

@@ -1,9 +1,10 @@
-// Everything ploxen knows about the files it works on: one program-wide
-// FileSet of eleven slots, each with its pairs, its graph settings and the line
+// Everything ploxen knows about the files it works on: a FileSet of eleven
+// slots, each with its pairs, its graph settings and the line
 // marks with which the savers rewrite the files in place.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace ploxen {
 
@@ -125,6 +126,25 @@ int16_t* IntegerField(GraphSettings& s, int key);
 double* RealField(GraphSettings& s, int key);
 char* TextField(GraphSettings& s, int key);
 
+// A run of comment lines that stand in the file as a save writes them, each
+// its text, CR and LF: the save copies the run as it stands, in one step.
+struct CommentRun {
+    LineMark firstLine;  // the number of its first line
+    LineMark lines;
+    uint64_t offset;  // where it starts in the file
+    uint64_t bytes;
+};
+
+// What a load learned of a data file it read to its end: the lines that hold
+// pairs and the long runs of comment lines. A save of the file as it was
+// loaded plans from these instead of reading the whole file once more.
+struct LoadedLines {
+    FileIdentity identity{};  // the file as loaded; not known when there is nothing
+    LineMark lines = 0;
+    std::vector<LineMark> pairLines;  // in order
+    std::vector<CommentRun> runs;
+};
+
 struct FileSlot {
     char dataFileName[kNameSize];      // as typed on the command line
     char settingsFileName[kNameSize];  // formed from it with ".cfg"
@@ -134,6 +154,7 @@ struct FileSlot {
     int16_t settingsModified;   // 0 or 1: the settings need saving
     FileIdentity dataRead;      // the data file as loaded or last saved
     FileIdentity settingsRead;  // settingsFileName as loaded or last saved
+    LoadedLines loadedLines;    // what the last load of the data file found
 };
 
 enum class DisplayModeKind : int16_t {

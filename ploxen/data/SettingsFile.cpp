@@ -83,14 +83,14 @@ std::string KeyLine(GraphSettings& s, int key) {
     return line + std::string(text, strnlen(text, kTextSize - 1));
 }
 
-FileSlot* SlotAt(int slot) {
-    return slot >= 0 && slot < kSlotCapacity ? &fileSet.slots[slot] : nullptr;
+FileSlot* SlotAt(FileSet& files, int slot) {
+    return slot >= 0 && slot < kSlotCapacity ? &files.slots[slot] : nullptr;
 }
 
 }  // namespace
 
-FileOutcome ReadSettingsFile(const char* name, int slot) {
-    FileSlot* const fs = SlotAt(slot);
+FileOutcome ReadSettingsFile(FileSet& files, const char* name, int slot) {
+    FileSlot* const fs = SlotAt(files, slot);
     if (fs == nullptr) return {};
     GraphSettings& s = fs->settings;
     for (LineMark& mark : s.keyLine) mark = 0;
@@ -115,7 +115,7 @@ FileOutcome ReadSettingsFile(const char* name, int slot) {
         if (key < 0) continue;
         StoreValue(s, key, line.c_str() + valueStart, line.size() - valueStart);
         s.keyLine[key] = n <= kLastMarkedLine ? -n : 0;
-        if (key == KeyGhcopy && s.ghcopy == 1) fileSet.HardCopyHint = true;
+        if (key == KeyGhcopy && s.ghcopy == 1) files.HardCopyHint = true;
         if (key == KeyDFormat) DeriveValueFormat(s);
     }
     // What could not be read is no end of the file: a save would drop it.
@@ -128,13 +128,13 @@ FileOutcome ReadSettingsFile(const char* name, int slot) {
     return {};
 }
 
-FileOutcome WriteNewSettingsFile(const char* name, int slot) {
-    FileSlot* const fs = SlotAt(slot);
+FileOutcome WriteNewSettingsFile(FileSet& files, const char* name, int slot) {
+    FileSlot* const fs = SlotAt(files, slot);
     if (fs == nullptr) return {};
     GraphSettings& s = fs->settings;
-    auto value = [](int key) {
-        return fileSet.NewDataCreated ? kSettingsKeys[key].sampleDefault
-                                      : kSettingsKeys[key].plainDefault;
+    auto value = [&files](int key) {
+        return files.NewDataCreated ? kSettingsKeys[key].sampleDefault
+                                    : kSettingsKeys[key].plainDefault;
     };
     for (int key : {KeyGxrem, KeyGyrem, KeyGtitle}) {
         StoreText(TextField(s, key), kTextSize, value(key), std::strlen(value(key)));
@@ -153,8 +153,9 @@ FileOutcome WriteNewSettingsFile(const char* name, int slot) {
     return {};
 }
 
-FileOutcome RewriteSettingsFile(const char* name, int slot, SaveQuestions& questions) {
-    FileSlot* const fs = SlotAt(slot);
+FileOutcome RewriteSettingsFile(FileSet& files, const char* name, int slot,
+                                SaveQuestions& questions) {
+    FileSlot* const fs = SlotAt(files, slot);
     if (fs == nullptr) return {};
     const int16_t wasModified = fs->settingsModified;
     fs->settingsModified = 0;

@@ -10,18 +10,21 @@
 
 namespace ploxen {
 
+struct FileSet;
+
 // Reads every key line into the slot's GraphSettings; keyLine of each key read
 // becomes minus its line number. Keys the file lacks keep their values.
-FileOutcome ReadSettingsFile(const char* name, int slot);
+FileOutcome ReadSettingsFile(FileSet& files, const char* name, int slot);
 
 // Writes the default file (the sample defaults when NewDataCreated is set) and
 // copies its three texts into the slot.
-FileOutcome WriteNewSettingsFile(const char* name, int slot);
+FileOutcome WriteNewSettingsFile(FileSet& files, const char* name, int slot);
 
 // Moves the file to its backup name and rewrites it from there: comment lines
 // and untouched keys copied, touched keys rebuilt, touched keys without a line
 // added at the end, other lines dropped. A file changed on disk since it was
 // read is rewritten only when the questions say so.
-FileOutcome RewriteSettingsFile(const char* name, int slot, SaveQuestions& questions);
+FileOutcome RewriteSettingsFile(FileSet& files, const char* name, int slot,
+                                SaveQuestions& questions);
 
 }  // namespace ploxen

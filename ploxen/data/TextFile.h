@@ -75,15 +75,6 @@ FileIdentity IdentityOf(int descriptor);
 // The same file, unchanged: identity, size and modification time agree.
 bool SameFileState(const FileIdentity& a, const FileIdentity& b);
 
-// A run of comment lines that stand in the file as a save writes them, each
-// its text, CR and LF: the save copies the run as it stands, in one step.
-struct CommentRun {
-    LineMark firstLine;  // the number of its first line
-    LineMark lines;
-    uint64_t offset;  // where it starts in the file
-    uint64_t bytes;
-};
-
 // Reads lines: a line feed ends a line, carriage returns are dropped, a Ctrl-Z
 // byte (or the end of the file) ends the file; a last line without a line feed
 // is a line. Only the first kKeptBytes of a line are held: what a line means

@@ -2,6 +2,7 @@
 
 #include "data/DataFile.h"
 #include "data/FileOutcome.h"
+#include "data/FileSet.h"
 #include "data/SettingsFile.h"
 #include "screen/TextScreen.h"
 #include "shell/FileErrors.h"
@@ -33,22 +34,26 @@ void Saved(const FileOutcome& outcome, const char* message, const char* name) {
 
 }  // namespace
 
-void LoadDataFile(const char* name, int slot) { EndOnFailure(ReadDataFile(name, slot)); }
+void LoadDataFile(const char* name, int slot) { EndOnFailure(ReadDataFile(fileSet, name, slot)); }
 
-void CreateDataFile(const char* name, int slot) { Created(WriteNewDataFile(name, slot)); }
+void CreateDataFile(const char* name, int slot) { Created(WriteNewDataFile(fileSet, name, slot)); }
 
 void SaveDataFile(const char* name, int slot) {
     AskingUser user;
-    Saved(RewriteDataFile(name, slot, user), "データをファイルに保存しました  ", name);
+    Saved(RewriteDataFile(fileSet, name, slot, user), "データをファイルに保存しました  ", name);
 }
 
-void LoadSettingsFile(const char* name, int slot) { EndOnFailure(ReadSettingsFile(name, slot)); }
+void LoadSettingsFile(const char* name, int slot) {
+    EndOnFailure(ReadSettingsFile(fileSet, name, slot));
+}
 
-void CreateSettingsFile(const char* name, int slot) { Created(WriteNewSettingsFile(name, slot)); }
+void CreateSettingsFile(const char* name, int slot) {
+    Created(WriteNewSettingsFile(fileSet, name, slot));
+}
 
 void SaveSettingsFile(const char* name, int slot) {
     AskingUser user;
-    Saved(RewriteSettingsFile(name, slot, user), "設定をファイルに保存しました  ", name);
+    Saved(RewriteSettingsFile(fileSet, name, slot, user), "設定をファイルに保存しました  ", name);
 }
 
 }  // namespace ploxen

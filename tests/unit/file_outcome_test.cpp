@@ -51,37 +51,37 @@ TEST(FileOutcome, FailuresAreReportedWithTheirScreenAndNothingIsDrawn) {
     const Case cases[] = {
         {"a missing data file",
          [](const harness::TempDir& d, SaveQuestions&) {
-             return ReadDataFile(d.file("none.DAT").c_str(), 0);
+             return ReadDataFile(fileSet, d.file("none.DAT").c_str(), 0);
          },
          FileOutcome::Screen::File, "データファイルが存在しません。\n", "none.DAT", "",
          ScreenAfterError::GivenBack},
         {"a missing settings file",
          [](const harness::TempDir& d, SaveQuestions&) {
-             return ReadSettingsFile(d.file("none.cfg").c_str(), 0);
+             return ReadSettingsFile(fileSet, d.file("none.cfg").c_str(), 0);
          },
          FileOutcome::Screen::File, "グラフ設定ファイルが存在しません。\n", "none.cfg", "",
          ScreenAfterError::Kept},
         {"a new data file in a missing folder",
          [](const harness::TempDir& d, SaveQuestions&) {
-             return WriteNewDataFile(d.file("no/new.DAT").c_str(), 0);
+             return WriteNewDataFile(fileSet, d.file("no/new.DAT").c_str(), 0);
          },
          FileOutcome::Screen::File, "データをファイルに書き込めません\n", "no/new.DAT", "",
          ScreenAfterError::Kept},
         {"a new settings file in a missing folder",
          [](const harness::TempDir& d, SaveQuestions&) {
-             return WriteNewSettingsFile(d.file("no/new.cfg").c_str(), 0);
+             return WriteNewSettingsFile(fileSet, d.file("no/new.cfg").c_str(), 0);
          },
          FileOutcome::Screen::File, "設定をファイルに書き込めません\n", "no/new.cfg", "",
          ScreenAfterError::Kept},
         {"a save of a data file that is gone",
          [](const harness::TempDir& d, SaveQuestions& q) {
-             return RewriteDataFile(d.file("gone.DAT").c_str(), 0, q);
+             return RewriteDataFile(fileSet, d.file("gone.DAT").c_str(), 0, q);
          },
          FileOutcome::Screen::Rename, "現データファイルの名前が変更できません\n", "gone.DAT",
          "gone.bak", ScreenAfterError::Kept},
         {"a save of a settings file that is gone",
          [](const harness::TempDir& d, SaveQuestions& q) {
-             return RewriteSettingsFile(d.file("gone.cfg").c_str(), 0, q);
+             return RewriteSettingsFile(fileSet, d.file("gone.cfg").c_str(), 0, q);
          },
          FileOutcome::Screen::Rename, "現設定ファイルの名前が変更できません\n", "", "",
          ScreenAfterError::Kept},
@@ -117,13 +117,13 @@ TEST(FileOutcome, AFileChangedOnDiskIsRewrittenOnlyWhenTheQuestionSaysSo) {
     };
     const Case cases[] = {
         {"a.DAT", "1,2\r\n", "1,2\r\n3,4\r\n", "データファイルが読み込んだ後に変更されています。\n",
-         [](const char* n) { return ReadDataFile(n, 0); },
-         [](const char* n, SaveQuestions& q) { return RewriteDataFile(n, 0, q); },
+         [](const char* n) { return ReadDataFile(fileSet, n, 0); },
+         [](const char* n, SaveQuestions& q) { return RewriteDataFile(fileSet, n, 0, q); },
          [] { return fileSet.slots[0].dataModified; }},
         {"a.cfg", "sx=1\r\n", "sx=1\r\nsy=2\r\n",
          "グラフ設定ファイルが読み込んだ後に変更されています。\n",
-         [](const char* n) { return ReadSettingsFile(n, 0); },
-         [](const char* n, SaveQuestions& q) { return RewriteSettingsFile(n, 0, q); },
+         [](const char* n) { return ReadSettingsFile(fileSet, n, 0); },
+         [](const char* n, SaveQuestions& q) { return RewriteSettingsFile(fileSet, n, 0, q); },
          [] { return fileSet.slots[0].settingsModified; }},
     };
     for (const Case& c : cases) {
