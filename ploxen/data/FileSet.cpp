@@ -4,8 +4,6 @@
 
 namespace ploxen {
 
-FileSet fileSet;
-
 void MarkLineChanged(LineMark& mark) {
     if (mark < 0) {
         mark = static_cast<LineMark>(-mark);
@@ -100,6 +98,7 @@ int LimitedMainSlot(const FileSet& set) {
 }  // namespace
 
 FileSlot& MainFileSlot(FileSet& set) { return set.slots[LimitedMainSlot(set)]; }
+const FileSlot& MainFileSlot(const FileSet& set) { return set.slots[LimitedMainSlot(set)]; }
 
 void NextMainFile(FileSet& set) {
     const int next = LimitedMainSlot(set) + 1;

@@ -174,13 +174,11 @@ struct FileSet {
     bool someSettingsModified;
 };
 
-// The one FileSet of the program, zero from the start.
-extern FileSet fileSet;
-
 // fileCount limited to 0 .. kSlotCapacity: the slots that may be indexed as in use.
 int SlotsInUse(const FileSet& set);
 // The main slot (MainSlot limited to the slots in use).
 FileSlot& MainFileSlot(FileSet& set);
+const FileSlot& MainFileSlot(const FileSet& set);
 
 // MainSlot + 1, and 0 after the last slot in use.
 void NextMainFile(FileSet& set);

@@ -22,15 +22,6 @@ constexpr int kCountColumn = 49;
 constexpr int kCountRow = 2;
 constexpr int kCountWidth = 3;
 
-struct DataCell {
-    int column;
-    int row;
-};
-
-// Where DrawDataList put each pair's cells; the editor edits there.
-DataCell xCells[kDataCells];
-DataCell yCells[kDataCells];
-
 enum class CellRow { X, Y };
 
 struct Cursor {
@@ -38,69 +29,80 @@ struct Cursor {
     int index = 0;
 };
 
-FileSlot& SlotAt(int slot) {
-    return fileSet.slots[slot < 0 ? 0 : slot >= kSlotCapacity ? kSlotCapacity - 1 : slot];
+// What the list works on: the screen, the graphics its rules are drawn on,
+// the file set and the cells the list placed.
+struct DataList {
+    TextScreen& screen;
+    GraphicsLayer::ProgramGraphics& graphics;
+    FileSet& files;
+    DataListCells& cells;
+};
+
+FileSlot& SlotAt(FileSet& files, int slot) {
+    return files.slots[slot < 0 ? 0 : slot >= kSlotCapacity ? kSlotCapacity - 1 : slot];
 }
 
-void PrintCount(const FileSlot& slot) {
-    SetAttr(attr::Yellow);
-    PrintAt(42, 2, "【ﾃﾞｰﾀ:%3d】", slot.table.count);
+void PrintCount(TextScreen& screen, const FileSlot& slot) {
+    SetAttr(screen, attr::Yellow);
+    PrintAt(screen, 42, 2, "【ﾃﾞｰﾀ:%3d】", slot.table.count);
 }
 
 // The slot's format is one plain conversion of a real, built by
 // DeriveValueFormat from d_format; a slot without d_format has an empty one
 // and shows nothing.
-void PrintValue(const DataCell& cell, const GraphSettings& settings, double value) {
-    PrintAt(cell.column, cell.row, settings.valueFormat, value);
+void PrintValue(TextScreen& screen, const DataCell& cell, const GraphSettings& settings,
+                double value) {
+    PrintAt(screen, cell.column, cell.row, settings.valueFormat, value);
 }
 
-void DrawBlockRules(int top) {
+void DrawBlockRules(GraphicsLayer::ProgramGraphics& graphics, int top) {
     using namespace GraphicsLayer;
     const int bottom = top + 96;
     for (int j = 0; j < 3; ++j) {
-        drawLine(8, top + 32 * j, 616, top + 32 * j + 32, Blue, Box, Patterned, kDotted);
+        graphics.drawLine(8, top + 32 * j, 616, top + 32 * j + 32, Blue, Box, Patterned, kDotted);
     }
     for (int k = 1; k <= 7; ++k) {
-        drawLine(104 + 64 * k, top, 104 + 64 * k, bottom, Blue, Box, Patterned, kDotted);
+        graphics.drawLine(104 + 64 * k, top, 104 + 64 * k, bottom, Blue, Box, Patterned, kDotted);
     }
-    drawLine(104, top, 104, bottom, Cyan, Line, Solid, 0);
-    drawLine(8, top, 616, bottom, Cyan, Box, Solid, 0);
+    graphics.drawLine(104, top, 104, bottom, Cyan, Line, Solid, 0);
+    graphics.drawLine(8, top, 616, bottom, Cyan, Box, Solid, 0);
 }
 
-void ShowTitle() {
-    SetAttr(attr::White);
-    Locate(10, 2);
-    PutText("ＰＬＯＸＥN　データ編集メニュー");
+void ShowTitle(TextScreen& screen) {
+    SetAttr(screen, attr::White);
+    Locate(screen, 10, 2);
+    PutText(screen, "ＰＬＯＸＥN　データ編集メニュー");
 }
 
-void ShowHelpLine() {
-    const int column = MainFileSlot(fileSet).settings.sx / 8;
-    SetAttr(attr::Yellow);
-    ClearToLineEnd(column, 24);
-    Locate(column + 2, 24);
-    PutText(" ＜データ数の変更:[TAB]  メニューに戻る:[ESC]＞ ");
+void ShowHelpLine(TextScreen& screen, FileSet& files) {
+    const int column = MainFileSlot(files).settings.sx / 8;
+    SetAttr(screen, attr::Yellow);
+    ClearToLineEnd(screen, column, 24);
+    Locate(screen, column + 2, 24);
+    PutText(screen, " ＜データ数の変更:[TAB]  メニューに戻る:[ESC]＞ ");
 }
 
-void DrawScreen() {
-    ClearDisplay(ClearArea::Both);
-    ShowTitle();
-    DrawDataList(static_cast<int>(&MainFileSlot(fileSet) - fileSet.slots));
-    ShowHelpLine();
+void DrawScreen(DataList& list) {
+    ClearDisplay(list.screen, ClearArea::Both);
+    ShowTitle(list.screen);
+    DrawDataList(list.screen, list.graphics, list.files, list.cells,
+                 static_cast<int>(&MainFileSlot(list.files) - list.files.slots));
+    ShowHelpLine(list.screen, list.files);
 }
 
 // A count the list has no cells for is refused with the bell and asked again.
-void EditCount(FileSlot& slot) {
+void EditCount(TextScreen& screen, FileSlot& slot) {
     for (;;) {
         int16_t count = slot.table.count;
-        SetAttr(attr::White);
-        EditInteger(count, kCountWidth, kCountColumn, kCountRow, 0);
+        SetAttr(screen, attr::White);
+        EditInteger(screen, count, kCountWidth, kCountColumn, kCountRow, 0);
         if (count >= 0 && count <= kCountLimit) {
             slot.table.count = count;
-            PrintCount(slot);
+            PrintCount(screen, slot);
             return;
         }
         platform::beep();
-        PrintCount(slot);
+        PrintCount(screen, slot);
     }
 }
 
@@ -117,82 +119,87 @@ void MoveLeft(Cursor& cursor, int count) {
     }
 }
 
-void ClearCell(FileSlot& slot, const Cursor& cursor) {
+void ClearCell(DataList& list, FileSlot& slot, const Cursor& cursor) {
+    TextScreen& screen = list.screen;
     DataTable& table = slot.table;
     const int i = cursor.index;
-    const DataCell& cell = cursor.row == CellRow::X ? xCells[i] : yCells[i];
+    const DataCell& cell = cursor.row == CellRow::X ? list.cells.x[i] : list.cells.y[i];
     (cursor.row == CellRow::X ? table.x : table.y)[i] = 0.0;
     if (i < table.count) {
-        SetAttr(attr::Yellow);
-        Locate(cell.column, cell.row);
-        PutText("         ");
+        SetAttr(screen, attr::Yellow);
+        Locate(screen, cell.column, cell.row);
+        PutText(screen, "         ");
     }
     MarkLineChanged(table.pointLine[i]);
 }
 
 // Edits the cell under the cursor and shows its value in the list's format
 // again; the pair counts as changed once its cell has been left.
-int EditCell(FileSlot& slot, const Cursor& cursor) {
+int EditCell(DataList& list, FileSlot& slot, const Cursor& cursor) {
+    TextScreen& screen = list.screen;
     DataTable& table = slot.table;
     const GraphSettings& settings = slot.settings;
     const int i = cursor.index;
-    const DataCell& cell = cursor.row == CellRow::X ? xCells[i] : yCells[i];
+    const DataCell& cell = cursor.row == CellRow::X ? list.cells.x[i] : list.cells.y[i];
     double& value = (cursor.row == CellRow::X ? table.x : table.y)[i];
-    SetAttr(attr::White);
-    const int key =
-        EditReal(value, settings.valueWidth, settings.valueDecimals, cell.column, cell.row, 0);
+    SetAttr(screen, attr::White);
+    const int key = EditReal(screen, value, settings.valueWidth, settings.valueDecimals,
+                             cell.column, cell.row, 0);
     if (i < table.count) {
-        SetAttr(attr::Yellow);
-        PrintValue(cell, settings, value);
+        SetAttr(screen, attr::Yellow);
+        PrintValue(screen, cell, settings, value);
     }
     MarkLineChanged(table.pointLine[i]);
-    ShowHelpLine();
+    ShowHelpLine(screen, list.files);
     return key;
 }
 
 }  // namespace
 
-void DrawDataList(int slotIndex) {
-    const FileSlot& slot = SlotAt(slotIndex);
+void DrawDataList(TextScreen& screen, GraphicsLayer::ProgramGraphics& graphics, FileSet& files,
+                  DataListCells& cells, int slotIndex) {
+    const FileSlot& slot = SlotAt(files, slotIndex);
     const DataTable& table = slot.table;
     const GraphSettings& settings = slot.settings;
-    SetAttr(attr::Cyan);
-    PrintAt(56, 2, "【ﾌｧｲﾙ:%s】", ShownName(slot.dataFileName, kNameSize - 1).c_str());
-    PrintCount(slot);
+    SetAttr(screen, attr::Cyan);
+    PrintAt(screen, 56, 2, "【ﾌｧｲﾙ:%s】", ShownName(slot.dataFileName, kNameSize - 1).c_str());
+    PrintCount(screen, slot);
     for (int b = 0; b < kBlocks; ++b) {
         const int top = 40 + 96 * b;
         const int labelRow = top / 16 + 2;
-        DrawBlockRules(top);
-        SetAttr(attr::Cyan);
-        Locate(3, labelRow);
-        PutText("ﾃﾞｰﾀ番号");
-        PrintAt(3, labelRow + 2, "%.*s", BytesWithinField(settings.gxrem, 3, kLabelWidth),
+        DrawBlockRules(graphics, top);
+        SetAttr(screen, attr::Cyan);
+        Locate(screen, 3, labelRow);
+        PutText(screen, "ﾃﾞｰﾀ番号");
+        PrintAt(screen, 3, labelRow + 2, "%.*s", BytesWithinField(settings.gxrem, 3, kLabelWidth),
                 settings.gxrem);
-        PrintAt(3, labelRow + 4, "%.*s", BytesWithinField(settings.gyrem, 3, kLabelWidth),
+        PrintAt(screen, 3, labelRow + 4, "%.*s", BytesWithinField(settings.gyrem, 3, kLabelWidth),
                 settings.gyrem);
         for (int k = 0; k < kCellsPerBlock; ++k) {
-            PrintAt(17 + 8 * k, labelRow, "%2d", kCellsPerBlock * b + k + 1);
+            PrintAt(screen, 17 + 8 * k, labelRow, "%2d", kCellsPerBlock * b + k + 1);
         }
-        SetAttr(attr::Yellow);
+        SetAttr(screen, attr::Yellow);
         for (int k = 0; k < kCellsPerBlock; ++k) {
             const int i = kCellsPerBlock * b + k;
-            xCells[i] = {14 + 8 * k, 6 + 6 * b};
-            yCells[i] = {14 + 8 * k, 8 + 6 * b};
+            cells.x[i] = {14 + 8 * k, 6 + 6 * b};
+            cells.y[i] = {14 + 8 * k, 8 + 6 * b};
             if (i < table.count) {
-                PrintValue(xCells[i], settings, table.x[i]);
-                PrintValue(yCells[i], settings, table.y[i]);
+                PrintValue(screen, cells.x[i], settings, table.x[i]);
+                PrintValue(screen, cells.y[i], settings, table.y[i]);
             }
         }
     }
 }
 
-int DataEditor() {
-    MainFileSlot(fileSet).dataModified = 1;
-    DrawScreen();
+int DataEditor(TextScreen& screen, GraphicsLayer::ProgramGraphics& graphics, FileSet& files,
+               DataListCells& cells) {
+    DataList list{screen, graphics, files, cells};
+    MainFileSlot(files).dataModified = 1;
+    DrawScreen(list);
     Cursor cursor;
     for (;;) {
-        FileSlot& slot = MainFileSlot(fileSet);
-        const int key = EditCell(slot, cursor);
+        FileSlot& slot = MainFileSlot(files);
+        const int key = EditCell(list, slot, cursor);
         const int count = slot.table.count;
         switch (key) {
             case keycode::Right:
@@ -212,16 +219,16 @@ int DataEditor() {
                 break;
             case keycode::Del:
             case keycode::Bs:
-                ClearCell(slot, cursor);
+                ClearCell(list, slot, cursor);
                 break;
             case keycode::Tab:
-                EditCount(slot);
+                EditCount(screen, slot);
                 break;
             case keycode::RollUp:
             case keycode::RollDown:
-                RollMainFile(fileSet, key == keycode::RollUp);
-                MainFileSlot(fileSet).dataModified = 1;
-                DrawScreen();
+                RollMainFile(files, key == keycode::RollUp);
+                MainFileSlot(files).dataModified = 1;
+                DrawScreen(list);
                 break;
             case keycode::Esc:
                 return keycode::Esc;

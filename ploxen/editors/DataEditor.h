@@ -6,14 +6,35 @@
 
 namespace ploxen {
 
+struct FileSet;
+struct TextScreen;
+namespace GraphicsLayer {
+class ProgramGraphics;
+}
+
 // The number of value cells in a row of the list (three blocks of eight).
 constexpr int kDataCells = 24;
 
-// Draws the whole list of a slot: file name, count, the rules, the labels,
-// the pair numbers and the values of the pairs in use.
-void DrawDataList(int slot);
+// A value cell of the list: its column and row, counted from 1.
+struct DataCell {
+    int column;
+    int row;
+};
+
+// Where DrawDataList put each pair's cells; the editor edits there.
+struct DataListCells {
+    DataCell x[kDataCells];
+    DataCell y[kDataCells];
+};
+
+// Draws the whole list of a slot: file name, count, the rules (on the
+// graphics), the labels, the pair numbers and the values of the pairs in use;
+// the cells say where the values went.
+void DrawDataList(TextScreen& screen, GraphicsLayer::ProgramGraphics& graphics, FileSet& files,
+                  DataListCells& cells, int slot);
 
 // Runs the list for the main file until ESC; returns 0x1B.
-int DataEditor();
+int DataEditor(TextScreen& screen, GraphicsLayer::ProgramGraphics& graphics, FileSet& files,
+               DataListCells& cells);
 
 }  // namespace ploxen

@@ -36,22 +36,22 @@ const FormField kForm[kSettingsFields] = {
     {4, 21, "   GTITLE   %.*s", 16, 50, 0},
 };
 
-FileSlot& SlotAt(int slot) {
-    return fileSet.slots[slot < 0 ? 0 : slot >= kSlotCapacity ? kSlotCapacity - 1 : slot];
+FileSlot& SlotAt(FileSet& files, int slot) {
+    return files.slots[slot < 0 ? 0 : slot >= kSlotCapacity ? kSlotCapacity - 1 : slot];
 }
 
-void PrintLabel(GraphSettings& s, int key) {
+void PrintLabel(TextScreen& screen, GraphSettings& s, int key) {
     const FormField& f = kForm[key];
     switch (KindOfSettingsKey(key)) {
         case SettingsKeyKind::Integer:
-            PrintAt(f.labelColumn, f.labelRow, f.label, *IntegerField(s, key));
+            PrintAt(screen, f.labelColumn, f.labelRow, f.label, *IntegerField(s, key));
             break;
         case SettingsKeyKind::Real:
-            PrintAt(f.labelColumn, f.labelRow, f.label, *RealField(s, key));
+            PrintAt(screen, f.labelColumn, f.labelRow, f.label, *RealField(s, key));
             break;
         case SettingsKeyKind::Text: {
             const char* text = TextField(s, key);
-            PrintAt(f.labelColumn, f.labelRow, f.label,
+            PrintAt(screen, f.labelColumn, f.labelRow, f.label,
                     BytesWithinField(text, f.fieldColumn, f.width), text);
             break;
         }
@@ -60,40 +60,43 @@ void PrintLabel(GraphSettings& s, int key) {
 
 // Blanks where a text field's old text may still stand, before its line is
 // written again.
-void BlankTextField(int key) {
+void BlankTextField(TextScreen& screen, int key) {
     if (key == KeyGxrem) {
-        PrintAt(22, 19, "%16s", "");
+        PrintAt(screen, 22, 19, "%16s", "");
     } else if (key == KeyGyrem) {
-        PrintAt(62, 19, "%16s", "");
+        PrintAt(screen, 62, 19, "%16s", "");
     } else if (key == KeyGtitle) {
-        PrintAt(16, 21, "%22s", "");
-        PrintAt(36, 21, "%32s", "");
+        PrintAt(screen, 16, 21, "%22s", "");
+        PrintAt(screen, 36, 21, "%32s", "");
     }
 }
 
-void ShowHelpLine() {
-    const int column = MainFileSlot(fileSet).settings.sx / 8;
-    SetAttr(attr::Yellow);
-    ClearToLineEnd(column, 24);
-    Locate(column + 22, 24);
-    PutText(" ＜メニューに戻る:[ESC]＞ ");
+void ShowHelpLine(TextScreen& screen, FileSet& files) {
+    const int column = MainFileSlot(files).settings.sx / 8;
+    SetAttr(screen, attr::Yellow);
+    ClearToLineEnd(screen, column, 24);
+    Locate(screen, column + 22, 24);
+    PutText(screen, " ＜メニューに戻る:[ESC]＞ ");
 }
 
-void DrawScreen() {
-    DrawSettingsForm(static_cast<int>(&MainFileSlot(fileSet) - fileSet.slots));
-    ShowHelpLine();
+void DrawScreen(TextScreen& screen, FileSet& files) {
+    DrawSettingsForm(screen, files, static_cast<int>(&MainFileSlot(files) - files.slots));
+    ShowHelpLine(screen, files);
 }
 
-int EditField(GraphSettings& s, int key) {
+int EditField(TextScreen& screen, GraphSettings& s, int key) {
     const FormField& f = kForm[key];
-    SetAttr(attr::Yellow);
+    SetAttr(screen, attr::Yellow);
     switch (KindOfSettingsKey(key)) {
         case SettingsKeyKind::Integer:
-            return EditInteger(*IntegerField(s, key), f.width, f.fieldColumn, f.labelRow, 0);
+            return EditInteger(screen, *IntegerField(s, key), f.width, f.fieldColumn, f.labelRow,
+                               0);
         case SettingsKeyKind::Real:
-            return EditReal(*RealField(s, key), f.width, f.decimals, f.fieldColumn, f.labelRow, 0);
+            return EditReal(screen, *RealField(s, key), f.width, f.decimals, f.fieldColumn,
+                            f.labelRow, 0);
         case SettingsKeyKind::Text:
-            return EditText(TextField(s, key), f.width, f.fieldColumn, f.labelRow, attr::Yellow);
+            return EditText(screen, TextField(s, key), f.width, f.fieldColumn, f.labelRow,
+                            attr::Yellow);
     }
     return 0;
 }
@@ -110,34 +113,34 @@ int FieldBelow(int f) {
 
 }  // namespace
 
-void DrawSettingsForm(int slotIndex) {
-    FileSlot& slot = SlotAt(slotIndex);
-    ClearDisplay(ClearArea::Both);
-    SetAttr(attr::Cyan);
-    PrintAt(56, 2, "【ﾌｧｲﾙ:%s】", ShownName(slot.settingsFileName, kNameSize - 1).c_str());
-    SetAttr(attr::White);
-    Locate(10, 2);
-    PutText("ＰＬＯＸＥN　設定データ編集メニュー");
-    SetAttr(attr::Red);
-    DrawFrame(2, 4, 79, 22, 1);
-    for (int row = 6; row <= 20; row += 2) DrawHLine(row, 2, 79, 1);
-    DrawVLine(40, 4, 20);
-    SetAttr(attr::Cyan);
-    for (int key = 0; key < kSettingsFields; ++key) PrintLabel(slot.settings, key);
+void DrawSettingsForm(TextScreen& screen, FileSet& files, int slotIndex) {
+    FileSlot& slot = SlotAt(files, slotIndex);
+    ClearDisplay(screen, ClearArea::Both);
+    SetAttr(screen, attr::Cyan);
+    PrintAt(screen, 56, 2, "【ﾌｧｲﾙ:%s】", ShownName(slot.settingsFileName, kNameSize - 1).c_str());
+    SetAttr(screen, attr::White);
+    Locate(screen, 10, 2);
+    PutText(screen, "ＰＬＯＸＥN　設定データ編集メニュー");
+    SetAttr(screen, attr::Red);
+    DrawFrame(screen, 2, 4, 79, 22, 1);
+    for (int row = 6; row <= 20; row += 2) DrawHLine(screen, row, 2, 79, 1);
+    DrawVLine(screen, 40, 4, 20);
+    SetAttr(screen, attr::Cyan);
+    for (int key = 0; key < kSettingsFields; ++key) PrintLabel(screen, slot.settings, key);
 }
 
-int SettingsEditor() {
-    MainFileSlot(fileSet).settingsModified = 1;
-    DrawScreen();
+int SettingsEditor(TextScreen& screen, FileSet& files) {
+    MainFileSlot(files).settingsModified = 1;
+    DrawScreen(screen, files);
     int f = 0;
     for (;;) {
-        GraphSettings& s = MainFileSlot(fileSet).settings;
-        const int key = EditField(s, f);
-        SetAttr(attr::Cyan);
-        BlankTextField(f);
-        PrintLabel(s, f);
+        GraphSettings& s = MainFileSlot(files).settings;
+        const int key = EditField(screen, s, f);
+        SetAttr(screen, attr::Cyan);
+        BlankTextField(screen, f);
+        PrintLabel(screen, s, f);
         MarkLineChanged(s.keyLine[f]);
-        ShowHelpLine();
+        ShowHelpLine(screen, files);
         if (f == KeyDFormat) DeriveValueFormat(s);
         switch (key) {
             case keycode::Right:
@@ -155,12 +158,12 @@ int SettingsEditor() {
                 break;
             case keycode::RollUp:
             case keycode::RollDown:
-                RollMainFile(fileSet, key == keycode::RollUp);
-                MainFileSlot(fileSet).settingsModified = 1;
-                DrawScreen();
+                RollMainFile(files, key == keycode::RollUp);
+                MainFileSlot(files).settingsModified = 1;
+                DrawScreen(screen, files);
                 break;
             case keycode::Esc:
-                fileSet.HardCopyHint = MainFileSlot(fileSet).settings.ghcopy == 1;
+                files.HardCopyHint = MainFileSlot(files).settings.ghcopy == 1;
                 return keycode::Esc;
             default:
                 break;

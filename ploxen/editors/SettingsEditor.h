@@ -5,14 +5,17 @@
 
 namespace ploxen {
 
+struct FileSet;
+struct TextScreen;
+
 // The number of fields of the form, one per settings key, in key-number order.
 constexpr int kSettingsFields = 17;
 
 // Clears the screen and draws the whole form of a slot.
-void DrawSettingsForm(int slot);
+void DrawSettingsForm(TextScreen& screen, FileSet& files, int slot);
 
 // Runs the form for the main file until ESC; returns 0x1B. On leaving, the
 // hard-copy hint follows the ghcopy of the file that is then the main file.
-int SettingsEditor();
+int SettingsEditor(TextScreen& screen, FileSet& files);
 
 }  // namespace ploxen

@@ -8,6 +8,7 @@
 #include "graph/GraphState.h"
 #include "graph/Plot.h"
 #include "graph/Simulate.h"
+#include "graphics/GraphicsLayer.h"
 #include "screen/FieldInput.h"
 #include "screen/TextScreen.h"
 
@@ -17,9 +18,6 @@ namespace {
 
 constexpr int kMenuColumn = 55;
 constexpr int kMenuRow = 3;
-
-// The id chosen last in the settings-change menu; 0 starts the bar on the first item.
-int16_t settingsSelection = 0;
 
 enum Action : int {
     SimulateFirst = 1,
@@ -38,129 +36,141 @@ struct Position {
     int row;
 };
 
-void writePromptLine(const Position& p, const char* text) {
-    SetAttr(attr::Yellow);
-    ClearToLineEnd(p.column, p.row);
-    PrintAt(p.column, p.row, "%s", text);
-}
+int actionOf(int16_t selection, int code);
 
-// The pair shown never lies outside the table, whatever the number says.
-int dataWindowIndex() {
-    const int i = graphState.dataWindowNumber - 1;
-    return i < 0 ? 0 : i >= kPairCapacity ? kPairCapacity - 1 : i;
-}
+// One visit of the graph screen: what it works on, and its steps.
+struct GraphScreenRun {
+    GraphState& state;
+    FileSet& files;
+    TextScreen& screen;
+    GraphicsLayer::ProgramGraphics& graphics;
 
-void writeDataWindowLines() {
-    const FileSlot& main = MainFileSlot(fileSet);
-    const GraphSettings& s = main.settings;
-    const int i = dataWindowIndex();
-    SetAttr(attr::Yellow);
-    PrintAt(57, 17, "番号 :    %s", FormatReal(graphState.dataWindowNumber, 3, 0).c_str());
-    PrintAt(56, 18, "%s", "--------------------");
-    PrintAt(57, 19, " ｙ  : %s",
-            FormatReal(main.table.y[i], s.valueWidth, s.valueDecimals).c_str());
-    PrintAt(57, 20, " ｘ  : %s",
-            FormatReal(main.table.x[i], s.valueWidth, s.valueDecimals).c_str());
-}
-
-void drawDataWindow() {
-    if (graphState.dataWindowMode == DataWindowMode::Shown) {
-        SetAttr(attr::Red);
-        DrawFrame(55, 16, 76, 21, 1);
-        SetAttr(attr::Yellow);
-        PrintAt(60, 16, "%s", "Data Window");
-        writeDataWindowLines();
-    } else if (graphState.dataWindowMode == DataWindowMode::Erased) {
-        SetAttr(attr::Black);
-        DrawFrame(55, 16, 76, 21, 1);
-        SetAttr(attr::Yellow);
+    void writePromptLine(const Position& p, const char* text) {
+        SetAttr(screen, attr::Yellow);
+        ClearToLineEnd(screen, p.column, p.row);
+        PrintAt(screen, p.column, p.row, "%s", text);
     }
-}
 
-void drawScreen(const Position& prompt) {
-    ShowCopyHint(false);
-    ClearDisplay(ClearArea::Both);
-    drawGraph();
-    ShowCopyHint(true);
-    writePromptLine(prompt, " ＜数式選択:[ﾘﾀ-ﾝ] メニューに戻る:[ESC]＞ ");
-    PrintAt(
-        57, 14, "%s",
-        fileSet.DisplayMode == DisplayModeKind::Single ? "表示ﾓｰﾄﾞ：Ｓingle" : "表示ﾓｰﾄﾞ：ＡLL   ");
-    drawDataWindow();
-}
-
-// The label, then its field after it. The field is reopened until Return ends
-// it: an edited setting cannot be cancelled.
-void editReal(const char* label, double& value, const Position& p) {
-    PrintAt(p.column, p.row, "%s", label);
-    PrintAt(p.column + 13, p.row, "%8.3lf", value);
-    while (EditReal(value, 8, 3, p.column + 13, p.row, 0) != keycode::Return) {
+    // The pair shown never lies outside the table, whatever the number says.
+    int dataWindowIndex() {
+        const int i = state.dataWindowNumber - 1;
+        return i < 0 ? 0 : i >= kPairCapacity ? kPairCapacity - 1 : i;
     }
-}
 
-void editText(const char* label, char* text, int maxlen, const Position& p) {
-    PrintAt(p.column, p.row, "%s", label);
-    PrintAt(p.column + 13, p.row, "%.*s", kTextSize - 1, text);
-    while (EditText(text, maxlen, p.column + 13, p.row, attr::Yellow) != keycode::Return) {
+    void writeDataWindowLines() {
+        const FileSlot& main = MainFileSlot(files);
+        const GraphSettings& s = main.settings;
+        const int i = dataWindowIndex();
+        SetAttr(screen, attr::Yellow);
+        PrintAt(screen, 57, 17, "番号 :    %s", FormatReal(state.dataWindowNumber, 3, 0).c_str());
+        PrintAt(screen, 56, 18, "%s", "--------------------");
+        PrintAt(screen, 57, 19, " ｙ  : %s",
+                FormatReal(main.table.y[i], s.valueWidth, s.valueDecimals).c_str());
+        PrintAt(screen, 57, 20, " ｘ  : %s",
+                FormatReal(main.table.x[i], s.valueWidth, s.valueDecimals).c_str());
     }
-}
 
-void changeSettings(const Position& p) {
-    if (RunMenu(SettingsChangeMenu, settingsSelection, kMenuColumn, kMenuRow) == keycode::Esc)
-        return;
-    FileSlot& main = MainFileSlot(fileSet);
-    GraphSettings& s = main.settings;
-    SetAttr(attr::Yellow);
-    ClearToLineEnd(p.column, p.row);
-    main.settingsModified = 1;
-
-    int key = -1;
-    switch (settingsSelection) {
-        case kSettingsXMax:
-            editReal("Ｘの最大値=>", s.gxmax, p);
-            key = KeyGxmax;
-            break;
-        case kSettingsYMax:
-            editReal("Ｙの最大値=>", s.gymax, p);
-            key = KeyGymax;
-            break;
-        case kSettingsXTitle:
-            editText("Ｘ軸のﾀｲﾄﾙ=>", s.gxrem, 20, p);
-            key = KeyGxrem;
-            break;
-        case kSettingsYTitle:
-            editText("Ｙ軸のﾀｲﾄﾙ=>", s.gyrem, 20, p);
-            key = KeyGyrem;
-            break;
-        case kSettingsTitle:
-            editText("主タイトル=>", s.gtitle, 50, p);
-            key = KeyGtitle;
-            break;
-        default:
-            break;
-    }
-    if (key >= 0) MarkLineChanged(s.keyLine[key]);
-}
-
-// A simulation, then the erase question until ESC: Return starts again on a
-// fresh graph, any other key draws the next curve over the present picture.
-void runSimulation(int law, const Position& prompt) {
-    simulate(law);
-    for (;;) {
-        ShowCopyHint(true);
-        writePromptLine(prompt, " ＜消去:[ﾘﾀ-ﾝ]  非消去:[ｽﾍﾟ-ｽ]  数式選択に戻る:[ESC]＞ ");
-        SetCursorMode(CursorMode::Blinking);
-        const int key = ReadKeyByte();
-        SetCursorMode(CursorMode::Hidden);
-        if (key == keycode::Esc) return;
-        if (key == keycode::Return) {
-            ShowCopyHint(false);
-            ClearDisplay(ClearArea::Both);
-            drawGraph();
+    void drawDataWindow() {
+        if (state.dataWindowMode == DataWindowMode::Shown) {
+            SetAttr(screen, attr::Red);
+            DrawFrame(screen, 55, 16, 76, 21, 1);
+            SetAttr(screen, attr::Yellow);
+            PrintAt(screen, 60, 16, "%s", "Data Window");
+            writeDataWindowLines();
+        } else if (state.dataWindowMode == DataWindowMode::Erased) {
+            SetAttr(screen, attr::Black);
+            DrawFrame(screen, 55, 16, 76, 21, 1);
+            SetAttr(screen, attr::Yellow);
         }
-        simulate(law);
     }
-}
+
+    void drawScreen(const Position& prompt) {
+        ShowCopyHint(screen, files, false);
+        ClearDisplay(screen, ClearArea::Both);
+        drawGraph(graphics, screen, files);
+        ShowCopyHint(screen, files, true);
+        writePromptLine(prompt, " ＜数式選択:[ﾘﾀ-ﾝ] メニューに戻る:[ESC]＞ ");
+        PrintAt(screen, 57, 14, "%s",
+                files.DisplayMode == DisplayModeKind::Single ? "表示ﾓｰﾄﾞ：Ｓingle"
+                                                             : "表示ﾓｰﾄﾞ：ＡLL   ");
+        drawDataWindow();
+    }
+
+    // The label, then its field after it. The field is reopened until Return ends
+    // it: an edited setting cannot be cancelled.
+    void editReal(const char* label, double& value, const Position& p) {
+        PrintAt(screen, p.column, p.row, "%s", label);
+        PrintAt(screen, p.column + 13, p.row, "%8.3lf", value);
+        while (EditReal(screen, value, 8, 3, p.column + 13, p.row, 0) != keycode::Return) {
+        }
+    }
+
+    void editText(const char* label, char* text, int maxlen, const Position& p) {
+        PrintAt(screen, p.column, p.row, "%s", label);
+        PrintAt(screen, p.column + 13, p.row, "%.*s", kTextSize - 1, text);
+        while (EditText(screen, text, maxlen, p.column + 13, p.row, attr::Yellow) !=
+               keycode::Return) {
+        }
+    }
+
+    void changeSettings(const Position& p) {
+        if (RunMenu(screen, SettingsChangeMenu, state.settingsSelection, kMenuColumn, kMenuRow) ==
+            keycode::Esc)
+            return;
+        FileSlot& main = MainFileSlot(files);
+        GraphSettings& s = main.settings;
+        SetAttr(screen, attr::Yellow);
+        ClearToLineEnd(screen, p.column, p.row);
+        main.settingsModified = 1;
+
+        int key = -1;
+        switch (state.settingsSelection) {
+            case kSettingsXMax:
+                editReal("Ｘの最大値=>", s.gxmax, p);
+                key = KeyGxmax;
+                break;
+            case kSettingsYMax:
+                editReal("Ｙの最大値=>", s.gymax, p);
+                key = KeyGymax;
+                break;
+            case kSettingsXTitle:
+                editText("Ｘ軸のﾀｲﾄﾙ=>", s.gxrem, 20, p);
+                key = KeyGxrem;
+                break;
+            case kSettingsYTitle:
+                editText("Ｙ軸のﾀｲﾄﾙ=>", s.gyrem, 20, p);
+                key = KeyGyrem;
+                break;
+            case kSettingsTitle:
+                editText("主タイトル=>", s.gtitle, 50, p);
+                key = KeyGtitle;
+                break;
+            default:
+                break;
+        }
+        if (key >= 0) MarkLineChanged(s.keyLine[key]);
+    }
+
+    // A simulation, then the erase question until ESC: Return starts again on a
+    // fresh graph, any other key draws the next curve over the present picture.
+    void runSimulation(int law, const Position& prompt) {
+        simulate(state, files, screen, graphics, law);
+        for (;;) {
+            ShowCopyHint(screen, files, true);
+            writePromptLine(prompt, " ＜消去:[ﾘﾀ-ﾝ]  非消去:[ｽﾍﾟ-ｽ]  数式選択に戻る:[ESC]＞ ");
+            SetCursorMode(screen, CursorMode::Blinking);
+            const int key = ReadKeyByte(screen);
+            SetCursorMode(screen, CursorMode::Hidden);
+            if (key == keycode::Esc) return;
+            if (key == keycode::Return) {
+                ShowCopyHint(screen, files, false);
+                ClearDisplay(screen, ClearArea::Both);
+                drawGraph(graphics, screen, files);
+            }
+            simulate(state, files, screen, graphics, law);
+        }
+    }
+};
 
 int actionOf(int16_t selection, int code) {
     switch (code) {
@@ -183,64 +193,66 @@ int actionOf(int16_t selection, int code) {
 
 }  // namespace
 
-void ShowCopyHint(bool on) {
-    if (!fileSet.HardCopyHint) return;
+void ShowCopyHint(TextScreen& screen, const FileSet& files, bool on) {
+    if (!files.HardCopyHint) return;
     if (on) {
-        SetAttr(attr::MagentaReverse);
-        Locate(1, 24);
-        PutText("*");
-        SetAttr(attr::Magenta);
-        Locate(2, 24);
-        PutText("C)opy");
+        SetAttr(screen, attr::MagentaReverse);
+        Locate(screen, 1, 24);
+        PutText(screen, "*");
+        SetAttr(screen, attr::Magenta);
+        Locate(screen, 2, 24);
+        PutText(screen, "C)opy");
     } else {
-        SetAttr(attr::White);
-        Locate(1, 24);
-        PutText("      ");
+        SetAttr(screen, attr::White);
+        Locate(screen, 1, 24);
+        PutText(screen, "      ");
     }
 }
 
-void runGraphScreen() {
-    const GraphSettings& entered = MainFileSlot(fileSet).settings;
+void runGraphScreen(GraphState& state, FileSet& files, TextScreen& screen,
+                    GraphicsLayer::ProgramGraphics& graphics) {
+    GraphScreenRun run{state, files, screen, graphics};
+    const GraphSettings& entered = MainFileSlot(files).settings;
     const Position prompt{entered.sx / 8 + 2, entered.sy / 16 + 3};
     int16_t formulaSelection = 1;
     for (;;) {
-        drawScreen(prompt);
-        SetAttr(attr::Yellow);
-        const int code = RunMenu(FormulaMenu, formulaSelection, kMenuColumn, kMenuRow);
+        run.drawScreen(prompt);
+        SetAttr(screen, attr::Yellow);
+        const int code = RunMenu(screen, FormulaMenu, formulaSelection, kMenuColumn, kMenuRow);
         if (code == keycode::Esc) return;
         const int action = actionOf(formulaSelection, code);
         if (action >= SimulateFirst && action <= SimulateLast) {
-            runSimulation(action, prompt);
+            run.runSimulation(action, prompt);
             continue;
         }
         switch (action) {
             case NextFile:
-                NextMainFile(fileSet);
+                NextMainFile(files);
                 break;
             case ToggleMode:
-                fileSet.DisplayMode = fileSet.DisplayMode == DisplayModeKind::Single
-                                          ? DisplayModeKind::All
-                                          : DisplayModeKind::Single;
+                files.DisplayMode = files.DisplayMode == DisplayModeKind::Single
+                                        ? DisplayModeKind::All
+                                        : DisplayModeKind::Single;
                 break;
             case ChangeSettings:
-                changeSettings(prompt);
+                run.changeSettings(prompt);
                 break;
             case CycleDataWindow:
-                graphState.dataWindowMode = graphState.dataWindowMode == DataWindowMode::Shown
-                                                ? DataWindowMode::Erased
-                                                : DataWindowMode::Shown;
+                state.dataWindowMode = state.dataWindowMode == DataWindowMode::Shown
+                                           ? DataWindowMode::Erased
+                                           : DataWindowMode::Shown;
                 break;
             case PreviousFile:
-                PreviousMainFile(fileSet);
+                PreviousMainFile(files);
                 break;
             case PreviousPair:
-                if (graphState.dataWindowNumber > 1) --graphState.dataWindowNumber;
-                writeDataWindowLines();
+                if (state.dataWindowNumber > 1) --state.dataWindowNumber;
+                run.writeDataWindowLines();
                 break;
             case NextPair:
-                if (graphState.dataWindowNumber < PairsInUse(MainFileSlot(fileSet).table))
-                    ++graphState.dataWindowNumber;
-                writeDataWindowLines();
+                if (state.dataWindowNumber < PairsInUse(MainFileSlot(files).table))
+                    ++state.dataWindowNumber;
+                run.writeDataWindowLines();
                 break;
             default:
                 break;

@@ -4,11 +4,19 @@
 
 namespace ploxen {
 
-// Runs the screen until ESC in the formula menu; its state is graphState.
-void runGraphScreen();
+struct FileSet;
+struct GraphState;
+struct TextScreen;
+namespace GraphicsLayer {
+class ProgramGraphics;
+}
+
+// Runs the screen until ESC in the formula menu, over the file set's main file.
+void runGraphScreen(GraphState& state, FileSet& files, TextScreen& screen,
+                    GraphicsLayer::ProgramGraphics& graphics);
 
 // Draws (on) or erases (off) the hard-copy hint at the start of row 24; does
 // nothing while the FileSet's HardCopyHint is off.
-void ShowCopyHint(bool on);
+void ShowCopyHint(TextScreen& screen, const FileSet& files, bool on);
 
 }  // namespace ploxen

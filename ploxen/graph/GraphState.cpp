@@ -4,18 +4,11 @@
 
 namespace ploxen {
 
-GraphState graphState;
-
-bool fitMainSlot(GraphState& state, int law) {
-    const FitResult r = fitCoefficients(law, MainFileSlot(fileSet).table);
+bool fitMainSlot(GraphState& state, const FileSet& files, int law) {
+    const FitResult r = fitCoefficients(law, MainFileSlot(files).table);
     state.fittedA = r.a;
     if (law == FitLinear) state.fittedB = r.b;
     return r.fitted;
-}
-
-void ResetProgramState() {
-    fileSet = FileSet{};
-    graphState = GraphState{};
 }
 
 }  // namespace ploxen

@@ -1,10 +1,13 @@
-// What the graph screen keeps for the whole run, and the one reset of the
-// program's state.
+// What the graph screen keeps for the whole run.
 #pragma once
+
+#include <cstdint>
 
 #include "graph/Fit.h"
 
 namespace ploxen {
+
+struct FileSet;
 
 enum class DataWindowMode {
     Hidden,  // not drawn; the main loop sets it before each visit
@@ -21,16 +24,14 @@ struct GraphState {
     // before any).
     double fittedA = 0;
     double fittedB = 0;
+    // The id chosen last in the settings-change menu; 0 starts the bar on the
+    // first item.
+    int16_t settingsSelection = 0;
 };
 
-extern GraphState graphState;
-
-// Fits `law` over the main slot's pairs and keeps the result in state (a, and
-// b for law 3). False when nothing could be fitted; the kept values are then 0.
-bool fitMainSlot(GraphState& state, int law);
-
-// The program's state as at start: an empty file set, the graph screen's state
-// as above. Tests start from here.
-void ResetProgramState();
+// Fits `law` over the pairs of the file set's main slot and keeps the result in
+// state (a, and b for law 3). False when nothing could be fitted; the kept
+// values are then 0.
+bool fitMainSlot(GraphState& state, const FileSet& files, int law);
 
 }  // namespace ploxen

@@ -18,17 +18,20 @@ constexpr long long kFarPixel = 1LL << 30;
 
 int limited(long long v) { return static_cast<int>(std::clamp(v, -kFarPixel, kFarPixel)); }
 
-void segment(long long x1, long long y1, long long x2, long long y2, int colour) {
-    GraphicsLayer::drawLine(limited(x1), limited(y1), limited(x2), limited(y2), colour);
+void segment(GraphicsLayer::ProgramGraphics& graphics, long long x1, long long y1, long long x2,
+             long long y2, int colour) {
+    graphics.drawLine(limited(x1), limited(y1), limited(x2), limited(y2), colour);
 }
 
-void drawSlotMarks(const GraphSettings& frame, const DataTable& table, int colour, int shape) {
+void drawSlotMarks(GraphicsLayer::ProgramGraphics& graphics, const GraphSettings& frame,
+                   const DataTable& table, int colour, int shape) {
     const int count = PairsInUse(table);
     for (int i = 0; i < count; ++i) {
         long long px = 0, py = 0;
         if (!mapToPixel(frame, table.x[i], table.y[i], px, py)) continue;
         if (!insidePlot(frame, px, py)) continue;
-        drawMark(static_cast<int>(px), static_cast<int>(py), colour, frame.gdotsize, shape);
+        drawMark(graphics, static_cast<int>(px), static_cast<int>(py), colour, frame.gdotsize,
+                 shape);
     }
 }
 
@@ -55,71 +58,73 @@ bool insidePlot(const GraphSettings& s, long long px, long long py) {
     return s.sx < px && px < s.sx + s.xdot && s.sy - s.ydot < py && py < s.sy;
 }
 
-void drawGraph() {
-    const FileSlot& main = MainFileSlot(fileSet);
+void drawGraph(GraphicsLayer::ProgramGraphics& graphics, TextScreen& screen, const FileSet& files) {
+    const FileSlot& main = MainFileSlot(files);
     const GraphSettings& s = main.settings;
-    drawGrid(s.sx, s.sy, s.xdot / 10, s.ydot / 10, 10, GraphicsLayer::Blue, GraphicsLayer::Cyan);
+    drawGrid(graphics, s.sx, s.sy, s.xdot / 10, s.ydot / 10, 10, GraphicsLayer::Blue,
+             GraphicsLayer::Cyan);
 
-    SetAttr(attr::White);
-    PrintAt(s.sx / 8 + 4, 1, "%.*s", kTextSize - 1, s.gtitle);
-    SetAttr(attr::Cyan);
-    PrintAt(56, 1, "【ﾌｧｲﾙ:%s】", ShownName(main.dataFileName, kNameSize - 1).c_str());
-    PrintAt(s.sx / 8 - 1, s.sy / 16 + 2, "0");
-    PrintAt(s.sx / 8 - 8, (s.sy - s.ydot) / 16, "%.*s", kTextSize - 1, s.gyrem);
-    PrintAt((s.sx + s.xdot) / 8 + 5, s.sy / 16 + 2, "%.*s", kTextSize - 1, s.gxrem);
-    PrintAt(s.sx / 8 - 5, (s.sy - s.ydot) / 16 + 1, "%7.2f", s.gymax);
-    PrintAt((s.sx + s.xdot) / 8 - 2, s.sy / 16 + 2, "%7.2f", s.gxmax);
+    SetAttr(screen, attr::White);
+    PrintAt(screen, s.sx / 8 + 4, 1, "%.*s", kTextSize - 1, s.gtitle);
+    SetAttr(screen, attr::Cyan);
+    PrintAt(screen, 56, 1, "【ﾌｧｲﾙ:%s】", ShownName(main.dataFileName, kNameSize - 1).c_str());
+    PrintAt(screen, s.sx / 8 - 1, s.sy / 16 + 2, "0");
+    PrintAt(screen, s.sx / 8 - 8, (s.sy - s.ydot) / 16, "%.*s", kTextSize - 1, s.gyrem);
+    PrintAt(screen, (s.sx + s.xdot) / 8 + 5, s.sy / 16 + 2, "%.*s", kTextSize - 1, s.gxrem);
+    PrintAt(screen, s.sx / 8 - 5, (s.sy - s.ydot) / 16 + 1, "%7.2f", s.gymax);
+    PrintAt(screen, (s.sx + s.xdot) / 8 - 2, s.sy / 16 + 2, "%7.2f", s.gxmax);
 
-    const int mainSlot = static_cast<int>(&main - fileSet.slots);
-    if (fileSet.DisplayMode != DisplayModeKind::All) {
-        drawSlotMarks(s, main.table, s.gdotcolor, s.gmark);
+    const int mainSlot = static_cast<int>(&main - files.slots);
+    if (files.DisplayMode != DisplayModeKind::All) {
+        drawSlotMarks(graphics, s, main.table, s.gdotcolor, s.gmark);
         return;
     }
     // Slot order, so later slots' marks cover earlier ones.
-    for (int slot = 0; slot < SlotsInUse(fileSet); ++slot) {
+    for (int slot = 0; slot < SlotsInUse(files); ++slot) {
         const bool isMain = slot == mainSlot;
-        drawSlotMarks(s, fileSet.slots[slot].table, isMain ? s.gdotcolor : s.gdotcolor2,
+        drawSlotMarks(graphics, s, files.slots[slot].table, isMain ? s.gdotcolor : s.gdotcolor2,
                       isMain ? s.gmark : s.gmark2);
     }
 }
 
-void drawGrid(int x0, int y0, int cellWidth, int cellHeight, int cells, int gridColour,
-              int frameColour) {
+void drawGrid(GraphicsLayer::ProgramGraphics& graphics, int x0, int y0, int cellWidth,
+              int cellHeight, int cells, int gridColour, int frameColour) {
     const long long w = cellWidth, h = cellHeight, n = cells;
     const long long right = x0 + w * n, top = y0 - h * n;
     for (long long i = 1; i < n; ++i) {
         const int x = limited(x0 + w * i), y = limited(y0 - h * i);
-        GraphicsLayer::drawLine(x, y0, x, limited(top), gridColour, GraphicsLayer::Box,
-                                GraphicsLayer::Patterned, GraphicsLayer::kDotted);
-        GraphicsLayer::drawLine(x0, y, limited(right), y, gridColour, GraphicsLayer::Box,
-                                GraphicsLayer::Patterned, GraphicsLayer::kDotted);
+        graphics.drawLine(x, y0, x, limited(top), gridColour, GraphicsLayer::Box,
+                          GraphicsLayer::Patterned, GraphicsLayer::kDotted);
+        graphics.drawLine(x0, y, limited(right), y, gridColour, GraphicsLayer::Box,
+                          GraphicsLayer::Patterned, GraphicsLayer::kDotted);
     }
-    GraphicsLayer::drawLine(x0, y0, limited(right), limited(top), frameColour, GraphicsLayer::Box);
+    graphics.drawLine(x0, y0, limited(right), limited(top), frameColour, GraphicsLayer::Box);
 }
 
-void drawMark(int x, int y, int colour, int size, int shape) {
+void drawMark(GraphicsLayer::ProgramGraphics& graphics, int x, int y, int colour, int size,
+              int shape) {
     const long long d = size;
     switch (shape) {
         case MarkSquare:
-            GraphicsLayer::drawLine(limited(x - d), limited(y + d), limited(x + d), limited(y - d),
-                                    colour, GraphicsLayer::FilledBox, GraphicsLayer::Patterned,
-                                    colour & 0xFF);
+            graphics.drawLine(limited(x - d), limited(y + d), limited(x + d), limited(y - d),
+                              colour, GraphicsLayer::FilledBox, GraphicsLayer::Patterned,
+                              colour & 0xFF);
             break;
         case MarkDisc:
-            GraphicsLayer::drawCircle(x, y, size, size, colour, GraphicsLayer::Filled, 0, 0, 0, 0,
-                                      colour);
+            graphics.drawCircle(x, y, size, size, colour, GraphicsLayer::Filled, 0, 0, 0, 0,
+                                colour);
             break;
         case MarkAsterisk: {
-            segment(x - d, y, x + d, y, colour);
+            segment(graphics, x - d, y, x + d, y, colour);
             const long long xl = static_cast<long long>(std::trunc(x - 0.5 * d));
             const long long xr = static_cast<long long>(std::trunc(x + 0.5 * d));
-            segment(xl, y - d, xr, y + d, colour);
-            segment(xl, y + d, xr, y - d, colour);
+            segment(graphics, xl, y - d, xr, y + d, colour);
+            segment(graphics, xl, y + d, xr, y - d, colour);
             break;
         }
         default:
-            segment(x - d, y + d, x + d, y - d, colour);
-            segment(x - d, y - d, x + d, y + d, colour);
+            segment(graphics, x - d, y + d, x + d, y - d, colour);
+            segment(graphics, x - d, y - d, x + d, y + d, colour);
             break;
     }
 }

@@ -5,7 +5,12 @@
 
 namespace ploxen {
 
+struct FileSet;
 struct GraphSettings;
+struct TextScreen;
+namespace GraphicsLayer {
+class ProgramGraphics;
+}
 
 // Mark shapes (gmark, gmark2). Any other value draws a cross.
 enum MarkShape : int {
@@ -28,17 +33,18 @@ bool mapToPixel(const GraphSettings& s, double x, double y, long long& px, long 
 bool insidePlot(const GraphSettings& s, long long px, long long py);
 
 // Draws the grid, titles, file name, axis maxima and marks of the main slot of
-// fileSet (and in All mode those of every slot in use, with the main slot's
+// the file set (and in All mode those of every slot in use, with the main slot's
 // frame, gmark2 and gdotcolor2). Clears nothing; leaves the text attribute cyan.
-void drawGraph();
+void drawGraph(GraphicsLayer::ProgramGraphics& graphics, TextScreen& screen, const FileSet& files);
 
 // A grid of cells x cells cells of cellWidth x cellHeight pixels with its
 // bottom-left corner at (x0, y0): dotted inner lines in gridColour, a solid
 // frame in frameColour.
-void drawGrid(int x0, int y0, int cellWidth, int cellHeight, int cells, int gridColour,
-              int frameColour);
+void drawGrid(GraphicsLayer::ProgramGraphics& graphics, int x0, int y0, int cellWidth,
+              int cellHeight, int cells, int gridColour, int frameColour);
 
 // One mark of the given shape centred on (x, y), reaching size pixels from it.
-void drawMark(int x, int y, int colour, int size, int shape);
+void drawMark(GraphicsLayer::ProgramGraphics& graphics, int x, int y, int colour, int size,
+              int shape);
 
 }  // namespace ploxen

@@ -54,32 +54,32 @@ const char* scanDecimal(const char* p) {
     return q;
 }
 
-void writeAPrompt(int law, double b, int col, int row) {
-    ClearToLineEnd(col, row);
+void writeAPrompt(TextScreen& screen, int law, double b, int col, int row) {
+    ClearToLineEnd(screen, col, row);
     if (law == FitLinear) {
-        PrintAt(col, row, "ｙ＝ａ×ｘ＋%5.2f ....ａ [#.###]->", b);
+        PrintAt(screen, col, row, "ｙ＝ａ×ｘ＋%5.2f ....ａ [#.###]->", b);
     } else {
-        PrintAt(col, row, "%s", kAPrompts[law - 1]);
+        PrintAt(screen, col, row, "%s", kAPrompts[law - 1]);
     }
 }
 
 // One round of the coefficient field, one blank column after the prompt. A
 // refused text is still in the field, so it is shown where it is edited.
-CoefficientText editCoefficient(char* entry, double& value) {
-    const int column = CursorColumn() + 2, row = CursorRow() + 1;
-    if (entry[0] != '\0') PrintAt(column, row, "%s", entry);
-    SetCursorMode(CursorMode::Blinking);
-    EditText(entry, kEntryLength, column, row, 0);
-    SetCursorMode(CursorMode::Hidden);
+CoefficientText editCoefficient(TextScreen& screen, char* entry, double& value) {
+    const int column = CursorColumn(screen) + 2, row = CursorRow(screen) + 1;
+    if (entry[0] != '\0') PrintAt(screen, column, row, "%s", entry);
+    SetCursorMode(screen, CursorMode::Blinking);
+    EditText(screen, entry, kEntryLength, column, row, 0);
+    SetCursorMode(screen, CursorMode::Hidden);
     return ConvertCoefficient(entry, value);
 }
 
 // Rounds of the field until it reads as a number, kept in `value`, or as a fit
 // request, which is the result; `retry` writes the prompt again after a refusal.
 template <typename Retry>
-bool askCoefficient(char* entry, double& value, Retry retry) {
+bool askCoefficient(TextScreen& screen, char* entry, double& value, Retry retry) {
     for (;;) {
-        const CoefficientText read = editCoefficient(entry, value);
+        const CoefficientText read = editCoefficient(screen, entry, value);
         if (read != CoefficientText::Refused) return read == CoefficientText::FitRequest;
         retry();
     }
@@ -87,19 +87,20 @@ bool askCoefficient(char* entry, double& value, Retry retry) {
 
 bool hasScale(const GraphSettings& s) { return s.gxmax != 0 && s.gymax != 0 && s.xdot != 0; }
 
-void writeLabels(const GraphSettings& s, int law, double a, double b, const char* failure) {
-    SetAttr(attr::White);
+void writeLabels(TextScreen& screen, const GraphSettings& s, int law, double a, double b,
+                 const char* failure) {
+    SetAttr(screen, attr::White);
     const int cx = (s.sx + s.xdot) / 8 - 10;
     const int ry = (s.sy - s.ydot) / 16 + 2;
-    ClearToLineEnd(cx, ry);
-    PrintAt(cx, ry, "%s", kLawNames[law - 1]);
-    ClearToLineEnd(cx, ry + 1);
+    ClearToLineEnd(screen, cx, ry);
+    PrintAt(screen, cx, ry, "%s", kLawNames[law - 1]);
+    ClearToLineEnd(screen, cx, ry + 1);
     if (failure != nullptr) {
-        PrintAt(cx, ry + 1, "%s", failure);
+        PrintAt(screen, cx, ry + 1, "%s", failure);
         return;
     }
-    PrintAt(cx, ry + 1, "ａ=%6.3f", a);
-    if (law == FitLinear) PrintAt((s.sx + s.xdot) / 8, ry + 1, " ｂ=%5.3f", b);
+    PrintAt(screen, cx, ry + 1, "ａ=%6.3f", a);
+    if (law == FitLinear) PrintAt(screen, (s.sx + s.xdot) / 8, ry + 1, " ｂ=%5.3f", b);
 }
 
 }  // namespace
@@ -120,7 +121,8 @@ CoefficientText ConvertCoefficient(const char* text, double& value) {
                                              : CoefficientText::Refused;
 }
 
-bool drawCurve(const GraphSettings& s, int law, double a, double b) {
+bool drawCurve(GraphicsLayer::ProgramGraphics& graphics, const GraphSettings& s, int law, double a,
+               double b) {
     if (!hasScale(s)) return false;
     const bool joinsInside = law == FitInverse || law == FitLinear;
     const long long top = s.sy - s.ydot;
@@ -154,14 +156,14 @@ bool drawCurve(const GraphSettings& s, int law, double a, double b) {
         const int x1 = static_cast<int>(rememberedX), y1 = static_cast<int>(rememberedY);
         const int x2 = static_cast<int>(px), y2 = static_cast<int>(py);
         if (!started) {
-            if (!joinsInside) GraphicsLayer::plot(x2, y2, s.grfcolor);
+            if (!joinsInside) graphics.plot(x2, y2, s.grfcolor);
             started = true;
             continue;
         }
         if (joinsInside && rememberedX == s.sx && rememberedY == s.sy) {
-            GraphicsLayer::plot(x2, y2, s.grfcolor);
+            graphics.plot(x2, y2, s.grfcolor);
         } else {
-            GraphicsLayer::drawLine(x1, y1, x2, y2, s.grfcolor);
+            graphics.drawLine(x1, y1, x2, y2, s.grfcolor);
         }
         rememberedX = px;
         rememberedY = py;
@@ -169,41 +171,43 @@ bool drawCurve(const GraphSettings& s, int law, double a, double b) {
     return true;
 }
 
-void simulate(int law) {
+void simulate(GraphState& state, const FileSet& files, TextScreen& screen,
+              GraphicsLayer::ProgramGraphics& graphics, int law) {
     if (law < FitProportional || law > FitParabola) return;
-    const GraphSettings& s = MainFileSlot(fileSet).settings;
+    const GraphSettings& s = MainFileSlot(files).settings;
     const int col = s.sx / 8 + 2, row = s.sy / 16 + 3;
     char entry[kEntryLength + 1] = {};
     double a = 0, b = 0;
     bool fitRequest = false;
 
     // The field gives the attribute back, so every prompt stays green.
-    SetAttr(attr::Green);
+    SetAttr(screen, attr::Green);
     if (law == FitLinear) {
         // A refused b starts again from an empty field; a refused a stays in its own.
         auto writeBPrompt = [&] {
             entry[0] = '\0';
-            ClearToLineEnd(col, row);
-            PrintAt(col, row, "%s", "ｙ＝ａ×ｘ＋ｂ....ｂ [##.##]->");
+            ClearToLineEnd(screen, col, row);
+            PrintAt(screen, col, row, "%s", "ｙ＝ａ×ｘ＋ｂ....ｂ [##.##]->");
         };
         writeBPrompt();
-        fitRequest = askCoefficient(entry, b, writeBPrompt);
+        fitRequest = askCoefficient(screen, entry, b, writeBPrompt);
     }
-    writeAPrompt(law, b, col, row);
+    writeAPrompt(screen, law, b, col, row);
     if (!fitRequest) {
         entry[0] = '\0';
-        fitRequest = askCoefficient(entry, a, [&] { writeAPrompt(law, b, col, row); });
+        fitRequest =
+            askCoefficient(screen, entry, a, [&] { writeAPrompt(screen, law, b, col, row); });
     }
 
     bool fitted = true;
     if (fitRequest) {
-        fitted = fitMainSlot(graphState, law);
-        a = graphState.fittedA;
-        b = graphState.fittedB;
+        fitted = fitMainSlot(state, files, law);
+        a = state.fittedA;
+        b = state.fittedB;
     }
 
-    const bool drawn = fitted && drawCurve(s, law, a, b);
-    writeLabels(s, law, a, b, !fitted ? kCannotFit : !drawn ? kNoScale : nullptr);
+    const bool drawn = fitted && drawCurve(graphics, s, law, a, b);
+    writeLabels(screen, s, law, a, b, !fitted ? kCannotFit : !drawn ? kNoScale : nullptr);
 }
 
 }  // namespace ploxen

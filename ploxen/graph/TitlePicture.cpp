@@ -71,9 +71,9 @@ constexpr Segment kKnotsAndStrings[] = {
 constexpr uint8_t kBlueCheck[] = {0xAA, 0x00, 0x00, 0x55, 0x00, 0x00};
 constexpr uint8_t kRedCheck[] = {0x00, 0xAA, 0x00, 0x00, 0x55, 0x00};
 
-void drawSegments(std::span<const Segment> segments, int colour) {
-    for (const Segment& s : segments)
-        GraphicsLayer::drawLine(s.from.x, s.from.y, s.to.x, s.to.y, colour);
+void drawSegments(GraphicsLayer::ProgramGraphics& graphics, std::span<const Segment> segments,
+                  int colour) {
+    for (const Segment& s : segments) graphics.drawLine(s.from.x, s.from.y, s.to.x, s.to.y, colour);
 }
 
 }  // namespace
@@ -81,10 +81,11 @@ void drawSegments(std::span<const Segment> segments, int colour) {
 // The region is found a run of a row at a time rather than a pixel at a
 // time, all of it before any is painted, as the tile may hold the border
 // colour.
-void paintChecks(int x, int y, std::span<const uint8_t> tile, int borderColour) {
+void paintChecks(const GraphicsLayer::ProgramGraphics& graphics, int x, int y,
+                 std::span<const uint8_t> tile, int borderColour) {
     constexpr int W = platform::kGraphicsWidth, H = platform::kGraphicsHeight;
     constexpr int kPlanes = 3;
-    if (!GraphicsLayer::initialised() || x < 0 || x >= W || y < 0 || y >= H) return;
+    if (!graphics.initialised() || x < 0 || x >= W || y < 0 || y >= H) return;
     const int tileRows = static_cast<int>(tile.size()) / kPlanes;
     auto& pixel = platform::machine().graphics.pixel;
     const uint8_t border = static_cast<uint8_t>(borderColour & 0x0F);
@@ -132,26 +133,26 @@ void paintChecks(int x, int y, std::span<const uint8_t> tile, int borderColour) 
     }
 }
 
-void drawTitlePicture() {
+void drawTitlePicture(GraphicsLayer::ProgramGraphics& graphics) {
     using namespace GraphicsLayer;
-    drawGrid(250, 380, 14, 14, 10, Blue, Blue);
-    for (const Point& p : kMarks) drawMark(p.x, p.y, Blue, 2, MarkDisc);
+    drawGrid(graphics, 250, 380, 14, 14, 10, Blue, Blue);
+    for (const Point& p : kMarks) drawMark(graphics, p.x, p.y, Blue, 2, MarkDisc);
 
-    drawSegments(kStems, Yellow);
+    drawSegments(graphics, kStems, Yellow);
     for (const LeafArc& a : kLeafArcs) {
-        drawCircle(a.centre.x, a.centre.y, a.rx, a.ry, Green, Arc, a.from.x, a.from.y, a.to.x,
-                   a.to.y);
+        graphics.drawCircle(a.centre.x, a.centre.y, a.rx, a.ry, Green, Arc, a.from.x, a.from.y,
+                            a.to.x, a.to.y);
     }
-    drawSegments(kVeins, Green);
+    drawSegments(graphics, kVeins, Green);
 
-    drawCircle(485, 160, 40, 69, White);
-    drawCircle(61, 206, 49, 63, White);
-    drawSegments(kKnotsAndStrings, White);
+    graphics.drawCircle(485, 160, 40, 69, White);
+    graphics.drawCircle(61, 206, 49, 63, White);
+    drawSegments(graphics, kKnotsAndStrings, White);
 
-    paintChecks(94, 213, kBlueCheck, White);
-    paintChecks(77, 278, kBlueCheck, White);
-    paintChecks(502, 176, kRedCheck, White);
-    paintChecks(487, 238, kRedCheck, White);
+    paintChecks(graphics, 94, 213, kBlueCheck, White);
+    paintChecks(graphics, 77, 278, kBlueCheck, White);
+    paintChecks(graphics, 502, 176, kRedCheck, White);
+    paintChecks(graphics, 487, 238, kRedCheck, White);
 }
 
 }  // namespace ploxen

@@ -6,12 +6,17 @@
 
 namespace ploxen {
 
-// Draws the picture on the graphics surface; clears nothing.
-void drawTitlePicture();
+namespace GraphicsLayer {
+class ProgramGraphics;
+}
 
-// The balloons' checks: the pixels GraphicsLayer::tilePaint paints from (x, y)
+// Draws the picture on the graphics surface; clears nothing.
+void drawTitlePicture(GraphicsLayer::ProgramGraphics& graphics);
+
+// The balloons' checks: the pixels ProgramGraphics::tilePaint paints from (x, y)
 // with the tile (rows of three plane bytes) inside the border colour, found
 // in runs, several times faster than the general paint.
-void paintChecks(int x, int y, std::span<const uint8_t> tile, int borderColour);
+void paintChecks(const GraphicsLayer::ProgramGraphics& graphics, int x, int y,
+                 std::span<const uint8_t> tile, int borderColour);
 
 }  // namespace ploxen

@@ -24,9 +24,6 @@ constexpr double kTurn = 2 * std::numbers::pi;
 constexpr uint16_t kPaletteTable0[16] = {0x000, 0x00F, 0x0F0, 0x0FF, 0xF00, 0xF0F, 0xFF0, 0xFFF,
                                          0x777, 0x00A, 0x0A0, 0x0AA, 0xA00, 0xA0A, 0xAA0, 0xAAA};
 
-// The program's painter, there between a successful init and end.
-std::unique_ptr<Painter> program;
-
 bool patternBit(int pattern, long long k) { return ((pattern & 0xFFFF) >> (15 - k % 16)) & 1; }
 
 // Pixel k of the line (k = 0 at the first point) lies k steps along the major
@@ -217,12 +214,12 @@ void Painter::drawLine(int x1, int y1, int x2, int y2, int colour, int shape, in
     }
 }
 
-int init(int flags, long paintWork) {
+int ProgramGraphics::init(int flags, long paintWork) {
     end();
     if (!(flags & kPaintWorkSize)) paintWork = kDefaultPaintWork;
     if (paintWork < 0 || paintWork + kPlatformWork > kMaxWorkBlock) return 0;
-    program.reset(new (std::nothrow) Painter(platform::machine().graphics));
-    if (!program || !program->ready()) {
+    painter_.reset(new (std::nothrow) Painter(platform::machine().graphics));
+    if (!painter_ || !painter_->ready()) {
         end();
         return 0;
     }
@@ -239,44 +236,46 @@ int init(int flags, long paintWork) {
     return 1;
 }
 
-void end() { program.reset(); }
-
-bool initialised() { return program != nullptr; }
+void ProgramGraphics::end() { painter_.reset(); }
 
 // The surface is one page, drawn and shown, and its background is always 0:
 // only the colour mode has an effect.
-void setScreen(int, int, int, int) {}
+void ProgramGraphics::setScreen(int, int, int, int) {}
 
-void setColours(int, int, int, int paletteMode) {
-    if (program) program->setColourMode(paletteMode);
+void ProgramGraphics::setColours(int, int, int, int paletteMode) {
+    if (painter_) painter_->setColourMode(paletteMode);
 }
 
-void setPaletteEntry(int entry, int grb) {
-    if (program) program->setPaletteEntry(entry, grb);
+void ProgramGraphics::setPaletteEntry(int entry, int grb) {
+    if (painter_) painter_->setPaletteEntry(entry, grb);
 }
 
-void clear() {
-    if (program) program->clear();
+void ProgramGraphics::clear() {
+    if (painter_) painter_->clear();
 }
 
-void plot(int x, int y, int colour) {
-    if (program) program->plot(x, y, colour);
+void ProgramGraphics::plot(int x, int y, int colour) {
+    if (painter_) painter_->plot(x, y, colour);
 }
 
-int readPixel(int x, int y) { return program ? program->readPixel(x, y) : 0; }
-
-void drawLine(int x1, int y1, int x2, int y2, int colour, int shape, int style, int pattern) {
-    if (program) program->drawLine(x1, y1, x2, y2, colour, shape, style, pattern);
+int ProgramGraphics::readPixel(int x, int y) const {
+    return painter_ ? painter_->readPixel(x, y) : 0;
 }
 
-void drawCircle(int cx, int cy, int rx, int ry, int colour, int mode, int startX, int startY,
-                int endX, int endY, int fillColour) {
-    if (program)
-        program->drawCircle(cx, cy, rx, ry, colour, mode, startX, startY, endX, endY, fillColour);
+void ProgramGraphics::drawLine(int x1, int y1, int x2, int y2, int colour, int shape, int style,
+                               int pattern) {
+    if (painter_) painter_->drawLine(x1, y1, x2, y2, colour, shape, style, pattern);
 }
 
-void tilePaint(int x, int y, int tileLength, const uint8_t* tile, int borderColour) {
-    if (program) program->tilePaint(x, y, tileLength, tile, borderColour);
+void ProgramGraphics::drawCircle(int cx, int cy, int rx, int ry, int colour, int mode, int startX,
+                                 int startY, int endX, int endY, int fillColour) {
+    if (painter_)
+        painter_->drawCircle(cx, cy, rx, ry, colour, mode, startX, startY, endX, endY, fillColour);
+}
+
+void ProgramGraphics::tilePaint(int x, int y, int tileLength, const uint8_t* tile,
+                                int borderColour) {
+    if (painter_) painter_->tilePaint(x, y, tileLength, tile, borderColour);
 }
 
 void Painter::drawCircle(int cx, int cy, int rx, int ry, int colour, int mode, int startX,

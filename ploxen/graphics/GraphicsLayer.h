@@ -4,8 +4,9 @@
 // A Painter draws into one surface: the program's paints the machine's graphics
 // memory, a test's may paint a bitmap of any size. Coordinates are pixels (x to
 // the right, y downwards) and may lie anywhere: every operation clips, nothing
-// wraps round. The free functions below draw with the program's painter; until
-// init succeeds (and again after end) they do nothing.
+// wraps round. The program draws through its ProgramGraphics, the painter over
+// the machine's graphics memory; until init succeeds (and again after end) it
+// draws nothing.
 #pragma once
 #include <cstdint>
 #include <cstdlib>
@@ -121,63 +122,76 @@ constexpr long kPlatformWork = 5136;
 // block larger than one 64 KB segment cannot be had.
 constexpr long kMaxWorkBlock = 65536;
 
-// Starts the program's painter over platform::machine().graphics, runs the
-// colour test, selects the screen and loads palette table 0. The work block
-// (paintWork bytes when flags has kPaintWorkSize, else kDefaultPaintWork, plus
-// kPlatformWork) decides the result as it always did, though the drawing here
-// needs none of it: 1 on success; 0 when it could not be had (a negative size
-// or a block over kMaxWorkBlock), leaving the layer uninitialised and the
-// surface untouched. Calling it again while initialised starts over.
-int init(int flags, long paintWork = kDefaultPaintWork);
-// Ends the program's painter; the layer is uninitialised again.
-void end();
-// True between a successful init and end.
-bool initialised();
+// The program's graphics: the painter over platform::machine().graphics, made
+// by a successful init and dropped by end. Its drawing does nothing while there
+// is none.
+class ProgramGraphics {
+  public:
+    ProgramGraphics() = default;
+    ProgramGraphics(const ProgramGraphics&) = delete;
+    ProgramGraphics& operator=(const ProgramGraphics&) = delete;
 
-// Selects the screen (mode, screen switch, active page, display page mask). The
-// program always passes 3, 0, 0, 1, which is the only screen there is: the
-// call changes nothing.
-void setScreen(int mode, int screenSwitch, int activePage, int displayPages);
-// Sets the default colours and the colour mode: paletteMode 2 the 16-colour
-// mode, 0 the 8-colour mode (other values leave the mode as it is). The
-// program always passes background 0, border 0 and foreground 7, the only
-// defaults the surface has.
-void setColours(int background, int border, int foreground, int paletteMode);
-// Sets palette entry 0-15 to a 0xGRB value; other entries are ignored.
-void setPaletteEntry(int entry, int grb);
+    // Starts the program's painter over platform::machine().graphics, runs the
+    // colour test, selects the screen and loads palette table 0. The work block
+    // (paintWork bytes when flags has kPaintWorkSize, else kDefaultPaintWork, plus
+    // kPlatformWork) decides the result as it always did, though the drawing here
+    // needs none of it: 1 on success; 0 when it could not be had (a negative size
+    // or a block over kMaxWorkBlock), leaving the layer uninitialised and the
+    // surface untouched. Calling it again while initialised starts over.
+    int init(int flags, long paintWork = kDefaultPaintWork);
+    // Ends the program's painter; the layer is uninitialised again.
+    void end();
+    // True between a successful init and end.
+    bool initialised() const { return painter_ != nullptr; }
 
-// Sets every pixel to colour 0.
-void clear();
-// Sets one pixel.
-void plot(int x, int y, int colour);
-// The colour number (0-15) of one pixel; 0 outside the surface or while the
-// layer is uninitialised.
-int readPixel(int x, int y);
+    // Selects the screen (mode, screen switch, active page, display page mask). The
+    // program always passes 3, 0, 0, 1, which is the only screen there is: the
+    // call changes nothing.
+    static void setScreen(int mode, int screenSwitch, int activePage, int displayPages);
+    // Sets the default colours and the colour mode: paletteMode 2 the 16-colour
+    // mode, 0 the 8-colour mode (other values leave the mode as it is). The
+    // program always passes background 0, border 0 and foreground 7, the only
+    // defaults the surface has.
+    void setColours(int background, int border, int foreground, int paletteMode);
+    // Sets palette entry 0-15 to a 0xGRB value; other entries are ignored.
+    void setPaletteEntry(int entry, int grb);
 
-// Draws a line, box or filled box (shape). Style Patterned draws pixel k of a
-// line, counted from (x1, y1), when bit 15 - (k mod 16) of pattern is set; a
-// box's sides each start the pattern again, the horizontal ones at x1 and the
-// vertical ones at y1. A filled box is solid in the colour with style Solid;
-// with style Patterned its border is in the colour and its inside in the low
-// byte of pattern. Unknown shapes draw nothing.
-void drawLine(int x1, int y1, int x2, int y2, int colour, int shape = Line, int style = Solid,
-              int pattern = 0);
+    // Sets every pixel to colour 0.
+    void clear();
+    // Sets one pixel.
+    void plot(int x, int y, int colour);
+    // The colour number (0-15) of one pixel; 0 outside the surface or while the
+    // layer is uninitialised.
+    int readPixel(int x, int y) const;
 
-// Draws the ellipse centred on (cx, cy) with radii rx and ry (their magnitudes,
-// limited to 32767) in the given mode. Arc mode draws the outline from the
-// direction of (startX, startY) counter-clockwise, as seen on the screen, to
-// the direction of (endX, endY), both seen from the centre.
-void drawCircle(int cx, int cy, int rx, int ry, int colour, int mode = Outline, int startX = 0,
-                int startY = 0, int endX = 0, int endY = 0, int fillColour = 0);
+    // Draws a line, box or filled box (shape). Style Patterned draws pixel k of a
+    // line, counted from (x1, y1), when bit 15 - (k mod 16) of pattern is set; a
+    // box's sides each start the pattern again, the horizontal ones at x1 and the
+    // vertical ones at y1. A filled box is solid in the colour with style Solid;
+    // with style Patterned its border is in the colour and its inside in the low
+    // byte of pattern. Unknown shapes draw nothing.
+    void drawLine(int x1, int y1, int x2, int y2, int colour, int shape = Line, int style = Solid,
+                  int pattern = 0);
 
-// Paints the region of pixels that are not of the border colour and are
-// connected to (x, y) through left, right, upper and lower neighbours with the
-// tile pattern: rows of three plane bytes (blue, red, green), bit 7 the leftmost
-// of 8 pixels, giving colours 0-7 in either colour mode. The tile is
-// anchored to the surface: pixel (x, y) takes row y mod rows and bit
-// 7 - (x mod 8). A start on the border colour, outside the surface, or a tile
-// shorter than one row paints nothing; bytes beyond the last whole row are unused.
-void tilePaint(int x, int y, int tileLength, const uint8_t* tile, int borderColour);
+    // Draws the ellipse centred on (cx, cy) with radii rx and ry (their magnitudes,
+    // limited to 32767) in the given mode. Arc mode draws the outline from the
+    // direction of (startX, startY) counter-clockwise, as seen on the screen, to
+    // the direction of (endX, endY), both seen from the centre.
+    void drawCircle(int cx, int cy, int rx, int ry, int colour, int mode = Outline, int startX = 0,
+                    int startY = 0, int endX = 0, int endY = 0, int fillColour = 0);
+
+    // Paints the region of pixels that are not of the border colour and are
+    // connected to (x, y) through left, right, upper and lower neighbours with the
+    // tile pattern: rows of three plane bytes (blue, red, green), bit 7 the leftmost
+    // of 8 pixels, giving colours 0-7 in either colour mode. The tile is
+    // anchored to the surface: pixel (x, y) takes row y mod rows and bit
+    // 7 - (x mod 8). A start on the border colour, outside the surface, or a tile
+    // shorter than one row paints nothing; bytes beyond the last whole row are unused.
+    void tilePaint(int x, int y, int tileLength, const uint8_t* tile, int borderColour);
+
+  private:
+    std::unique_ptr<Painter> painter_;
+};
 
 }  // namespace GraphicsLayer
 

@@ -19,17 +19,18 @@ bool isLead(int b) { return platform::isLeadByte(static_cast<uint8_t>(b)); }
 // caller has done so already.
 class EditSession {
   public:
-    explicit EditSession(int attrCode)
-        : savedAttr_(GetAttr()),
-          savedMode_(GetCursorMode()),
-          redefined_(!EditKeysRedefined()),
+    EditSession(TextScreen& screen, int attrCode)
+        : screen_(screen),
+          savedAttr_(GetAttr(screen_)),
+          savedMode_(GetCursorMode(screen_)),
+          redefined_(!EditKeysRedefined(screen_)),
           attr_(attrCode == 0 ? savedAttr_ : attrCode) {
-        if (redefined_) RedefineEditKeys();
+        if (redefined_) RedefineEditKeys(screen_);
     }
     ~EditSession() {
-        if (redefined_) RestoreEditKeys();
-        SetAttr(savedAttr_);
-        SetCursorMode(savedMode_);
+        if (redefined_) RestoreEditKeys(screen_);
+        SetAttr(screen_, savedAttr_);
+        SetCursorMode(screen_, savedMode_);
     }
     EditSession(const EditSession&) = delete;
     EditSession& operator=(const EditSession&) = delete;
@@ -39,16 +40,17 @@ class EditSession {
     // Places the cursor and waits for a key without using the processor; what
     // the key then writes is in the field's attribute.
     int key(int column, int row) const {
-        Locate(column, row);
+        Locate(screen_, column, row);
         int b;
         do {
-            b = PollKeyByte();
+            b = PollKeyByte(screen_);
         } while (b == 0);
-        SetAttr(attr_);
+        SetAttr(screen_, attr_);
         return b;
     }
 
   private:
+    TextScreen& screen_;
     int savedAttr_;
     CursorMode savedMode_;
     bool redefined_;
@@ -57,14 +59,15 @@ class EditSession {
 
 }  // namespace
 
-int EditReal(double& value, int width, int decimals, int column, int row, int attrCode) {
-    EditSession session(attrCode);
+int EditReal(TextScreen& screen, double& value, int width, int decimals, int column, int row,
+             int attrCode) {
+    EditSession session(screen, attrCode);
     const int n = width, k = decimals < 0 ? 0 : decimals;
     const int integerPlaces = k > 0 ? n - k - 1 : n;
     const int unitsColumn = k > 0 ? column + n - k - 2 : column + n - 1;
     // A field without a single position still waits for a key, so no screen can spin.
     if (integerPlaces <= 0 && k == 0) {
-        SetCursorMode(CursorMode::Blinking);
+        SetCursorMode(screen, CursorMode::Blinking);
         return session.key(unitsColumn, row);
     }
 
@@ -76,17 +79,17 @@ int EditReal(double& value, int width, int decimals, int column, int row, int at
         return v == 0 ? 0.0 : v;  // never a negative zero, which would show as "-0"
     };
     auto redraw = [&](bool showLoneMinus) {
-        Locate(column, row);
-        PutReal(signedValue(), n, k);
+        Locate(screen, column, row);
+        PutReal(screen, signedValue(), n, k);
         if (showLoneMinus && sign && f == 0 && unitsColumn - 1 >= column) {
-            Locate(unitsColumn - 1, row);
-            PutChar('-');
+            Locate(screen, unitsColumn - 1, row);
+            PutChar(screen, '-');
         }
     };
     auto readKey = [&](int keyColumn) {
-        SetCursorMode(CursorMode::Blinking);
+        SetCursorMode(screen, CursorMode::Blinking);
         const int b = session.key(keyColumn, row);
-        SetCursorMode(CursorMode::Hidden);
+        SetCursorMode(screen, CursorMode::Hidden);
         return b;
     };
 
@@ -94,8 +97,8 @@ int EditReal(double& value, int width, int decimals, int column, int row, int at
     // start the entry again.
     auto startsAgain = [&](int b) {
         if (b != keycode::CtrlL && b != keycode::CtrlY) return false;
-        Locate(column, row);
-        PutReal(b == keycode::CtrlL ? value : 0.0, n, k);
+        Locate(screen, column, row);
+        PutReal(screen, b == keycode::CtrlL ? value : 0.0, n, k);
         unchanged = b == keycode::CtrlL;
         return true;
     };
@@ -148,9 +151,9 @@ int EditReal(double& value, int width, int decimals, int column, int row, int at
     return b;
 }
 
-int EditInteger(int16_t& value, int width, int column, int row, int attrCode) {
-    EditSession session(attrCode);
-    SetCursorMode(CursorMode::Blinking);
+int EditInteger(TextScreen& screen, int16_t& value, int width, int column, int row, int attrCode) {
+    EditSession session(screen, attrCode);
+    SetCursorMode(screen, CursorMode::Blinking);
     // A field of width 0 still waits for one key.
     const int turns = width < 1 ? 1 : width;
     bool unchanged = true;
@@ -165,7 +168,7 @@ int EditInteger(int16_t& value, int width, int column, int row, int attrCode) {
             unchanged = false;
             // The accumulator is 16 bits wide and wraps as the value does.
             m = static_cast<int16_t>(m * 10 + (b - '0'));
-            PrintAt(column, row, "%*d", width, signedValue());
+            PrintAt(screen, column, row, "%*d", width, signedValue());
         } else if (isControl(b)) {
             break;
         } else if (b == '-') {
@@ -181,6 +184,7 @@ namespace {
 // The text of a field with its characters: a lead byte followed by a byte is
 // one two-byte character, anything else one byte.
 struct FieldText {
+    TextScreen& screen;
     char* s;
     int maxlen;
     int column, row;
@@ -205,24 +209,24 @@ struct FieldText {
     // the first maxlen bytes are shown: a longer text never leaves its field.
     void redraw(int from, int oldLength) const {
         const int len = length();
-        Locate(column + from, row);
-        SetAttr(attr);
+        Locate(screen, column + from, row);
+        SetAttr(screen, attr);
         int i = from;
         while (i < len && i < maxlen) {
             const int w = widthAt(i);
             if (i + w > maxlen) {
-                PutChar(' ');
+                PutChar(screen, ' ');
                 ++i;
                 break;
             }
-            for (int j = 0; j < w; ++j) PutChar(byteAt(i + j));
+            for (int j = 0; j < w; ++j) PutChar(screen, byteAt(i + j));
             i += w;
         }
         const int blankEnd = oldLength < maxlen ? oldLength : maxlen;
         if (i < blankEnd) {
-            SetAttr(7);
-            for (; i < blankEnd; ++i) PutChar(' ');
-            SetAttr(attr);
+            SetAttr(screen, 7);
+            for (; i < blankEnd; ++i) PutChar(screen, ' ');
+            SetAttr(screen, attr);
         }
     }
 };
@@ -231,12 +235,12 @@ struct FieldText {
 
 // A text longer than its field (a title read from a file) is kept whole: the
 // field shows its first maxlen bytes, and typing never makes it longer.
-int EditText(char* text, int maxlen, int column, int row, int attrCode) {
-    EditSession session(attrCode);
-    FieldText t{text, maxlen, column, row, session.attr()};
+int EditText(TextScreen& screen, char* text, int maxlen, int column, int row, int attrCode) {
+    EditSession session(screen, attrCode);
+    FieldText t{screen, text, maxlen, column, row, session.attr()};
     int cursor = 0;
     bool insert = false;
-    SetCursorMode(CursorMode::Blinking);
+    SetCursorMode(screen, CursorMode::Blinking);
     int b = 0;
     do {
         b = session.key(column + cursor, row);
@@ -256,7 +260,7 @@ int EditText(char* text, int maxlen, int column, int row, int attrCode) {
             }
         } else if (b == keycode::Ins) {
             insert = !insert;
-            SetCursorMode(insert ? CursorMode::Steady : CursorMode::Blinking);
+            SetCursorMode(screen, insert ? CursorMode::Steady : CursorMode::Blinking);
         } else if (b == keycode::CtrlY) {
             text[0] = '\0';
             t.redraw(0, maxlen);
@@ -268,13 +272,13 @@ int EditText(char* text, int maxlen, int column, int row, int attrCode) {
             char c[2] = {static_cast<char>(b), 0};
             int w = 1;
             if (isLead(b)) {
-                b = ReadKeyByte();
+                b = ReadKeyByte(screen);
                 c[1] = static_cast<char>(b);
                 w = 2;
             }
             // A character that would reach past the field is refused.
             if (cursor + w > maxlen) {
-                PutChar(0x07);
+                PutChar(screen, 0x07);
                 continue;
             }
             const int at = cursor;

@@ -7,13 +7,16 @@
 
 namespace ploxen {
 
+struct TextScreen;
+
 // A real right-aligned in `width` columns with `decimals` decimals, typed like
 // a calculator entry.
-int EditReal(double& value, int width, int decimals, int column, int row, int attrCode);
+int EditReal(TextScreen& screen, double& value, int width, int decimals, int column, int row,
+             int attrCode);
 // A 16-bit integer right-aligned in `width` columns.
-int EditInteger(int16_t& value, int width, int column, int row, int attrCode);
+int EditInteger(TextScreen& screen, int16_t& value, int width, int column, int row, int attrCode);
 // A zero-terminated Shift-JIS text edited in place; it never grows past
 // `maxlen` bytes, which is also the field's width in columns.
-int EditText(char* text, int maxlen, int column, int row, int attrCode);
+int EditText(TextScreen& screen, char* text, int maxlen, int column, int row, int attrCode);
 
 }  // namespace ploxen

@@ -34,16 +34,16 @@ void hardCopy() {
     if (platform::writeScreenPng(name)) platform::beep();
 }
 
-bool isCopy(const platform::KeyEvent& ev) {
+bool isCopy(TextScreen& screen, const platform::KeyEvent& ev) {
     if (ev.scan != platform::scan::Copy || ev.ch != 0) return false;
-    if (TextScreen.hardCopyFlag != nullptr && *TextScreen.hardCopyFlag) hardCopy();
+    if (screen.hardCopyFlag != nullptr && *screen.hardCopyFlag) hardCopy();
     return true;
 }
 
-platform::KeyEvent readKey() {
+platform::KeyEvent readKey(TextScreen& screen) {
     for (;;) {
         const platform::KeyEvent ev = platform::readKey();
-        if (!isCopy(ev)) return ev;
+        if (!isCopy(screen, ev)) return ev;
     }
 }
 
@@ -56,23 +56,22 @@ bool isEditKey(int keyNumber) {
     return keyNumber >= kKeyRollUp && keyNumber < kKeyRollUp + kEditKeyCount;
 }
 
-int popPending() {
-    const int b = TextScreen.pendingKeyBytes[0];
-    --TextScreen.pendingKeyCount;
-    std::memmove(TextScreen.pendingKeyBytes, TextScreen.pendingKeyBytes + 1,
-                 TextScreen.pendingKeyCount);
+int popPending(TextScreen& screen) {
+    const int b = screen.pendingKeyBytes[0];
+    --screen.pendingKeyCount;
+    std::memmove(screen.pendingKeyBytes, screen.pendingKeyBytes + 1, screen.pendingKeyCount);
     return b;
 }
 
 // The first byte a key sends, the rest queued; -1 when it sends none.
-int firstByte(const platform::KeyEvent& ev) {
+int firstByte(TextScreen& screen, const platform::KeyEvent& ev) {
     if (ev.scan >= keyscan::RollUp && ev.scan <= keyscan::Down) {
-        const uint8_t* def = TextScreen.keyDefs[ev.scan - keyscan::RollUp];
+        const uint8_t* def = screen.keyDefs[ev.scan - keyscan::RollUp];
         const int length =
             static_cast<int>(strnlen(reinterpret_cast<const char*>(def), kKeyDefBytes));
         if (length == 0) return -1;
-        TextScreen.pendingKeyCount = length - 1;
-        std::memcpy(TextScreen.pendingKeyBytes, def + 1, length - 1);
+        screen.pendingKeyCount = length - 1;
+        std::memcpy(screen.pendingKeyBytes, def + 1, length - 1);
         return def[0];
     }
     if (ev.ch != 0 || ev.scan == platform::scan::None) return ev.ch;
@@ -81,55 +80,55 @@ int firstByte(const platform::KeyEvent& ev) {
 
 }  // namespace
 
-void SetHardCopyFlag(const bool* flag) { TextScreen.hardCopyFlag = flag; }
+void SetHardCopyFlag(TextScreen& screen, const bool* flag) { screen.hardCopyFlag = flag; }
 
-int ReadKeyByte() {
-    if (TextScreen.pendingKeyCount > 0) return popPending();
+int ReadKeyByte(TextScreen& screen) {
+    if (screen.pendingKeyCount > 0) return popPending(screen);
     for (;;) {
-        const int b = firstByte(readKey());
+        const int b = firstByte(screen, readKey(screen));
         if (b >= 0) return b;
     }
 }
 
-int PollKeyByte() {
-    if (TextScreen.pendingKeyCount > 0) return popPending();
+int PollKeyByte(TextScreen& screen) {
+    if (screen.pendingKeyCount > 0) return popPending(screen);
     platform::KeyEvent ev;
-    if (!platform::pollKey(ev) || isCopy(ev)) return 0;
-    const int b = firstByte(ev);
+    if (!platform::pollKey(ev) || isCopy(screen, ev)) return 0;
+    const int b = firstByte(screen, ev);
     return b < 0 ? 0 : b;
 }
 
-platform::KeyEvent ReadKeyEvent() { return readKey(); }
+platform::KeyEvent ReadKeyEvent(TextScreen& screen) { return readKey(screen); }
 
-void ReadKeyDefs(int keyNumber, char* buffer) {
+void ReadKeyDefs(TextScreen& screen, int keyNumber, char* buffer) {
     std::memset(buffer, 0, kKeyDefBytes);
     if (isEditKey(keyNumber))
-        std::memcpy(buffer, TextScreen.keyDefs[keyNumber - kKeyRollUp], kKeyDefBytes - 1);
+        std::memcpy(buffer, screen.keyDefs[keyNumber - kKeyRollUp], kKeyDefBytes - 1);
 }
 
-void WriteKeyDefs(int keyNumber, const char* buffer) {
+void WriteKeyDefs(TextScreen& screen, int keyNumber, const char* buffer) {
     if (!isEditKey(keyNumber)) return;
-    uint8_t* def = TextScreen.keyDefs[keyNumber - kKeyRollUp];
+    uint8_t* def = screen.keyDefs[keyNumber - kKeyRollUp];
     std::memset(def, 0, kKeyDefBytes);
     for (int i = 0; i < kKeyDefBytes - 1 && buffer[i]; ++i)
         def[i] = static_cast<uint8_t>(buffer[i]);
 }
 
-void RedefineEditKeys() {
+void RedefineEditKeys(TextScreen& screen) {
     for (int i = 0; i < kEditKeyCount; ++i) {
-        ReadKeyDefs(kKeyRollUp + i, reinterpret_cast<char*>(TextScreen.savedKeyDefs[i]));
+        ReadKeyDefs(screen, kKeyRollUp + i, reinterpret_cast<char*>(screen.savedKeyDefs[i]));
         const char code[2] = {static_cast<char>(kEditKeyCodes[i]), 0};
-        WriteKeyDefs(kKeyRollUp + i, code);
+        WriteKeyDefs(screen, kKeyRollUp + i, code);
     }
-    TextScreen.editKeysRedefined = true;
+    screen.editKeysRedefined = true;
 }
 
-void RestoreEditKeys() {
+void RestoreEditKeys(TextScreen& screen) {
     for (int i = 0; i < kEditKeyCount; ++i)
-        WriteKeyDefs(kKeyRollUp + i, reinterpret_cast<const char*>(TextScreen.savedKeyDefs[i]));
-    TextScreen.editKeysRedefined = false;
+        WriteKeyDefs(screen, kKeyRollUp + i, reinterpret_cast<const char*>(screen.savedKeyDefs[i]));
+    screen.editKeysRedefined = false;
 }
 
-bool EditKeysRedefined() { return TextScreen.editKeysRedefined; }
+bool EditKeysRedefined(const TextScreen& screen) { return screen.editKeysRedefined; }
 
 }  // namespace ploxen

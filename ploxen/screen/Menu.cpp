@@ -33,21 +33,22 @@ int ItemCount(const MenuDef& menu) {
 
 }  // namespace
 
-int RunBar(int16_t& cursor, int n, int left, int right, int top, int step, int normal, int bar) {
-    const int savedAttr = GetAttr();
-    const CursorMode savedCursor = GetCursorMode();
-    const bool redefined = !EditKeysRedefined();
-    if (redefined) RedefineEditKeys();
+int RunBar(TextScreen& screen, int16_t& cursor, int n, int left, int right, int top, int step,
+           int normal, int bar) {
+    const int savedAttr = GetAttr(screen);
+    const CursorMode savedCursor = GetCursorMode(screen);
+    const bool redefined = !EditKeysRedefined(screen);
+    if (redefined) RedefineEditKeys(screen);
 
     if (cursor < 1 || cursor > n) cursor = 1;
-    SetCursorMode(CursorMode::Hidden);
+    SetCursorMode(screen, CursorMode::Hidden);
 
     int code = 0;
     for (;;) {
         const int row = top + step * (cursor - 1);
-        SetAttrRect(left, row, right, row, bar);
-        const platform::KeyEvent key = ReadKeyEvent();
-        SetAttrRect(left, row, right, row, normal);
+        SetAttrRect(screen, left, row, right, row, bar);
+        const platform::KeyEvent key = ReadKeyEvent(screen);
+        SetAttrRect(screen, left, row, right, row, normal);
 
         const int ch = key.ch;
         switch (key.scan) {
@@ -85,17 +86,17 @@ int RunBar(int16_t& cursor, int n, int left, int right, int top, int step, int n
         if (StopsBar(code)) break;
     }
 
-    if (redefined) RestoreEditKeys();
+    if (redefined) RestoreEditKeys(screen);
     const int row = top + step * (cursor - 1);
-    SetAttrRect(left, row, right, row, bar);
-    SetAttr(savedAttr);
-    SetCursorMode(savedCursor);
+    SetAttrRect(screen, left, row, right, row, bar);
+    SetAttr(screen, savedAttr);
+    SetCursorMode(screen, savedCursor);
     return code;
 }
 
-int RunMenu(const MenuDef& menu, int16_t& selection, int x, int y) {
-    const int savedAttr = GetAttr();
-    const CursorMode savedCursor = GetCursorMode();
+int RunMenu(TextScreen& screen, const MenuDef& menu, int16_t& selection, int x, int y) {
+    const int savedAttr = GetAttr(screen);
+    const CursorMode savedCursor = GetCursorMode(screen);
 
     const int n = ItemCount(menu);
     if (n < 1) return -1;
@@ -113,26 +114,27 @@ int RunMenu(const MenuDef& menu, int16_t& selection, int x, int y) {
     // Without memory for the saved cells the menu still runs; only what lay
     // under it is not put back.
     TextWindow window;
-    OpenWindow(window, x, y, x + w + 3, y + n + 1, kWindowRounded, kMenuBodyAttr, kMenuFrameAttr);
-    WindowTitle(window, 0, 0, kMenuBodyAttr, menu.items[0].text);
-    SetAttr(kMenuBodyAttr);
-    for (int i = 1; i <= n; ++i) PrintAt(x + 2, y + i, "%s", menu.items[i].text);
+    OpenWindow(screen, window, x, y, x + w + 3, y + n + 1, kWindowRounded, kMenuBodyAttr,
+               kMenuFrameAttr);
+    WindowTitle(screen, window, 0, 0, kMenuBodyAttr, menu.items[0].text);
+    SetAttr(screen, kMenuBodyAttr);
+    for (int i = 1; i <= n; ++i) PrintAt(screen, x + 2, y + i, "%s", menu.items[i].text);
 
     int code;
     for (;;) {
-        code = RunBar(cursor, n, x + 1, x + w + 2, y + 1, 1, kMenuBodyAttr, kMenuBarAttr);
+        code = RunBar(screen, cursor, n, x + 1, x + w + 2, y + 1, 1, kMenuBodyAttr, kMenuBarAttr);
         const MenuItem& item = menu.items[cursor];
         if (code == keycode::Return && item.submenu != nullptr) {
-            if (RunMenu(*item.submenu, selection, x + 3, y + 3) == keycode::Esc) continue;
+            if (RunMenu(screen, *item.submenu, selection, x + 3, y + 3) == keycode::Esc) continue;
             break;
         }
         selection = item.identifier;
         break;
     }
 
-    CloseWindow(window);
-    SetAttr(savedAttr);
-    SetCursorMode(savedCursor);
+    CloseWindow(screen, window);
+    SetAttr(screen, savedAttr);
+    SetCursorMode(screen, savedCursor);
     return code;
 }
 

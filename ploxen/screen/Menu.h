@@ -8,6 +8,8 @@
 
 namespace ploxen {
 
+struct TextScreen;
+
 struct MenuDef;
 
 struct MenuItem {
@@ -36,12 +38,13 @@ constexpr int kMenuFrameAttr = 2;
 // Returns the code that ended the bar (a submenu choice reports 0x0D), or -1
 // for a menu without items (nothing drawn, selection unchanged). Attribute and
 // cursor mode are as on entry, the screen under the window is put back.
-int RunMenu(const MenuDef& menu, int16_t& selection, int x, int y);
+int RunMenu(TextScreen& screen, const MenuDef& menu, int16_t& selection, int x, int y);
 
 // The bar loop: cursor (in/out) is the item 1 .. n (outside: 1); item k lies on
 // row top + step * (k - 1), the bar spans columns left .. right. normal and bar
 // are the attributes of a row without and with the bar. Returns the stop code;
 // the chosen row keeps the bar attribute.
-int RunBar(int16_t& cursor, int n, int left, int right, int top, int step, int normal, int bar);
+int RunBar(TextScreen& screen, int16_t& cursor, int n, int left, int right, int top, int step,
+           int normal, int bar);
 
 }  // namespace ploxen

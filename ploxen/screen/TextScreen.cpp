@@ -13,8 +13,6 @@
 
 namespace ploxen {
 
-TextScreenState TextScreen;
-
 namespace {
 
 using platform::Cell;
@@ -27,22 +25,23 @@ bool isLead(int b) { return platform::isLeadByte(static_cast<uint8_t>(b)); }
 // The display attribute of a code: bit 3 and the high byte have no visible effect.
 uint8_t displayAttr(int code) { return static_cast<uint8_t>(code & 0xF7); }
 
-int lastRow() { return TextScreen.rows - 1; }
+int lastRow(TextScreen& screen) { return screen.rows - 1; }
 
 Cell& cellAt(int column, int row) { return platform::machine().text.cell[row][column]; }
 
-bool onGrid(int column, int row) {
-    return column >= 0 && column <= kLastColumn && row >= 0 && row <= lastRow();
+bool onGrid(TextScreen& screen, int column, int row) {
+    return column >= 0 && column <= kLastColumn && row >= 0 && row <= lastRow(screen);
 }
 
-void setCell(int column, int row, uint8_t code, CellHalf half = CellHalf::Single) {
-    if (!onGrid(column, row)) return;
-    cellAt(column, row) = Cell{code, half, displayAttr(TextScreen.attrCode)};
+void setCell(TextScreen& screen, int column, int row, uint8_t code,
+             CellHalf half = CellHalf::Single) {
+    if (!onGrid(screen, column, row)) return;
+    cellAt(column, row) = Cell{code, half, displayAttr(screen.attrCode)};
 }
 
-void syncSystemCursor() {
-    platform::machine().cursor.column = TextScreen.column;
-    platform::machine().cursor.row = TextScreen.row;
+void syncSystemCursor(TextScreen& screen) {
+    platform::machine().cursor.column = screen.column;
+    platform::machine().cursor.row = screen.row;
 }
 
 // A cursor that text flows through: the output cursor over the whole screen,
@@ -55,30 +54,29 @@ struct Flow {
     int left, top, right, bottom;
 };
 
-Flow outputFlow() {
-    return Flow{
-        TextScreen.column, TextScreen.row, TextScreen.wrapPending, TextScreen.leadByte, 0, 0,
-        kLastColumn,       lastRow()};
+Flow outputFlow(TextScreen& screen) {
+    return Flow{screen.column, screen.row,     screen.wrapPending, screen.leadByte, 0, 0,
+                kLastColumn,   lastRow(screen)};
 }
 
-Flow consoleFlow() {
-    return Flow{TextScreen.consoleColumn, TextScreen.consoleRow, TextScreen.consoleWrapPending,
-                TextScreen.consoleLead,   TextScreen.winLeft,    TextScreen.winTop,
-                TextScreen.winRight,      TextScreen.winBottom};
+Flow consoleFlow(TextScreen& screen) {
+    return Flow{screen.consoleColumn, screen.consoleRow, screen.consoleWrapPending,
+                screen.consoleLead,   screen.winLeft,    screen.winTop,
+                screen.winRight,      screen.winBottom};
 }
 
-void scroll(Flow& f) {
+void scroll(TextScreen& screen, Flow& f) {
     for (int r = f.top; r < f.bottom; ++r)
         for (int c = f.left; c <= f.right; ++c) cellAt(c, r) = cellAt(c, r + 1);
-    for (int c = f.left; c <= f.right; ++c) setCell(c, f.bottom, 0x20);
+    for (int c = f.left; c <= f.right; ++c) setCell(screen, c, f.bottom, 0x20);
     f.column = f.left;
     f.row = f.bottom;
     f.wrapPending = false;
 }
 
-void nextLine(Flow& f) {
+void nextLine(TextScreen& screen, Flow& f) {
     if (f.row >= f.bottom) {
-        scroll(f);
+        scroll(screen, f);
     } else {
         f.column = f.left;
         ++f.row;
@@ -98,21 +96,21 @@ void afterWrite(Flow& f) {
     }
 }
 
-void writeSingle(Flow& f, uint8_t b) {
-    if (f.wrapPending) scroll(f);
-    setCell(f.column, f.row, b);
+void writeSingle(TextScreen& screen, Flow& f, uint8_t b) {
+    if (f.wrapPending) scroll(screen, f);
+    setCell(screen, f.column, f.row, b);
     ++f.column;
     afterWrite(f);
 }
 
-void flowByte(Flow& f, int b) {
+void flowByte(TextScreen& screen, Flow& f, int b) {
     b &= 0xFF;
     if (f.leadByte >= 0) {
-        if (f.wrapPending) scroll(f);
+        if (f.wrapPending) scroll(screen, f);
         // A full-width character never straddles the end of a row.
-        if (f.column >= f.right) nextLine(f);
-        setCell(f.column, f.row, static_cast<uint8_t>(f.leadByte), CellHalf::Left);
-        setCell(f.column + 1, f.row, static_cast<uint8_t>(b), CellHalf::Right);
+        if (f.column >= f.right) nextLine(screen, f);
+        setCell(screen, f.column, f.row, static_cast<uint8_t>(f.leadByte), CellHalf::Left);
+        setCell(screen, f.column + 1, f.row, static_cast<uint8_t>(b), CellHalf::Right);
         f.column += 2;
         f.leadByte = -1;
         afterWrite(f);
@@ -123,7 +121,7 @@ void flowByte(Flow& f, int b) {
         return;
     }
     if (b == 0x0B || b == 0x0C) return;
-    if (f.wrapPending) scroll(f);
+    if (f.wrapPending) scroll(screen, f);
     switch (b) {
         case 0x07:
             platform::beep();
@@ -132,27 +130,27 @@ void flowByte(Flow& f, int b) {
             if (f.column > f.left) --f.column;
             break;
         case 0x09:
-            for (int n = TextScreen.tabWidth - f.column % TextScreen.tabWidth; n > 0; --n)
-                writeSingle(f, 0x20);
+            for (int n = screen.tabWidth - f.column % screen.tabWidth; n > 0; --n)
+                writeSingle(screen, f, 0x20);
             break;
         case 0x0A:
-            nextLine(f);
+            nextLine(screen, f);
             break;
         case 0x0D:
             f.column = f.left;
             break;
         default:
-            writeSingle(f, static_cast<uint8_t>(b));
+            writeSingle(screen, f, static_cast<uint8_t>(b));
             break;
     }
 }
 
 int clampColumn(int column) { return std::clamp(column, 1, platform::kColumns) - 1; }
-int clampRow(int row) { return std::clamp(row, 1, TextScreen.rows) - 1; }
+int clampRow(TextScreen& screen, int row) { return std::clamp(row, 1, screen.rows) - 1; }
 
-void blankRect(int left, int top, int right, int bottom) {
+void blankRect(TextScreen& screen, int left, int top, int right, int bottom) {
     for (int r = top; r <= bottom; ++r)
-        for (int c = left; c <= right; ++c) setCell(c, r, 0x20);
+        for (int c = left; c <= right; ++c) setCell(screen, c, r, 0x20);
 }
 
 platform::CursorMode platformMode(CursorMode cursor) {
@@ -161,153 +159,157 @@ platform::CursorMode platformMode(CursorMode cursor) {
     return (mode & 1) ? platform::CursorMode::Steady : platform::CursorMode::Blinking;
 }
 
-int vprintAt(int column, int row, const int* attrCode, const char* format, va_list args) {
+int vprintAt(TextScreen& screen, int column, int row, const int* attrCode, const char* format,
+             va_list args) {
     char buffer[512];
     int n = std::vsnprintf(buffer, sizeof buffer, format, args);
     if (n < 0) {
         n = 0;
         buffer[0] = '\0';
     }
-    Locate(column, row);
-    if (attrCode) SetAttr(*attrCode);
-    PutText(buffer);
+    Locate(screen, column, row);
+    if (attrCode) SetAttr(screen, *attrCode);
+    PutText(screen, buffer);
     return std::min(n, static_cast<int>(sizeof buffer) - 1);
 }
 
 }  // namespace
 
-void InitScreen() {
-    TextScreen.savedKeyLineShown = TextScreen.keyLineShown;
-    TextScreen.savedAttrCode = TextScreen.attrCode;
+void InitScreen(TextScreen& screen) {
+    screen.savedKeyLineShown = screen.keyLineShown;
+    screen.savedAttrCode = screen.attrCode;
     switch (platform::machine().cursor.mode) {
         case platform::CursorMode::Hidden:
-            TextScreen.savedCursorMode = CursorMode::Hidden;
+            screen.savedCursorMode = CursorMode::Hidden;
             break;
         case platform::CursorMode::Blinking:
-            TextScreen.savedCursorMode = CursorMode::Blinking;
+            screen.savedCursorMode = CursorMode::Blinking;
             break;
         case platform::CursorMode::Steady:
-            TextScreen.savedCursorMode = CursorMode::Steady;
+            screen.savedCursorMode = CursorMode::Steady;
             break;
     }
     // The Linux screen has one line mode.
-    TextScreen.rows = platform::kRows;
-    TextScreen.winLeft = 0;
-    TextScreen.winTop = 0;
-    TextScreen.winRight = kLastColumn;
-    TextScreen.winBottom = lastRow();
-    TextScreen.consoleColumn = TextScreen.consoleRow = 0;
-    TextScreen.consoleWrapPending = false;
-    TextScreen.consoleLead = -1;
-    TextScreen.column = TextScreen.row = 0;
-    TextScreen.wrapPending = false;
-    TextScreen.leadByte = -1;
-    TextScreen.attrCode = 7;
-    TextScreen.tabWidth = 8;
-    SetCursorMode(CursorMode::Blinking);
-    syncSystemCursor();
+    screen.rows = platform::kRows;
+    screen.winLeft = 0;
+    screen.winTop = 0;
+    screen.winRight = kLastColumn;
+    screen.winBottom = lastRow(screen);
+    screen.consoleColumn = screen.consoleRow = 0;
+    screen.consoleWrapPending = false;
+    screen.consoleLead = -1;
+    screen.column = screen.row = 0;
+    screen.wrapPending = false;
+    screen.leadByte = -1;
+    screen.attrCode = 7;
+    screen.tabWidth = 8;
+    SetCursorMode(screen, CursorMode::Blinking);
+    syncSystemCursor(screen);
 }
 
-void TermScreen() {
-    SetKeyLine(TextScreen.savedKeyLineShown);
-    SetAttr(TextScreen.savedAttrCode);
-    SetCursorMode(TextScreen.savedCursorMode);
+void TermScreen(TextScreen& screen) {
+    SetKeyLine(screen, screen.savedKeyLineShown);
+    SetAttr(screen, screen.savedAttrCode);
+    SetCursorMode(screen, screen.savedCursorMode);
 }
 
 // Linux has no system function-key line; the state is kept so that TermScreen
 // can put back what InitScreen found.
-void SetKeyLine(int on) { TextScreen.keyLineShown = on != 0; }
+void SetKeyLine(TextScreen& screen, int on) { screen.keyLineShown = on != 0; }
 
 // Bits 8-10 of a code have no meaning and are not kept.
-void SetAttr(int code) { TextScreen.attrCode = code & 0xF8FF; }
-int GetAttr() { return TextScreen.attrCode; }
+void SetAttr(TextScreen& screen, int code) { screen.attrCode = code & 0xF8FF; }
+int GetAttr(const TextScreen& screen) { return screen.attrCode; }
 
-void SetCursorMode(CursorMode mode) {
-    TextScreen.cursorMode = mode;
+void SetCursorMode(TextScreen& screen, CursorMode mode) {
+    screen.cursorMode = mode;
     platform::machine().cursor.mode = platformMode(mode);
 }
-CursorMode GetCursorMode() { return TextScreen.cursorMode; }
+CursorMode GetCursorMode(const TextScreen& screen) { return screen.cursorMode; }
 
-void Locate(int column, int row) {
-    TextScreen.column = clampColumn(column);
-    TextScreen.row = clampRow(row);
-    TextScreen.wrapPending = false;
-    syncSystemCursor();
+void Locate(TextScreen& screen, int column, int row) {
+    screen.column = clampColumn(column);
+    screen.row = clampRow(screen, row);
+    screen.wrapPending = false;
+    syncSystemCursor(screen);
 }
-int CursorColumn() { return TextScreen.column; }
-int CursorRow() { return TextScreen.row; }
+int CursorColumn(const TextScreen& screen) { return screen.column; }
+int CursorRow(const TextScreen& screen) { return screen.row; }
 
-void PutChar(int b) {
-    Flow f = outputFlow();
-    flowByte(f, b);
-    syncSystemCursor();
-}
-
-void PutText(const char* text) {
-    Flow f = outputFlow();
-    for (const char* p = text; *p; ++p) flowByte(f, static_cast<unsigned char>(*p));
-    syncSystemCursor();
+void PutChar(TextScreen& screen, int b) {
+    Flow f = outputFlow(screen);
+    flowByte(screen, f, b);
+    syncSystemCursor(screen);
 }
 
-int PrintAt(int column, int row, const char* format, ...) {
+void PutText(TextScreen& screen, const char* text) {
+    Flow f = outputFlow(screen);
+    for (const char* p = text; *p; ++p) flowByte(screen, f, static_cast<unsigned char>(*p));
+    syncSystemCursor(screen);
+}
+
+int PrintAt(TextScreen& screen, int column, int row, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    int n = vprintAt(column, row, nullptr, format, args);
+    int n = vprintAt(screen, column, row, nullptr, format, args);
     va_end(args);
     return n;
 }
 
-int PrintAtAttr(int column, int row, int attrCode, const char* format, ...) {
+int PrintAtAttr(TextScreen& screen, int column, int row, int attrCode, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    int n = vprintAt(column, row, &attrCode, format, args);
+    int n = vprintAt(screen, column, row, &attrCode, format, args);
     va_end(args);
     return n;
 }
 
-void PutReal(double value, int width, int decimals) {
-    PutText(FormatReal(value, width, decimals).c_str());
+void PutReal(TextScreen& screen, double value, int width, int decimals) {
+    PutText(screen, FormatReal(value, width, decimals).c_str());
 }
 
-void PutSpaces(int count) {
-    Flow f = outputFlow();
-    for (int i = 0; i < count; ++i) flowByte(f, 0x20);
-    syncSystemCursor();
+void PutSpaces(TextScreen& screen, int count) {
+    Flow f = outputFlow(screen);
+    for (int i = 0; i < count; ++i) flowByte(screen, f, 0x20);
+    syncSystemCursor(screen);
 }
 
-void ConsolePutText(const char* text) {
-    Flow f = consoleFlow();
-    for (const char* p = text; *p; ++p) flowByte(f, static_cast<unsigned char>(*p));
-    TextScreen.column = TextScreen.consoleColumn;
-    TextScreen.row = TextScreen.consoleRow;
-    TextScreen.wrapPending = TextScreen.consoleWrapPending;
-    syncSystemCursor();
+void ConsolePutText(TextScreen& screen, const char* text) {
+    Flow f = consoleFlow(screen);
+    for (const char* p = text; *p; ++p) flowByte(screen, f, static_cast<unsigned char>(*p));
+    screen.column = screen.consoleColumn;
+    screen.row = screen.consoleRow;
+    screen.wrapPending = screen.consoleWrapPending;
+    syncSystemCursor(screen);
 }
 
-void ClearDisplay(ClearArea area) {
+void ClearDisplay(TextScreen& screen, ClearArea area) {
     const int mode = static_cast<int>(area);
     if (mode & 1) {
-        blankRect(TextScreen.winLeft, TextScreen.winTop, TextScreen.winRight, TextScreen.winBottom);
-        TextScreen.consoleColumn = TextScreen.winLeft;
-        TextScreen.consoleRow = TextScreen.winTop;
-        TextScreen.consoleWrapPending = false;
+        blankRect(screen, screen.winLeft, screen.winTop, screen.winRight, screen.winBottom);
+        screen.consoleColumn = screen.winLeft;
+        screen.consoleRow = screen.winTop;
+        screen.consoleWrapPending = false;
     }
-    if (mode & 2) GraphicsLayer::clear();
+    if (mode & 2)
+        if (screen.graphics != nullptr) screen.graphics->clear();
 }
 
-void ClearToLineEnd(int column, int row) {
-    blankRect(clampColumn(column), clampRow(row), TextScreen.winRight, clampRow(row));
+void ClearToLineEnd(TextScreen& screen, int column, int row) {
+    blankRect(screen, clampColumn(column), clampRow(screen, row), screen.winRight,
+              clampRow(screen, row));
 }
 
-void ClearRect(int left, int top, int right, int bottom) {
-    blankRect(clampColumn(left), clampRow(top), clampColumn(right), clampRow(bottom));
+void ClearRect(TextScreen& screen, int left, int top, int right, int bottom) {
+    blankRect(screen, clampColumn(left), clampRow(screen, top), clampColumn(right),
+              clampRow(screen, bottom));
 }
 
-void SetAttrRect(int left, int top, int right, int bottom, int attrCode) {
-    SetAttr(attrCode);
+void SetAttrRect(TextScreen& screen, int left, int top, int right, int bottom, int attrCode) {
+    SetAttr(screen, attrCode);
     if (left > right || top > bottom) return;
-    const uint8_t a = displayAttr(TextScreen.attrCode);
-    for (int r = clampRow(top); r <= clampRow(bottom); ++r)
+    const uint8_t a = displayAttr(screen.attrCode);
+    for (int r = clampRow(screen, top); r <= clampRow(screen, bottom); ++r)
         for (int c = clampColumn(left); c <= clampColumn(right); ++c) cellAt(c, r).attr = a;
 }
 
@@ -315,21 +317,21 @@ void SetAttrRect(int left, int top, int right, int bottom, int attrCode) {
 
 namespace {
 
-bool holds(int column, int row, uint8_t code) {
-    if (!onGrid(column, row)) return false;
+bool holds(TextScreen& screen, int column, int row, uint8_t code) {
+    if (!onGrid(screen, column, row)) return false;
     const Cell& c = cellAt(column, row);
     return c.half == CellHalf::Single && c.code == code;
 }
 
 }  // namespace
 
-void DrawHLine(int row, int left, int right, int style) {
+void DrawHLine(TextScreen& screen, int row, int left, int right, int style) {
     const bool single = style == 1;
     const int r = row - 1;
     for (int column = left; column <= right; ++column) {
         const int c = column - 1;
         uint8_t code = single ? line::Horizontal : line::DoubleHorizontal;
-        if (holds(c, r, line::Vertical)) {
+        if (holds(screen, c, r, line::Vertical)) {
             if (column == left)
                 code = single ? line::TeeRight : line::DoubleTeeRight;
             else if (column == right)
@@ -337,16 +339,16 @@ void DrawHLine(int row, int left, int right, int style) {
             else
                 code = single ? line::Cross : line::DoubleCross;
         }
-        setCell(c, r, code);
+        setCell(screen, c, r, code);
     }
 }
 
-void DrawVLine(int column, int top, int bottom) {
+void DrawVLine(TextScreen& screen, int column, int top, int bottom) {
     const int c = column - 1;
     for (int row = top; row <= bottom; ++row) {
         const int r = row - 1;
-        const bool onSingle = holds(c, r, line::Horizontal);
-        const bool onDouble = holds(c, r, line::DoubleHorizontal);
+        const bool onSingle = holds(screen, c, r, line::Horizontal);
+        const bool onDouble = holds(screen, c, r, line::DoubleHorizontal);
         uint8_t code = line::Vertical;
         if (onSingle || onDouble) {
             if (row == top)
@@ -356,20 +358,20 @@ void DrawVLine(int column, int top, int bottom) {
             else
                 code = onSingle ? line::Cross : line::DoubleCross;
         }
-        setCell(c, r, code);
+        setCell(screen, c, r, code);
     }
 }
 
-int DrawFrame(int left, int top, int right, int bottom, int rounded) {
+int DrawFrame(TextScreen& screen, int left, int top, int right, int bottom, int rounded) {
     if (right - left < 2 || bottom - top < 2) return -1;
-    DrawHLine(top, left + 1, right - 1, 1);
-    DrawHLine(bottom, left + 1, right - 1, 1);
-    DrawVLine(left, top + 1, bottom - 1);
-    DrawVLine(right, top + 1, bottom - 1);
-    setCell(left - 1, top - 1, rounded ? line::RoundTopLeft : line::TopLeft);
-    setCell(right - 1, top - 1, rounded ? line::RoundTopRight : line::TopRight);
-    setCell(left - 1, bottom - 1, rounded ? line::RoundBottomLeft : line::BottomLeft);
-    setCell(right - 1, bottom - 1, rounded ? line::RoundBottomRight : line::BottomRight);
+    DrawHLine(screen, top, left + 1, right - 1, 1);
+    DrawHLine(screen, bottom, left + 1, right - 1, 1);
+    DrawVLine(screen, left, top + 1, bottom - 1);
+    DrawVLine(screen, right, top + 1, bottom - 1);
+    setCell(screen, left - 1, top - 1, rounded ? line::RoundTopLeft : line::TopLeft);
+    setCell(screen, right - 1, top - 1, rounded ? line::RoundTopRight : line::TopRight);
+    setCell(screen, left - 1, bottom - 1, rounded ? line::RoundBottomLeft : line::BottomLeft);
+    setCell(screen, right - 1, bottom - 1, rounded ? line::RoundBottomRight : line::BottomRight);
     return 0;
 }
 
@@ -415,29 +417,29 @@ void forSavedCells(int left, int top, int right, int bottom, Visit visit) {
     }
 }
 
-void setAttrCells(int left, int top, int right, int bottom, int attrCode) {
+void setAttrCells(TextScreen& screen, int left, int top, int right, int bottom, int attrCode) {
     const uint8_t a = displayAttr(attrCode);
-    for (int r = std::max(top, 0); r <= std::min(bottom, lastRow()); ++r)
+    for (int r = std::max(top, 0); r <= std::min(bottom, lastRow(screen)); ++r)
         for (int c = std::max(left, 0); c <= std::min(right, kLastColumn); ++c)
             cellAt(c, r).attr = a;
 }
 
 }  // namespace
 
-int OpenWindow(TextWindow& window, int left, int top, int right, int bottom, int flags,
-               int bodyAttr, int attr1, int attr2) {
+int OpenWindow(TextScreen& screen, TextWindow& window, int left, int top, int right, int bottom,
+               int flags, int bodyAttr, int attr1, int attr2) {
     const bool noFrame = flags & kWindowNoFrame;
     const bool shadow = flags & kWindowShadow;
-    const int current = GetAttr();
+    const int current = GetAttr(screen);
     const int frameAttr = noFrame || attr1 < 0 ? current : attr1;
     int shadowAttr = noFrame ? attr1 : attr2;
     if (shadowAttr < 0) shadowAttr = current;
 
     // Inside the layer from here on: counted from 0, kept on the screen.
-    const int l = clampColumn(left), t = clampRow(top);
-    const int r = std::max(clampColumn(right), l), b = std::max(clampRow(bottom), t);
+    const int l = clampColumn(left), t = clampRow(screen, top);
+    const int r = std::max(clampColumn(right), l), b = std::max(clampRow(screen, bottom), t);
     const int savedRight = std::min(r + (shadow ? 1 : 0), kLastColumn);
-    const int savedBottom = std::min(b + (shadow ? 1 : 0), lastRow());
+    const int savedBottom = std::min(b + (shadow ? 1 : 0), lastRow(screen));
     const std::size_t rows = savedBottom - t + 1, width = savedRight - l + 1;
     std::vector<uint8_t> saved;
     try {
@@ -465,34 +467,34 @@ int OpenWindow(TextWindow& window, int left, int top, int right, int bottom, int
     // No half of a full-width character may stay just left of the window, and
     // no right half just right of it; the side strips saved above bring them back.
     for (int row = t; row <= b; ++row) {
-        if (l > 0 && cellAt(l - 1, row).half != CellHalf::Single) setCell(l - 1, row, 0x20);
+        if (l > 0 && cellAt(l - 1, row).half != CellHalf::Single) setCell(screen, l - 1, row, 0x20);
         if (r < kLastColumn && cellAt(r + 1, row).half == CellHalf::Right)
-            setCell(r + 1, row, 0x20);
+            setCell(screen, r + 1, row, 0x20);
     }
-    blankRect(l, t, r, b);
+    blankRect(screen, l, t, r, b);
     if (shadow) {
-        setAttrCells(r + 1, t + 1, r + 1, b + 1, shadowAttr);
-        setAttrCells(l + 1, b + 1, r + 1, b + 1, shadowAttr);
+        setAttrCells(screen, r + 1, t + 1, r + 1, b + 1, shadowAttr);
+        setAttrCells(screen, l + 1, b + 1, r + 1, b + 1, shadowAttr);
     }
     if (noFrame) {
-        setAttrCells(l, t, r, b, bodyAttr);
+        setAttrCells(screen, l, t, r, b, bodyAttr);
         return 0;
     }
-    setAttrCells(l, t, r, b, frameAttr);
-    setAttrCells(l + 1, t + 1, r - 1, b - 1, bodyAttr);
+    setAttrCells(screen, l, t, r, b, frameAttr);
+    setAttrCells(screen, l + 1, t + 1, r - 1, b - 1, bodyAttr);
     if (!(flags & kWindowNoLines)) {
-        SetAttr(frameAttr);
-        DrawFrame(l + 1, t + 1, r + 1, b + 1, flags & kWindowRounded);
+        SetAttr(screen, frameAttr);
+        DrawFrame(screen, l + 1, t + 1, r + 1, b + 1, flags & kWindowRounded);
     }
     return 0;
 }
 
-int CloseWindow(TextWindow& window) {
+int CloseWindow(TextScreen& screen, TextWindow& window) {
     const std::size_t expected = static_cast<std::size_t>(window.bottom - window.top + 1) *
                                      (window.right - window.left + 1 + 4) * kBytesPerCell +
                                  1;
     if (window.saved.size() == expected && window.saved[0] && window.left >= 1 && window.top >= 1 &&
-        window.right <= platform::kColumns && window.bottom <= TextScreen.rows) {
+        window.right <= platform::kColumns && window.bottom <= screen.rows) {
         const uint8_t* p = window.saved.data() + 1;
         forSavedCells(window.left - 1, window.top - 1, window.right - 1, window.bottom - 1,
                       [&](int c, int row) { restoreCell(p, c, row); });
@@ -501,8 +503,8 @@ int CloseWindow(TextWindow& window) {
     return 0;
 }
 
-void WindowTitle(const TextWindow& window, int bottomLine, int alignment, int attrCode,
-                 const char* text) {
+void WindowTitle(TextScreen& screen, const TextWindow& window, int bottomLine, int alignment,
+                 int attrCode, const char* text) {
     int length = std::min(static_cast<int>(std::strlen(text)), window.right - window.left - 1);
     if (length < 0) length = 0;
     // A cut that would leave a lead byte without its trail byte stops before it.
@@ -517,7 +519,7 @@ void WindowTitle(const TextWindow& window, int bottomLine, int alignment, int at
     if (alignment == 0) column = (window.left + window.right - length + 1) / 2;
     if (alignment == 1) column = window.right - length;
     const int row = bottomLine ? window.bottom : window.top;
-    PrintAtAttr(column, row, attrCode, "%-*.*s", length, length, text);
+    PrintAtAttr(screen, column, row, attrCode, "%-*.*s", length, length, text);
 }
 
 std::string ShownName(const char* name, std::size_t limit) {

@@ -93,8 +93,13 @@ enum class ClearArea : int {
     Both = 3,
 };
 
-// The program-wide state of the layer. Positions inside count from 0.
-struct TextScreenState {
+// The character screen of one run: where the output goes, the text window, the
+// cursor, the key definitions and the graphics it clears with the text. Each
+// operation below works on the screen it is given. Positions inside count from 0.
+struct TextScreen {
+    TextScreen() = default;
+    explicit TextScreen(GraphicsLayer::ProgramGraphics& g) : graphics(&g) {}
+
     int rows = 25;
     int attrCode = 7;
     int column = 0, row = 0;  // output cursor
@@ -119,70 +124,74 @@ struct TextScreenState {
     int pendingKeyCount = 0;
     // The caller's flag: while it is true the Copy key saves a hard copy.
     const bool* hardCopyFlag = nullptr;
+    // What ClearDisplay clears with the text; nullptr: no graphics.
+    GraphicsLayer::ProgramGraphics* graphics = nullptr;
 };
-extern TextScreenState TextScreen;
 
 // Start and end.
-void InitScreen();
-void TermScreen();
-void SetKeyLine(int on);
+void InitScreen(TextScreen& screen);
+void TermScreen(TextScreen& screen);
+void SetKeyLine(TextScreen& screen, int on);
 
 // Attributes and cursor.
-void SetAttr(int code);
-int GetAttr();
-void SetCursorMode(CursorMode mode);
-CursorMode GetCursorMode();
-void Locate(int column, int row);  // clamped to the grid
-int CursorColumn();                // counted from 0
-int CursorRow();                   // counted from 0
+void SetAttr(TextScreen& screen, int code);
+int GetAttr(const TextScreen& screen);
+void SetCursorMode(TextScreen& screen, CursorMode mode);
+CursorMode GetCursorMode(const TextScreen& screen);
+void Locate(TextScreen& screen, int column, int row);  // clamped to the grid
+int CursorColumn(const TextScreen& screen);            // counted from 0
+int CursorRow(const TextScreen& screen);               // counted from 0
 
 // Writing, in the current attribute.
-void PutChar(int b);
-void PutText(const char* text);
+void PutChar(TextScreen& screen, int b);
+void PutText(TextScreen& screen, const char* text);
 // printf into a 512-byte buffer, written from (column, row); the result is the
 // number of characters written, at most 511.
-int PrintAt(int column, int row, const char* format, ...) __attribute__((format(printf, 3, 4)));
-int PrintAtAttr(int column, int row, int attrCode, const char* format, ...)
+int PrintAt(TextScreen& screen, int column, int row, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
-void PutReal(double value, int width, int decimals);
-void PutSpaces(int count);
+int PrintAtAttr(TextScreen& screen, int column, int row, int attrCode, const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
+void PutReal(TextScreen& screen, double value, int width, int decimals);
+void PutSpaces(TextScreen& screen, int count);
 // A file name as it is shown: names are bytes, not output commands, so a
 // control byte (0x00-0x1F, 0x7F) and a lead byte without its trail byte show as
 // blanks. The file keeps its real name; only what is printed changes.
 // At most `limit` bytes of it are read.
 std::string ShownName(const char* name, std::size_t limit = 255);
-void ConsolePutText(const char* text);
+void ConsolePutText(TextScreen& screen, const char* text);
 
 // Clearing and attributes of areas.
-void ClearDisplay(ClearArea area);
-void ClearToLineEnd(int column, int row);
-void ClearRect(int left, int top, int right, int bottom);
-void SetAttrRect(int left, int top, int right, int bottom, int attrCode);
+void ClearDisplay(TextScreen& screen, ClearArea area);
+void ClearToLineEnd(TextScreen& screen, int column, int row);
+void ClearRect(TextScreen& screen, int left, int top, int right, int bottom);
+void SetAttrRect(TextScreen& screen, int left, int top, int right, int bottom, int attrCode);
 
 // Frames and windows.
-void DrawHLine(int row, int left, int right, int style);  // style 1 single, else double
-void DrawVLine(int column, int top, int bottom);
-int DrawFrame(int left, int top, int right, int bottom, int rounded);
+void DrawHLine(TextScreen& screen, int row, int left, int right,
+               int style);  // style 1 single, else double
+void DrawVLine(TextScreen& screen, int column, int top, int bottom);
+int DrawFrame(TextScreen& screen, int left, int top, int right, int bottom, int rounded);
 // attr1 is the frame attribute unless kWindowNoFrame is set; the shadow
 // attribute (kWindowShadow) comes after it, or in attr1 when there is no frame.
 // An attribute not given is the current one.
-int OpenWindow(TextWindow& window, int left, int top, int right, int bottom, int flags,
-               int bodyAttr, int attr1 = -1, int attr2 = -1);
-int CloseWindow(TextWindow& window);
-void WindowTitle(const TextWindow& window, int bottomLine, int alignment, int attrCode,
-                 const char* text);
+int OpenWindow(TextScreen& screen, TextWindow& window, int left, int top, int right, int bottom,
+               int flags, int bodyAttr, int attr1 = -1, int attr2 = -1);
+int CloseWindow(TextScreen& screen, TextWindow& window);
+void WindowTitle(TextScreen& screen, const TextWindow& window, int bottomLine, int alignment,
+                 int attrCode, const char* text);
 
 // Keys and key definitions. The readers swallow the Copy key; it saves a
 // picture of the screen while *flag is true (nullptr: never). The flag stays
 // the caller's: it may change it at any time.
-void SetHardCopyFlag(const bool* flag);
-int ReadKeyByte();
-int PollKeyByte();
-platform::KeyEvent ReadKeyEvent();                     // the key as the display gave it
-void ReadKeyDefs(int keyNumber, char* buffer);         // buffer of kKeyDefBytes
-void WriteKeyDefs(int keyNumber, const char* buffer);  // up to kKeyDefBytes - 1 bytes
-void RedefineEditKeys();
-void RestoreEditKeys();
-bool EditKeysRedefined();
+void SetHardCopyFlag(TextScreen& screen, const bool* flag);
+int ReadKeyByte(TextScreen& screen);
+int PollKeyByte(TextScreen& screen);
+platform::KeyEvent ReadKeyEvent(TextScreen& screen);  // the key as the display gave it
+void ReadKeyDefs(TextScreen& screen, int keyNumber, char* buffer);  // buffer of kKeyDefBytes
+void WriteKeyDefs(TextScreen& screen, int keyNumber,
+                  const char* buffer);  // up to kKeyDefBytes - 1 bytes
+void RedefineEditKeys(TextScreen& screen);
+void RestoreEditKeys(TextScreen& screen);
+bool EditKeysRedefined(const TextScreen& screen);
 
 }  // namespace ploxen

@@ -9,6 +9,7 @@
 #include "platform/host/Cp932.h"
 #include "platform/machine/Machine.h"
 #include "screen/TextScreen.h"
+#include "shell/ProgramState.h"
 
 namespace ploxen {
 
@@ -26,76 +27,85 @@ namespace {
 
 }  // namespace
 
-void FatalFileError(const char* message, const char* fileName, ScreenAfterError after) {
-    SetAttr(attr::Red);
-    Locate(5, CursorRow() + 4);
-    PutText(message);
-    SetAttr(attr::Yellow);
-    PrintAt(10, CursorRow() + 2, "filename -> %s\n", ShownName(fileName).c_str());
-    if (after == ScreenAfterError::Kept) SetAttr(attr::White);
-    ReadKeyByte();
+void FatalFileError(ProgramState& state, const char* message, const char* fileName,
+                    ScreenAfterError after) {
+    TextScreen& screen = state.screen;
+    SetAttr(screen, attr::Red);
+    Locate(screen, 5, CursorRow(screen) + 4);
+    PutText(screen, message);
+    SetAttr(screen, attr::Yellow);
+    PrintAt(screen, 10, CursorRow(screen) + 2, "filename -> %s\n", ShownName(fileName).c_str());
+    if (after == ScreenAfterError::Kept) SetAttr(screen, attr::White);
+    ReadKeyByte(screen);
     if (after == ScreenAfterError::GivenBack) {
-        TermScreen();
-        GraphicsLayer::end();
+        TermScreen(screen);
+        state.graphics.end();
     }
     EndWithMessage(std::string(message) + "filename -> " + fileName + "\n");
 }
 
-void FatalRenameError(const char* message, const char* fileName, const char* backupName) {
-    SetAttr(attr::Red);
-    Locate(5, CursorRow() + 4);
-    PutText(message);
+void FatalRenameError(ProgramState& state, const char* message, const char* fileName,
+                      const char* backupName) {
+    TextScreen& screen = state.screen;
+    SetAttr(screen, attr::Red);
+    Locate(screen, 5, CursorRow(screen) + 4);
+    PutText(screen, message);
     std::string text = message;
     if (fileName != nullptr && backupName != nullptr) {
-        PrintAt(10, CursorRow() + 2, " filename1->%s", ShownName(fileName).c_str());
-        PrintAt(10, CursorRow() + 2, " filename2->%s", ShownName(backupName).c_str());
+        PrintAt(screen, 10, CursorRow(screen) + 2, " filename1->%s", ShownName(fileName).c_str());
+        PrintAt(screen, 10, CursorRow(screen) + 2, " filename2->%s", ShownName(backupName).c_str());
         text = text + " filename1->" + fileName + "\n filename2->" + backupName + "\n";
     }
-    ReadKeyByte();
+    ReadKeyByte(screen);
     EndWithMessage(text);
 }
 
-void FatalReadError(const char* what, const char* fileName, int error, ScreenAfterError after) {
+void FatalReadError(ProgramState& state, const char* what, const char* fileName, int error,
+                    ScreenAfterError after) {
     const std::string message =
         std::string(what) + "を読み込めません: " + std::strerror(error) + "\n";
-    FatalFileError(message.c_str(), fileName, after);
+    FatalFileError(state, message.c_str(), fileName, after);
 }
 
-void FatalFileOutcome(const FileOutcome& outcome) {
+void FatalFileOutcome(ProgramState& state, const FileOutcome& outcome) {
     if (outcome.screen == FileOutcome::Screen::Rename) {
-        FatalRenameError(outcome.message.c_str(),
+        FatalRenameError(state, outcome.message.c_str(),
                          outcome.namesShown ? outcome.fileName.c_str() : nullptr,
                          outcome.namesShown ? outcome.backupName.c_str() : nullptr);
     }
-    FatalFileError(outcome.message.c_str(), outcome.fileName.c_str(), outcome.after);
+    FatalFileError(state, outcome.message.c_str(), outcome.fileName.c_str(), outcome.after);
 }
 
-int AskAboutFile(const char* message, const char* fileName, const char* question) {
-    SetAttr(attr::Red);
-    Locate(5, 2);
-    PutText(message);
-    SetAttr(attr::Yellow);
-    PrintAt(10, 4, "filename -> %s\n", ShownName(fileName).c_str());
-    SetCursorMode(CursorMode::Blinking);
-    Locate(5, 6);
-    PutText(question);
-    return ReadKeyByte();
+int AskAboutFile(ProgramState& state, const char* message, const char* fileName,
+                 const char* question) {
+    TextScreen& screen = state.screen;
+    SetAttr(screen, attr::Red);
+    Locate(screen, 5, 2);
+    PutText(screen, message);
+    SetAttr(screen, attr::Yellow);
+    PrintAt(screen, 10, 4, "filename -> %s\n", ShownName(fileName).c_str());
+    SetCursorMode(screen, CursorMode::Blinking);
+    Locate(screen, 5, 6);
+    PutText(screen, question);
+    return ReadKeyByte(screen);
 }
 
-bool AskOverwriteChanged(const char* message, const char* fileName) {
-    ClearDisplay(ClearArea::Both);
-    const int key = AskAboutFile(message, fileName, "上書きして保存しますか？ <y/n>");
-    SetCursorMode(CursorMode::Hidden);
-    ClearDisplay(ClearArea::Both);
+bool AskOverwriteChanged(ProgramState& state, const char* message, const char* fileName) {
+    TextScreen& screen = state.screen;
+    ClearDisplay(screen, ClearArea::Both);
+    const int key = AskAboutFile(state, message, fileName, "上書きして保存しますか？ <y/n>");
+    SetCursorMode(screen, CursorMode::Hidden);
+    ClearDisplay(screen, ClearArea::Both);
     return key == 'y' || key == 'Y';
 }
 
-void ConfirmSaved(const char* message, const char* fileName) {
-    ClearDisplay(ClearArea::Both);
-    SetAttr(attr::Yellow);
-    PrintAt(10, 2, "%sfilename->%s", message, ShownName(fileName).c_str());
-    ReadKeyByte();
-    ClearDisplay(ClearArea::Both);
+void ConfirmSaved(ProgramState& state, const char* message, const char* fileName) {
+    TextScreen& screen = state.screen;
+    ClearDisplay(screen, ClearArea::Both);
+    SetAttr(screen, attr::Yellow);
+    PrintAt(screen, 10, 2, "%sfilename->%s", message, ShownName(fileName).c_str());
+    ReadKeyByte(screen);
+    ClearDisplay(screen, ClearArea::Both);
 }
 
 }  // namespace ploxen

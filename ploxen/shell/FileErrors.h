@@ -7,33 +7,37 @@
 
 namespace ploxen {
 
+struct ProgramState;
+
 // The message in red three rows below the cursor row, "filename -> name" in
 // yellow two rows lower.
-[[noreturn]] void FatalFileError(const char* message, const char* fileName, ScreenAfterError after);
+[[noreturn]] void FatalFileError(ProgramState& state, const char* message, const char* fileName,
+                                 ScreenAfterError after);
 
 // The message in red, then, when names are given, " filename1->" and
 // " filename2->" on two consecutive rows below it, all in red.
-[[noreturn]] void FatalRenameError(const char* message, const char* fileName,
+[[noreturn]] void FatalRenameError(ProgramState& state, const char* message, const char* fileName,
                                    const char* backupName);
 
 // A file that exists but cannot be read (or read to its end): the fatal file
 // error with "<what>を読み込めません: " and the system's reason.
-[[noreturn]] void FatalReadError(const char* what, const char* fileName, int error,
-                                 ScreenAfterError after);
+[[noreturn]] void FatalReadError(ProgramState& state, const char* what, const char* fileName,
+                                 int error, ScreenAfterError after);
 
 // The error screen a failed load or save reported.
-[[noreturn]] void FatalFileOutcome(const FileOutcome& outcome);
+[[noreturn]] void FatalFileOutcome(ProgramState& state, const FileOutcome& outcome);
 
 // A question about a file: the message in red at (5, 2), "filename -> name"
 // in yellow at (10, 4), the question at (5, 6) with the cursor shown; the key.
-int AskAboutFile(const char* message, const char* fileName, const char* question);
+int AskAboutFile(ProgramState& state, const char* message, const char* fileName,
+                 const char* question);
 
 // The file changed on disk since it was read: the question "上書きして保存
 // しますか？ <y/n>" on a cleared screen. Only 'y' or 'Y' answer yes; the screen
 // is cleared after the key.
-bool AskOverwriteChanged(const char* message, const char* fileName);
+bool AskOverwriteChanged(ProgramState& state, const char* message, const char* fileName);
 
 // The yellow confirmation at (10, 2) with "filename->name", one key, screen cleared.
-void ConfirmSaved(const char* message, const char* fileName);
+void ConfirmSaved(ProgramState& state, const char* message, const char* fileName);
 
 }  // namespace ploxen

@@ -2,10 +2,10 @@
 
 #include "data/DataFile.h"
 #include "data/FileOutcome.h"
-#include "data/FileSet.h"
 #include "data/SettingsFile.h"
 #include "screen/TextScreen.h"
 #include "shell/FileErrors.h"
+#include "shell/ProgramState.h"
 
 namespace ploxen {
 
@@ -13,47 +13,57 @@ namespace {
 
 class AskingUser final : public SaveQuestions {
   public:
+    explicit AskingUser(ProgramState& state) : state_(state) {}
     bool OverwriteChanged(const char* message, const char* fileName) override {
-        return AskOverwriteChanged(message, fileName);
+        return AskOverwriteChanged(state_, message, fileName);
     }
+
+  private:
+    ProgramState& state_;
 };
 
-void EndOnFailure(const FileOutcome& outcome) {
-    if (outcome.result == FileOutcome::Result::Failed) FatalFileOutcome(outcome);
+void EndOnFailure(ProgramState& state, const FileOutcome& outcome) {
+    if (outcome.result == FileOutcome::Result::Failed) FatalFileOutcome(state, outcome);
 }
 
-void Created(const FileOutcome& outcome) {
-    EndOnFailure(outcome);
-    ClearDisplay(ClearArea::Both);
+void Created(ProgramState& state, const FileOutcome& outcome) {
+    EndOnFailure(state, outcome);
+    ClearDisplay(state.screen, ClearArea::Both);
 }
 
-void Saved(const FileOutcome& outcome, const char* message, const char* name) {
-    EndOnFailure(outcome);
-    if (outcome.done()) ConfirmSaved(message, name);
+void Saved(ProgramState& state, const FileOutcome& outcome, const char* message, const char* name) {
+    EndOnFailure(state, outcome);
+    if (outcome.done()) ConfirmSaved(state, message, name);
 }
 
 }  // namespace
 
-void LoadDataFile(const char* name, int slot) { EndOnFailure(ReadDataFile(fileSet, name, slot)); }
-
-void CreateDataFile(const char* name, int slot) { Created(WriteNewDataFile(fileSet, name, slot)); }
-
-void SaveDataFile(const char* name, int slot) {
-    AskingUser user;
-    Saved(RewriteDataFile(fileSet, name, slot, user), "データをファイルに保存しました  ", name);
+void LoadDataFile(ProgramState& state, const char* name, int slot) {
+    EndOnFailure(state, ReadDataFile(state.files, name, slot));
 }
 
-void LoadSettingsFile(const char* name, int slot) {
-    EndOnFailure(ReadSettingsFile(fileSet, name, slot));
+void CreateDataFile(ProgramState& state, const char* name, int slot) {
+    Created(state, WriteNewDataFile(state.files, name, slot));
 }
 
-void CreateSettingsFile(const char* name, int slot) {
-    Created(WriteNewSettingsFile(fileSet, name, slot));
+void SaveDataFile(ProgramState& state, const char* name, int slot) {
+    AskingUser user(state);
+    Saved(state, RewriteDataFile(state.files, name, slot, user), "データをファイルに保存しました  ",
+          name);
 }
 
-void SaveSettingsFile(const char* name, int slot) {
-    AskingUser user;
-    Saved(RewriteSettingsFile(fileSet, name, slot, user), "設定をファイルに保存しました  ", name);
+void LoadSettingsFile(ProgramState& state, const char* name, int slot) {
+    EndOnFailure(state, ReadSettingsFile(state.files, name, slot));
+}
+
+void CreateSettingsFile(ProgramState& state, const char* name, int slot) {
+    Created(state, WriteNewSettingsFile(state.files, name, slot));
+}
+
+void SaveSettingsFile(ProgramState& state, const char* name, int slot) {
+    AskingUser user(state);
+    Saved(state, RewriteSettingsFile(state.files, name, slot, user),
+          "設定をファイルに保存しました  ", name);
 }
 
 }  // namespace ploxen

@@ -6,13 +6,15 @@
 
 namespace ploxen {
 
-void LoadDataFile(const char* name, int slot);
-// The screen is cleared after the new file is written.
-void CreateDataFile(const char* name, int slot);
-void SaveDataFile(const char* name, int slot);
+struct ProgramState;
 
-void LoadSettingsFile(const char* name, int slot);
-void CreateSettingsFile(const char* name, int slot);
-void SaveSettingsFile(const char* name, int slot);
+void LoadDataFile(ProgramState& state, const char* name, int slot);
+// The screen is cleared after the new file is written.
+void CreateDataFile(ProgramState& state, const char* name, int slot);
+void SaveDataFile(ProgramState& state, const char* name, int slot);
+
+void LoadSettingsFile(ProgramState& state, const char* name, int slot);
+void CreateSettingsFile(ProgramState& state, const char* name, int slot);
+void SaveSettingsFile(ProgramState& state, const char* name, int slot);
 
 }  // namespace ploxen

@@ -16,6 +16,7 @@
 #include "screen/TextScreen.h"
 #include "shell/FileScreens.h"
 #include "shell/MenuTable.h"
+#include "shell/ProgramState.h"
 #include "shell/Shutdown.h"
 
 namespace ploxen {
@@ -23,7 +24,6 @@ namespace ploxen {
 namespace {
 
 const char kWindowTitle[] = "ploxen";
-bool windowTitleChanged = false;
 
 struct HintPosition {
     int column;
@@ -31,126 +31,135 @@ struct HintPosition {
 };
 
 // Taken when a shell screen is entered, from the main file's plot origin.
-HintPosition HintOfMainFile() {
-    const GraphSettings& s = MainFileSlot(fileSet).settings;
+HintPosition HintOfMainFile(ProgramState& state) {
+    const GraphSettings& s = MainFileSlot(state.files).settings;
     return {s.sx / 8 + 2, s.sy / 16 + 3};
 }
 
-void ShowHintLine(const HintPosition& hint, const char* text) {
-    SetAttr(attr::Yellow);
-    ClearToLineEnd(hint.column, hint.row);
-    Locate(hint.column, hint.row);
-    PutText(text);
+void ShowHintLine(ProgramState& state, const HintPosition& hint, const char* text) {
+    TextScreen& screen = state.screen;
+    SetAttr(screen, attr::Yellow);
+    ClearToLineEnd(screen, hint.column, hint.row);
+    Locate(screen, hint.column, hint.row);
+    PutText(screen, text);
 }
 
-void ShowDisplayMode(int column, int row) {
-    Locate(column, row);
-    PutText(fileSet.DisplayMode == DisplayModeKind::Single ? "表示ﾓｰﾄﾞ：Ｓingle"
-                                                           : "表示ﾓｰﾄﾞ：ＡLL   ");
+void ShowDisplayMode(ProgramState& state, int column, int row) {
+    TextScreen& screen = state.screen;
+    Locate(screen, column, row);
+    PutText(screen, state.files.DisplayMode == DisplayModeKind::Single ? "表示ﾓｰﾄﾞ：Ｓingle"
+                                                                       : "表示ﾓｰﾄﾞ：ＡLL   ");
 }
 
-void ToggleDisplayMode() {
-    fileSet.DisplayMode = fileSet.DisplayMode == DisplayModeKind::Single ? DisplayModeKind::All
-                                                                         : DisplayModeKind::Single;
+void ToggleDisplayMode(ProgramState& state) {
+    state.files.DisplayMode = state.files.DisplayMode == DisplayModeKind::Single
+                                  ? DisplayModeKind::All
+                                  : DisplayModeKind::Single;
 }
 
-int AttrOfSlot(int slot) { return slot == fileSet.MainSlot ? attr::Yellow : attr::Cyan; }
+int AttrOfSlot(ProgramState& state, int slot) {
+    return slot == state.files.MainSlot ? attr::Yellow : attr::Cyan;
+}
 
 // One row per slot from row 5: the name, and the note when the slot needs saving.
-bool StatusScreen(const char* title, const char* mainLine, const char* otherLine, const char* note,
-                  bool settings) {
-    ClearDisplay(ClearArea::Both);
+bool StatusScreen(ProgramState& state, const char* title, const char* mainLine,
+                  const char* otherLine, const char* note, bool settings) {
+    TextScreen& screen = state.screen;
+    ClearDisplay(screen, ClearArea::Both);
     bool some = false;
-    SetAttr(attr::White);
-    Locate(10, 2);
-    PutText(title);
-    for (int i = 0; i < SlotsInUse(fileSet); ++i) {
-        const FileSlot& slot = fileSet.slots[i];
-        SetAttr(AttrOfSlot(i));
-        PrintAt(6, i + 5, "No.%1d", i);
-        PrintAt(14, i + 5, i == fileSet.MainSlot ? mainLine : otherLine,
+    SetAttr(screen, attr::White);
+    Locate(screen, 10, 2);
+    PutText(screen, title);
+    for (int i = 0; i < SlotsInUse(state.files); ++i) {
+        const FileSlot& slot = state.files.slots[i];
+        SetAttr(screen, AttrOfSlot(state, i));
+        PrintAt(screen, 6, i + 5, "No.%1d", i);
+        PrintAt(screen, 14, i + 5, i == state.files.MainSlot ? mainLine : otherLine,
                 ShownName(settings ? slot.settingsFileName : slot.dataFileName).c_str());
         if (settings ? slot.settingsModified : slot.dataModified) {
-            Locate(40, i + 5);
-            PutText(note);
+            Locate(screen, 40, i + 5);
+            PutText(screen, note);
             some = true;
         }
     }
     return some;
 }
 
-bool AskEnd(const char* question) {
-    Locate(18, 23);
-    PutText(question);
-    SetCursorMode(CursorMode::Blinking);
-    const int key = ReadKeyByte();
-    SetCursorMode(CursorMode::Hidden);
+bool AskEnd(ProgramState& state, const char* question) {
+    TextScreen& screen = state.screen;
+    Locate(screen, 18, 23);
+    PutText(screen, question);
+    SetCursorMode(screen, CursorMode::Blinking);
+    const int key = ReadKeyByte(screen);
+    SetCursorMode(screen, CursorMode::Hidden);
     return key == 'y' || key == 'Y';
 }
 
-void DrawFileList() {
-    ClearDisplay(ClearArea::Both);
-    SetAttr(attr::White);
-    Locate(10, 2);
-    PutText("☆ 主データファイルと参照データファイルの変更");
-    for (int i = 0; i < SlotsInUse(fileSet); ++i) {
-        SetAttr(AttrOfSlot(i));
-        PrintAt(12, 2 * i + 5, "No.%1d", i);
-        PrintAt(20, 2 * i + 5,
-                i == fileSet.MainSlot ? "主ﾃﾞｰﾀﾌｧｲﾙ  -> %s\n" : "参照ﾃﾞｰﾀﾌｧｲﾙ-> %s\n",
-                ShownName(fileSet.slots[i].dataFileName).c_str());
+void DrawFileList(ProgramState& state) {
+    TextScreen& screen = state.screen;
+    ClearDisplay(screen, ClearArea::Both);
+    SetAttr(screen, attr::White);
+    Locate(screen, 10, 2);
+    PutText(screen, "☆ 主データファイルと参照データファイルの変更");
+    for (int i = 0; i < SlotsInUse(state.files); ++i) {
+        SetAttr(screen, AttrOfSlot(state, i));
+        PrintAt(screen, 12, 2 * i + 5, "No.%1d", i);
+        PrintAt(screen, 20, 2 * i + 5,
+                i == state.files.MainSlot ? "主ﾃﾞｰﾀﾌｧｲﾙ  -> %s\n" : "参照ﾃﾞｰﾀﾌｧｲﾙ-> %s\n",
+                ShownName(state.files.slots[i].dataFileName).c_str());
     }
 }
 
 struct SaveScreenKind {
     const MenuDef& menu;
-    void (*status)();
+    void (*status)(ProgramState&);
     bool settings;
 };
 
-void SaveSlot(const SaveScreenKind& kind, int slot) {
-    FileSlot& s = fileSet.slots[slot];
+void SaveSlot(ProgramState& state, const SaveScreenKind& kind, int slot) {
+    FileSlot& s = state.files.slots[slot];
     if (kind.settings) {
-        SaveSettingsFile(s.settingsFileName, slot);
+        SaveSettingsFile(state, s.settingsFileName, slot);
     } else {
-        SaveDataFile(s.dataFileName, slot);
+        SaveDataFile(state, s.dataFileName, slot);
     }
 }
 
-bool SlotModified(const SaveScreenKind& kind, int slot) {
-    const FileSlot& s = fileSet.slots[slot];
+bool SlotModified(ProgramState& state, const SaveScreenKind& kind, int slot) {
+    const FileSlot& s = state.files.slots[slot];
     return (kind.settings ? s.settingsModified : s.dataModified) != 0;
 }
 
-void SaveScreen(const SaveScreenKind& kind) {
+void SaveScreen(ProgramState& state, const SaveScreenKind& kind) {
+    TextScreen& screen = state.screen;
     int16_t selection = 1;
-    const HintPosition hint = HintOfMainFile();
+    const HintPosition hint = HintOfMainFile(state);
     for (;;) {
-        ShowCopyHint(false);
-        ClearDisplay(ClearArea::Both);
-        kind.status();
-        ShowCopyHint(true);
-        ShowHintLine(hint, " ＜保存選択:[ﾘﾀ-ﾝ] メニューに戻る:[ESC]＞ ");
-        ShowDisplayMode(57, 11);
-        const int code = RunMenu(kind.menu, selection, 55, 3);
+        ShowCopyHint(screen, state.files, false);
+        ClearDisplay(screen, ClearArea::Both);
+        kind.status(state);
+        ShowCopyHint(screen, state.files, true);
+        ShowHintLine(state, hint, " ＜保存選択:[ﾘﾀ-ﾝ] メニューに戻る:[ESC]＞ ");
+        ShowDisplayMode(state, 57, 11);
+        const int code = RunMenu(screen, kind.menu, selection, 55, 3);
         if (code == keycode::Esc) return;
-        ShowCopyHint(false);
-        ClearDisplay(ClearArea::Both);
-        const int slots = SlotsInUse(fileSet);
+        ShowCopyHint(screen, state.files, false);
+        ClearDisplay(screen, ClearArea::Both);
+        const int slots = SlotsInUse(state.files);
         if (code == keycode::RollUp || code == keycode::RollDown) {
-            RollMainFile(fileSet, code == keycode::RollUp);
+            RollMainFile(state.files, code == keycode::RollUp);
         } else if (code == keycode::Space) {
-            ToggleDisplayMode();
+            ToggleDisplayMode(state);
         } else if (selection == kSaveMainOnly) {
-            SaveSlot(kind, fileSet.MainSlot);
+            SaveSlot(state, kind, state.files.MainSlot);
         } else if (selection == kSaveModified) {
             for (int i = 0; i < slots; ++i) {
-                if (SlotModified(kind, i)) SaveSlot(kind, i);
+                if (SlotModified(state, kind, i)) SaveSlot(state, kind, i);
             }
         } else if (selection == kSaveAll) {
-            for (int i = 0; i < slots; ++i) SaveSlot(kind, i);
+            for (int i = 0; i < slots; ++i) SaveSlot(state, kind, i);
         } else if (selection == kSaveNextMain) {
-            NextMainFile(fileSet);
+            NextMainFile(state.files);
         } else if (selection == kSaveCancel) {
             return;
         }
@@ -158,10 +167,10 @@ void SaveScreen(const SaveScreenKind& kind) {
 }
 
 // What is unsaved, for the window title when a close is refused.
-std::string UnsavedList() {
+std::string UnsavedList(ProgramState& state) {
     std::string data, settings;
-    for (int i = 0; i < SlotsInUse(fileSet); ++i) {
-        const FileSlot& s = fileSet.slots[i];
+    for (int i = 0; i < SlotsInUse(state.files); ++i) {
+        const FileSlot& s = state.files.slots[i];
         if (s.dataModified) data += std::string(" ") + s.dataFileName;
         if (s.settingsModified) settings += std::string(" ") + s.settingsFileName;
     }
@@ -175,128 +184,136 @@ std::string UnsavedList() {
 }
 
 // After a save the title that warned about unsaved changes goes back.
-void RestoreWindowTitle() {
-    if (windowTitleChanged && UnsavedList().empty()) {
+void RestoreWindowTitle(ProgramState& state) {
+    if (state.windowTitleChanged && UnsavedList(state).empty()) {
         platform::setWindowTitle(kWindowTitle);
-        windowTitleChanged = false;
+        state.windowTitleChanged = false;
     }
 }
 
 }  // namespace
 
-void DataStatusScreen() {
-    fileSet.someDataModified = StatusScreen("☆ データファイルの編集状況", "主ﾃﾞｰﾀ  -> %s\n",
-                                            "参照ﾃﾞｰﾀ-> %s\n", "<-保存が必要", false);
+void DataStatusScreen(ProgramState& state) {
+    state.files.someDataModified =
+        StatusScreen(state, "☆ データファイルの編集状況", "主ﾃﾞｰﾀ  -> %s\n", "参照ﾃﾞｰﾀ-> %s\n",
+                     "<-保存が必要", false);
 }
 
-void SettingsStatusScreen() {
-    fileSet.someSettingsModified = StatusScreen("☆ 設定ファイルの編集状況", "主設定  -> %s\n",
-                                                "参照設定-> %s\n", " <-保存が必要", true);
+void SettingsStatusScreen(ProgramState& state) {
+    state.files.someSettingsModified =
+        StatusScreen(state, "☆ 設定ファイルの編集状況", "主設定  -> %s\n", "参照設定-> %s\n",
+                     " <-保存が必要", true);
 }
 
-bool ConfirmExit() {
-    DataStatusScreen();
+bool ConfirmExit(ProgramState& state) {
+    DataStatusScreen(state);
     bool refused = false;
-    if (fileSet.someDataModified) {
-        refused = !AskEnd("修正ﾃﾞｰﾀが保存されていませんが終了しますか？ <y/n>");
+    if (state.files.someDataModified) {
+        refused = !AskEnd(state, "修正ﾃﾞｰﾀが保存されていませんが終了しますか？ <y/n>");
     }
-    SettingsStatusScreen();
-    if (!refused && fileSet.someSettingsModified) {
-        refused = !AskEnd("修正した設定が保存されていませんが終了しますか？ <y/n>");
+    SettingsStatusScreen(state);
+    if (!refused && state.files.someSettingsModified) {
+        refused = !AskEnd(state, "修正した設定が保存されていませんが終了しますか？ <y/n>");
     }
     return !refused;
 }
 
-void FileChangeScreen() {
+void FileChangeScreen(ProgramState& state) {
+    TextScreen& screen = state.screen;
     int16_t selection = 1;
-    const HintPosition hint = HintOfMainFile();
+    const HintPosition hint = HintOfMainFile(state);
     for (;;) {
-        ShowCopyHint(false);
-        ClearDisplay(ClearArea::Both);
-        DrawFileList();
-        ShowCopyHint(true);
-        ShowHintLine(hint, " ＜モード＆データ選択:[ﾘﾀ-ﾝ] メニューに戻る:[ESC]＞ ");
-        ShowDisplayMode(57, 8);
-        const int code = RunMenu(ModeDataMenu, selection, 55, 3);
+        ShowCopyHint(screen, state.files, false);
+        ClearDisplay(screen, ClearArea::Both);
+        DrawFileList(state);
+        ShowCopyHint(screen, state.files, true);
+        ShowHintLine(state, hint, " ＜モード＆データ選択:[ﾘﾀ-ﾝ] メニューに戻る:[ESC]＞ ");
+        ShowDisplayMode(state, 57, 8);
+        const int code = RunMenu(screen, ModeDataMenu, selection, 55, 3);
         if (code == keycode::Esc) return;
         if (code == keycode::RollUp || code == keycode::RollDown) {
-            RollMainFile(fileSet, code == keycode::RollUp);
+            RollMainFile(state.files, code == keycode::RollUp);
         } else if (code == keycode::Space) {
-            ToggleDisplayMode();
+            ToggleDisplayMode(state);
         } else if (selection == kModeDataNextFile) {
-            NextMainFile(fileSet);
+            NextMainFile(state.files);
         } else if (selection == kModeDataToggleMode) {
-            ToggleDisplayMode();
+            ToggleDisplayMode(state);
         }
     }
 }
 
-void SaveDataScreen() { SaveScreen({DataSaveMenu, DataStatusScreen, false}); }
+void SaveDataScreen(ProgramState& state) {
+    SaveScreen(state, {DataSaveMenu, DataStatusScreen, false});
+}
 
-void SaveSettingsScreen() { SaveScreen({SettingsSaveMenu, SettingsStatusScreen, true}); }
+void SaveSettingsScreen(ProgramState& state) {
+    SaveScreen(state, {SettingsSaveMenu, SettingsStatusScreen, true});
+}
 
-void InstallCloseHandler() {
-    platform::setCloseHandler([] {
-        const std::string unsaved = UnsavedList();
-        if (unsaved.empty()) std::exit(ShutdownSequence(0));
+void InstallCloseHandler(ProgramState& state) {
+    platform::setCloseHandler([&state] {
+        const std::string unsaved = UnsavedList(state);
+        if (unsaved.empty()) std::exit(ShutdownSequence(state, 0));
         platform::beep();
         const std::string title =
             std::string("ploxen: 未保存の変更があるため閉じられません: ") + unsaved;
         platform::setWindowTitle(platform::cp932ToUtf8(title));
-        windowTitleChanged = true;
+        state.windowTitleChanged = true;
     });
 }
 
-int MainLoop(bool startInGraph) {
-    InstallCloseHandler();
+int MainLoop(ProgramState& state, bool startInGraph) {
+    TextScreen& screen = state.screen;
+    InstallCloseHandler(state);
     int16_t mainSelection = 0;
-    ClearDisplay(ClearArea::Both);
+    ClearDisplay(screen, ClearArea::Both);
     for (;;) {
         int code = keycode::Return;
         if (startInGraph) {
             startInGraph = false;
             mainSelection = kMainGraph;
         } else {
-            drawTitlePicture();
-            SetAttr(attr::White);
-            PrintAt(10, 2, "%s", " 実験データ グラフ化ツール『 ＰＬＯＸＥN ");
-            PrintAt(50, 2, "%s", "ver 2.30 ");
-            PrintAt(59, 2, "%s", "』\n");
+            drawTitlePicture(state.graphics);
+            SetAttr(screen, attr::White);
+            PrintAt(screen, 10, 2, "%s", " 実験データ グラフ化ツール『 ＰＬＯＸＥN ");
+            PrintAt(screen, 50, 2, "%s", "ver 2.30 ");
+            PrintAt(screen, 59, 2, "%s", "』\n");
             do {
-                code = RunMenu(MainMenu, mainSelection, 16, 5);
+                code = RunMenu(screen, MainMenu, mainSelection, 16, 5);
             } while (code != keycode::Return && code != keycode::Esc);
         }
 
         const int16_t chosen = code == keycode::Esc ? kMainExit : mainSelection;
         switch (chosen) {
             case kMainGraph:
-                graphState.dataWindowMode = DataWindowMode::Hidden;
-                runGraphScreen();
+                state.graph.dataWindowMode = DataWindowMode::Hidden;
+                runGraphScreen(state.graph, state.files, screen, state.graphics);
                 break;
             case kMainDataEdit:
-                DataEditor();
+                DataEditor(screen, state.graphics, state.files, state.dataCells);
                 break;
             case kMainSettingsEdit:
-                SettingsEditor();
+                SettingsEditor(screen, state.files);
                 break;
             case kMainDataSave:
-                SaveDataScreen();
+                SaveDataScreen(state);
                 break;
             case kMainSettingsSave:
-                SaveSettingsScreen();
+                SaveSettingsScreen(state);
                 break;
             case kMainFileChange:
-                FileChangeScreen();
+                FileChangeScreen(state);
                 break;
             case kMainExit:
-                if (ConfirmExit()) return 0;
+                if (ConfirmExit(state)) return 0;
                 mainSelection = 0;
                 break;
             default:
                 break;
         }
-        RestoreWindowTitle();
-        ClearDisplay(ClearArea::Both);
+        RestoreWindowTitle(state);
+        ClearDisplay(screen, ClearArea::Both);
     }
 }
 

@@ -5,26 +5,28 @@
 
 namespace ploxen {
 
+struct ProgramState;
+
 // Runs until the exit questions allow the end; returns the exit code (0) for
 // the caller's shutdown sequence. With startInGraph the first round opens the
 // graph screen without showing the title screen.
-int MainLoop(bool startInGraph);
+int MainLoop(ProgramState& state, bool startInGraph);
 
 // Shows both status screens and asks about unsaved data and settings; true
 // when the program may end.
-bool ConfirmExit();
+bool ConfirmExit(ProgramState& state);
 
 // List every slot with the note of those that need saving; they recompute
 // someDataModified / someSettingsModified.
-void DataStatusScreen();
-void SettingsStatusScreen();
+void DataStatusScreen(ProgramState& state);
+void SettingsStatusScreen(ProgramState& state);
 
-void FileChangeScreen();
-void SaveDataScreen();
-void SaveSettingsScreen();
+void FileChangeScreen(ProgramState& state);
+void SaveDataScreen(ProgramState& state);
+void SaveSettingsScreen(ProgramState& state);
 
 // Lets closing the window end the program when nothing is unsaved; otherwise
 // the close is refused with the bell and the window title says what to save.
-void InstallCloseHandler();
+void InstallCloseHandler(ProgramState& state);
 
 }  // namespace ploxen

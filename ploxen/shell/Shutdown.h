@@ -4,7 +4,9 @@
 
 namespace ploxen {
 
+struct ProgramState;
+
 // Puts the screen back and gives the display up; returns exitCode.
-int ShutdownSequence(int exitCode);
+int ShutdownSequence(ProgramState& state, int exitCode);
 
 }  // namespace ploxen

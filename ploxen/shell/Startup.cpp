@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "shell/FileErrors.h"
 #include "shell/FileScreens.h"
 #include "shell/MainLoop.h"
+#include "shell/ProgramState.h"
 #include "shell/Shutdown.h"
 
 namespace ploxen {
@@ -68,16 +70,17 @@ void PrintUtf8(std::FILE* stream, const char* cp932) {
 
 // The bell and the usage text written at the top left, as the console showed
 // it; once the screen is given back it goes to standard error as well.
-int UsageMessage() {
+int UsageMessage(ProgramState& state) {
+    TextScreen& screen = state.screen;
     platform::beep();
-    SetAttr(attr::Red);
-    ConsolePutText(kUsageLine1);
-    SetAttr(attr::Yellow);
-    ConsolePutText(kUsagePrompt);
-    ConsolePutText(kUsageProgram);
-    ConsolePutText(kUsageArguments);
-    TermScreen();
-    GraphicsLayer::end();
+    SetAttr(screen, attr::Red);
+    ConsolePutText(screen, kUsageLine1);
+    SetAttr(screen, attr::Yellow);
+    ConsolePutText(screen, kUsagePrompt);
+    ConsolePutText(screen, kUsageProgram);
+    ConsolePutText(screen, kUsageArguments);
+    TermScreen(screen);
+    state.graphics.end();
     platform::closeDisplay();
     const std::string text =
         std::string(kUsageLine1) + kUsagePrompt + kUsageProgram + kUsageArguments;
@@ -109,10 +112,10 @@ std::string FileKey(const char* name) {
 // Before anything is created or edited: a folder is no data or settings
 // file, and no file may be named twice (one slot's save would revert the
 // other's edit, and the backups would rotate past the original).
-void CheckNamedFiles(int files) {
+void CheckNamedFiles(ProgramState& state, int files) {
     std::vector<std::pair<std::string, const char*>> seen;
     for (int i = 0; i < files; ++i) {
-        const FileSlot& slot = fileSet.slots[i];
+        const FileSlot& slot = state.files.slots[i];
         const std::pair<const char*, const char*> named[] = {
             {slot.dataFileName, "データファイルがディレクトリです。\n"},
             {slot.settingsFileName, "グラフ設定ファイルがディレクトリです。\n"},
@@ -120,12 +123,12 @@ void CheckNamedFiles(int files) {
         for (const auto& [name, folderMessage] : named) {
             struct stat st {};
             if (stat(name, &st) == 0 && S_ISDIR(st.st_mode)) {
-                FatalFileError(folderMessage, name, ScreenAfterError::GivenBack);
+                FatalFileError(state, folderMessage, name, ScreenAfterError::GivenBack);
             }
             const std::string key = FileKey(name);
             for (const auto& [otherKey, otherName] : seen) {
                 if (otherKey == key) {
-                    FatalFileError("同じファイルが二度指定されています。\n", name,
+                    FatalFileError(state, "同じファイルが二度指定されています。\n", name,
                                    ScreenAfterError::GivenBack);
                 }
             }
@@ -135,50 +138,53 @@ void CheckNamedFiles(int files) {
 }
 
 // The "file missing" question; true when the user accepts the creation.
-bool AskCreation(const char* missingText, const char* fileName, const char* question) {
-    const int key = AskAboutFile(missingText, fileName, question);
+bool AskCreation(ProgramState& state, const char* missingText, const char* fileName,
+                 const char* question) {
+    const int key = AskAboutFile(state, missingText, fileName, question);
     return key == 'y' || key == 'Y' || key == keycode::Return;
 }
 
 // The table holds 100 pairs and a load keeps 24, so a count beyond 0 .. 24 is
 // refused with the bell and asked for again.
-void AskCreatedCount(DataTable& table) {
+void AskCreatedCount(TextScreen& screen, DataTable& table) {
     table.count = 0;
     for (;;) {
-        SetAttr(attr::Yellow);
-        PrintAt(20, 10, "【ﾃﾞｰﾀ数[0～24]:%3d】", table.count);
-        SetAttr(attr::White);
-        EditInteger(table.count, 3, 36, 10, 0);
-        SetAttr(attr::Yellow);
-        PrintAt(20, 10, "【ﾃﾞｰﾀ数[0～24]:%3d】", table.count);
+        SetAttr(screen, attr::Yellow);
+        PrintAt(screen, 20, 10, "【ﾃﾞｰﾀ数[0～24]:%3d】", table.count);
+        SetAttr(screen, attr::White);
+        EditInteger(screen, table.count, 3, 36, 10, 0);
+        SetAttr(screen, attr::Yellow);
+        PrintAt(screen, 20, 10, "【ﾃﾞｰﾀ数[0～24]:%3d】", table.count);
         if (table.count >= 0 && table.count <= kCreateCountLimit) return;
         platform::beep();
         table.count = 0;
     }
 }
 
-void CreateMainData(FileSlot& slot, int slotIndex) {
-    SetAttr(attr::Yellow);
-    AskCreatedCount(slot.table);
+void CreateMainData(ProgramState& state, FileSlot& slot, int slotIndex) {
+    TextScreen& screen = state.screen;
+    SetAttr(screen, attr::Yellow);
+    AskCreatedCount(screen, slot.table);
     for (int i = 0; i < kPairCapacity; ++i) slot.table.x[i] = slot.table.y[i] = 0.0;
     for (int i = 0; i < slot.table.count; ++i) {
         slot.table.x[i] = slot.table.y[i] = i + 1;
-        fileSet.NewDataCreated = true;
+        state.files.NewDataCreated = true;
     }
-    CreateDataFile(slot.dataFileName, slotIndex);
-    SetCursorMode(CursorMode::Hidden);
+    CreateDataFile(state, slot.dataFileName, slotIndex);
+    SetCursorMode(screen, CursorMode::Hidden);
 }
 
-void BringUpGraphics() {
-    if (GraphicsLayer::init(GraphicsLayer::kFarMemory | GraphicsLayer::kPaintWorkSize,
-                            kGraphicsWork) == 0) {
+void BringUpGraphics(ProgramState& state) {
+    GraphicsLayer::ProgramGraphics& graphics = state.graphics;
+    if (graphics.init(GraphicsLayer::kFarMemory | GraphicsLayer::kPaintWorkSize, kGraphicsWork) ==
+        0) {
         return;
     }
-    GraphicsLayer::setColours(0, 0, 7, 2);
-    GraphicsLayer::setScreen(3, 0, 0, 1);
-    ClearDisplay(ClearArea::Both);
-    GraphicsLayer::setColours(0, 0, 7, 0);
-    GraphicsLayer::setScreen(3, 0, 0, 1);
+    graphics.setColours(0, 0, 7, 2);
+    graphics.setScreen(3, 0, 0, 1);
+    ClearDisplay(state.screen, ClearArea::Both);
+    graphics.setColours(0, 0, 7, 0);
+    graphics.setScreen(3, 0, 0, 1);
 }
 
 }  // namespace
@@ -234,81 +240,93 @@ int ProgramEntry(int argc, char** argv) {
         return 0;
     }
 
+    // The run's state, handed to everything below. A close request or a fatal
+    // error may end the process with std::exit while it stands; the close
+    // handler, which refers to it, goes before it does.
+    const auto owned = std::make_unique<ProgramState>();
+    ProgramState& state = *owned;
+    TextScreen& screen = state.screen;
+    struct CloseHandlerReset {
+        ~CloseHandlerReset() { platform::setCloseHandler({}); }
+    } closeHandlerReset;
+
     platform::openDisplay("PLOXEN", true);
     // Until the main loop takes over nothing can be lost: closing the window
     // here ends the program as a refused creation does.
-    platform::setCloseHandler([] { std::exit(ShutdownSequence(1)); });
-    BringUpGraphics();
-    InitScreen();
-    SetHardCopyFlag(&fileSet.HardCopyHint);
+    platform::setCloseHandler([&state] { std::exit(ShutdownSequence(state, 1)); });
+    BringUpGraphics(state);
+    InitScreen(screen);
+    SetHardCopyFlag(screen, &state.files.HardCopyHint);
 
     StartOption option;
     const int files = CountFileArguments(count, arguments, option);
-    if (files < 0) return UsageMessage();
+    if (files < 0) return UsageMessage(state);
 
-    fileSet.fileCount = static_cast<int16_t>(files);
-    fileSet.MainSlot = 0;
-    fileSet.DisplayMode = DisplayModeKind::Single;
-    fileSet.HardCopyHint = false;
-    fileSet.NewDataCreated = false;
-    fileSet.OneSettingsFile = option.oneSettingsFile;
-    SetCursorMode(CursorMode::Hidden);
-    SetKeyLine(0);
+    state.files.fileCount = static_cast<int16_t>(files);
+    state.files.MainSlot = 0;
+    state.files.DisplayMode = DisplayModeKind::Single;
+    state.files.HardCopyHint = false;
+    state.files.NewDataCreated = false;
+    state.files.OneSettingsFile = option.oneSettingsFile;
+    SetCursorMode(screen, CursorMode::Hidden);
+    SetKeyLine(screen, 0);
 
     for (int i = 0; i < files; ++i) {
-        FileSlot& slot = fileSet.slots[i];
+        FileSlot& slot = state.files.slots[i];
         slot.dataModified = 0;
         slot.settingsModified = 0;
         std::memset(slot.dataFileName, 0, sizeof slot.dataFileName);
         std::memcpy(slot.dataFileName, arguments[i], std::strlen(arguments[i]));
     }
     for (int i = 0; i < files; ++i) {
-        FileSlot& slot = fileSet.slots[i];
+        FileSlot& slot = state.files.slots[i];
         std::memset(slot.settingsFileName, 0, sizeof slot.settingsFileName);
         FormSettingsFileName(slot.dataFileName, slot.settingsFileName,
                              sizeof slot.settingsFileName);
     }
 
-    CheckNamedFiles(files);
+    CheckNamedFiles(state, files);
 
     // Only a file that is not there is offered for creation: one that cannot
     // be read for another reason is an error, never overwritten.
-    const int mainIndex = fileSet.MainSlot;
-    FileSlot& mainSlot = fileSet.slots[mainIndex];
+    const int mainIndex = state.files.MainSlot;
+    FileSlot& mainSlot = state.files.slots[mainIndex];
     if (const int error = OpenError(mainSlot.dataFileName)) {
         if (error != ENOENT) {
-            FatalReadError("データファイル", mainSlot.dataFileName, error,
+            FatalReadError(state, "データファイル", mainSlot.dataFileName, error,
                            ScreenAfterError::GivenBack);
         }
-        if (!AskCreation("データファイルが存在しません。\n", mainSlot.dataFileName,
+        if (!AskCreation(state, "データファイルが存在しません。\n", mainSlot.dataFileName,
                          "データファイルを新規に作成しますか？ [Y/N] ")) {
-            return ShutdownSequence(1);
+            return ShutdownSequence(state, 1);
         }
-        CreateMainData(mainSlot, mainIndex);
+        CreateMainData(state, mainSlot, mainIndex);
     }
-    const int settingsError = fileSet.OneSettingsFile ? 0 : OpenError(mainSlot.settingsFileName);
+    const int settingsError =
+        state.files.OneSettingsFile ? 0 : OpenError(mainSlot.settingsFileName);
     if (settingsError != 0) {
         if (settingsError != ENOENT) {
-            FatalReadError("グラフ設定ファイル", mainSlot.settingsFileName, settingsError,
+            FatalReadError(state, "グラフ設定ファイル", mainSlot.settingsFileName, settingsError,
                            ScreenAfterError::Kept);
         }
-        if (!AskCreation("グラフ設定ファイルが存在しません。\n", mainSlot.settingsFileName,
+        if (!AskCreation(state, "グラフ設定ファイルが存在しません。\n", mainSlot.settingsFileName,
                          "グラフ設定ファイルを新規に作成しますか？ [Y/N] ")) {
-            return ShutdownSequence(1);
+            return ShutdownSequence(state, 1);
         }
-        CreateSettingsFile(mainSlot.settingsFileName, mainIndex);
-        SetCursorMode(CursorMode::Hidden);
+        CreateSettingsFile(state, mainSlot.settingsFileName, mainIndex);
+        SetCursorMode(screen, CursorMode::Hidden);
     }
 
     for (int i = 0; i < files; ++i) {
-        FileSlot& slot = fileSet.slots[i];
-        LoadDataFile(slot.dataFileName, i);
-        const char* settingsName =
-            fileSet.OneSettingsFile ? fileSet.slots[0].settingsFileName : slot.settingsFileName;
-        LoadSettingsFile(settingsName, i);
+        FileSlot& slot = state.files.slots[i];
+        LoadDataFile(state, slot.dataFileName, i);
+        const char* settingsName = state.files.OneSettingsFile
+                                       ? state.files.slots[0].settingsFileName
+                                       : slot.settingsFileName;
+        LoadSettingsFile(state, settingsName, i);
     }
 
-    return ShutdownSequence(MainLoop(option.startInGraph));
+    return ShutdownSequence(state, MainLoop(state, option.startInGraph));
 }
 
 }  // namespace ploxen

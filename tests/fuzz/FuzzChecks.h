@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +20,6 @@
 #include "data/FileSet.h"
 #include "data/FormatReal.h"
 #include "data/SettingsFile.h"
-#include "graph/GraphState.h"
 #include "graph/Plot.h"
 #include "graphics/GraphicsLayer.h"
 #include "mentak/CommentPanel.h"
@@ -30,6 +30,7 @@
 #include "platform/machine/Machine.h"
 #include "screen/TextScreen.h"
 #include "shell/FileScreens.h"
+#include "shell/ProgramState.h"
 
 using namespace ploxen;
 
@@ -122,15 +123,15 @@ inline std::vector<std::string> CommentLinesOf(std::string_view bytes) {
 // and the machine's cursor on the grid; with graphics, every pixel a colour
 // number. (A half of a two-byte character overwritten by a later text is the
 // PC-98's own behaviour, and the displays show the other half as a blank.)
-inline std::string CheckTextGrid(bool graphics = false) {
+inline std::string CheckTextGrid(const TextScreen& screen, bool graphics = false) {
     const platform::CursorState& cursor = platform::machine().cursor;
     if (cursor.column < 0 || cursor.column >= platform::kColumns || cursor.row < 0 ||
         cursor.row >= platform::kRows) {
         return "the cursor left the grid: column " + std::to_string(cursor.column + 1) + ", row " +
                std::to_string(cursor.row + 1);
     }
-    if (CursorColumn() < 0 || CursorColumn() >= platform::kColumns || CursorRow() < 0 ||
-        CursorRow() >= platform::kRows) {
+    if (CursorColumn(screen) < 0 || CursorColumn(screen) >= platform::kColumns ||
+        CursorRow(screen) < 0 || CursorRow(screen) >= platform::kRows) {
         return "the output cursor left the grid";
     }
     if (!graphics) return {};
@@ -143,17 +144,15 @@ inline std::string CheckTextGrid(bool graphics = false) {
     return {};
 }
 
-inline void FreshScreen() {
-    static const bool graphics = GraphicsLayer::init(0) == 1;
-    (void)graphics;
-    InitScreen();
-    ClearDisplay(ClearArea::Both);
-}
-
-inline void FreshProgram() {
-    ResetProgramState();
-    fileSet.fileCount = 1;
-    FreshScreen();
+// A program state of the check's own: one slot in use, the graphics running,
+// the screen set up and clear.
+inline std::unique_ptr<ProgramState> FreshProgram() {
+    auto state = std::make_unique<ProgramState>();
+    state->files.fileCount = 1;
+    state->graphics.init(0);
+    InitScreen(state->screen);
+    ClearDisplay(state->screen, ClearArea::Both);
+    return state;
 }
 
 // ---------------------------------------------------------------- key scripts
@@ -225,11 +224,11 @@ inline std::string CheckLauncherConfig(std::string_view bytes) {
         if (value->size() > mentak::kConfigTextCapacity) return "a setting longer than its field";
     }
     // The title is drawn on the top row, where the launcher shows it.
-    FreshScreen();
+    const auto program = FreshProgram();
     mentak::LauncherScreen screen;
     screen.WriteAt(1, 1, 7, config.GTITLE);
     screen.WriteAt(70, 25, 7, config.PRO_NAM);
-    return CheckTextGrid();
+    return CheckTextGrid(program->screen);
 }
 
 inline std::string CheckCommentFile(std::string_view bytes) {
@@ -241,10 +240,10 @@ inline std::string CheckCommentFile(std::string_view bytes) {
     for (const std::string& line : lines.line) {
         if (line.size() > mentak::kCommentWidth) return "a note line wider than the panel";
     }
-    FreshScreen();
+    const auto program = FreshProgram();
     mentak::LauncherScreen screen;
     mentak::DrawCommentPanel(screen, lines);
-    return CheckTextGrid();
+    return CheckTextGrid(program->screen);
 }
 
 // --------------------------------------------------------------- data files
@@ -256,17 +255,17 @@ constexpr double kFormats[] = {8.4, 0.0, 10.2, 1.0, 30.9, -3.5, 6.0, 99.9};
 // A save that lost nothing: the previous file is the backup byte for byte,
 // every comment line is still there, and every pair in use reads back, the
 // untouched ones with exactly their values, in the order the pairs had.
-inline std::string CheckSavedData(const std::string& before, const DataTable& saved, int used,
-                                  const bool* touched) {
+inline std::string CheckSavedData(ProgramState& state, const std::string& before,
+                                  const DataTable& saved, int used, const bool* touched) {
     const std::string path = WorkFile("f.DAT");
     if (ReadBytes(WorkFile("f.bak")) != before) return "the backup is not the previous file";
     const std::string after = ReadBytes(path);
     if (CommentLinesOf(after) != CommentLinesOf(before)) return "comment lines were lost";
     if (DosLines(after).size() > static_cast<std::size_t>(kLastMarkedLine)) return {};
 
-    FileSlot& check = fileSet.slots[1];
+    FileSlot& check = state.files.slots[1];
     check = FileSlot{};
-    LoadDataFile(path.c_str(), 1);
+    LoadDataFile(state, path.c_str(), 1);
     const DataTable& back = check.table;
     // The saved table in file order: pairs that had a line stay in place,
     // pairs without one come after them.
@@ -303,12 +302,13 @@ inline std::string CheckDataFile(std::string_view bytes) {
     if (!WriteBytes(path, bytes)) return {};
     const uint64_t h = Hash(bytes);
 
-    FreshProgram();
-    FileSlot& slot = fileSet.slots[0];
+    const auto program = FreshProgram();
+    ProgramState& state = *program;
+    FileSlot& slot = state.files.slots[0];
     std::snprintf(slot.dataFileName, kNameSize, "%s", path.c_str());
     slot.settings.d_format = kFormats[h % std::size(kFormats)];
     DeriveValueFormat(slot.settings);
-    LoadDataFile(path.c_str(), 0);
+    LoadDataFile(state, path.c_str(), 0);
     DataTable& t = slot.table;
     if (t.count < 0 || t.count > kLoadedCountLimit) return "a load kept more than 24 pairs";
     for (int i = 1; i < t.count; ++i) {
@@ -334,12 +334,13 @@ inline std::string CheckDataFile(std::string_view bytes) {
         for (int i = 0; i < PairsInUse(t); ++i) touched[i] = touched[i] || t.pointLine[i] >= 0;
         const DataTable saved = t;
         platform::setKeyScript("x");
-        SaveDataFile(path.c_str(), 0);
+        SaveDataFile(state, path.c_str(), 0);
         if (platform::keyScriptLeft() != 0) return "the save confirmation took no key";
-        if (std::string e = CheckSavedData(before, saved, PairsInUse(saved), touched); !e.empty()) {
+        if (std::string e = CheckSavedData(state, before, saved, PairsInUse(saved), touched);
+            !e.empty()) {
             return "save " + std::to_string(round + 1) + ": " + e;
         }
-        if (std::string e = CheckTextGrid(); !e.empty()) return e;
+        if (std::string e = CheckTextGrid(state.screen); !e.empty()) return e;
         before = ReadBytes(path);
     }
     return {};
@@ -392,11 +393,12 @@ inline std::string CheckSettingsFile(std::string_view bytes) {
     if (!WriteBytes(path, bytes)) return {};
     const uint64_t h = Hash(bytes);
 
-    FreshProgram();
-    FileSlot& slot = fileSet.slots[0];
+    const auto program = FreshProgram();
+    ProgramState& state = *program;
+    FileSlot& slot = state.files.slots[0];
     std::snprintf(slot.dataFileName, kNameSize, "%s", "f.DAT");
     std::snprintf(slot.settingsFileName, kNameSize, "%s", path.c_str());
-    LoadSettingsFile(path.c_str(), 0);
+    LoadSettingsFile(state, path.c_str(), 0);
     GraphSettings& s = slot.settings;
     for (const char* text : {s.gxrem, s.gyrem, s.gtitle}) {
         if (strnlen(text, kTextSize) > kTextSize - 1) return "a title without its terminator";
@@ -413,8 +415,8 @@ inline std::string CheckSettingsFile(std::string_view bytes) {
         t.x[i] = pairs[i][0];
         t.y[i] = pairs[i][1];
     }
-    drawGraph();
-    if (std::string e = CheckTextGrid(true); !e.empty()) return "the plot: " + e;
+    drawGraph(state.graphics, state.screen, state.files);
+    if (std::string e = CheckTextGrid(state.screen, true); !e.empty()) return "the plot: " + e;
 
     bool touched[kSettingsKeyCount] = {};
     for (int k = 0; k < kSettingsKeyCount; ++k) {
@@ -425,15 +427,15 @@ inline std::string CheckSettingsFile(std::string_view bytes) {
     }
     const GraphSettings saved = s;
     platform::setKeyScript("x");
-    SaveSettingsFile(path.c_str(), 0);
+    SaveSettingsFile(state, path.c_str(), 0);
     if (platform::keyScriptLeft() != 0) return "the save confirmation took no key";
     if (ReadBytes(WorkFile("f.org")) != bytes) return "the backup is not the previous file";
     const std::string after = ReadBytes(path);
     if (CommentLinesOf(after) != CommentLinesOf(bytes)) return "comment lines were lost";
 
-    FileSlot& check = fileSet.slots[1];
+    FileSlot& check = state.files.slots[1];
     check = FileSlot{};
-    LoadSettingsFile(path.c_str(), 1);
+    LoadSettingsFile(state, path.c_str(), 1);
     for (int k = 0; k < kSettingsKeyCount; ++k) {
         // A touched real is written in its file form (8.3, 3.1) and may round.
         const bool rounds = touched[k] && KindOfSettingsKey(k) == SettingsKeyKind::Real;

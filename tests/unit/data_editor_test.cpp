@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,12 +13,12 @@
 #include "data/FileSet.h"
 #include "data/FormatReal.h"
 #include "editors/DataEditor.h"
-#include "graph/GraphState.h"
 #include "graphics/GraphicsLayer.h"
 #include "platform/host/Cp932.h"
 #include "platform/machine/Headless.h"
 #include "platform/machine/Machine.h"
 #include "screen/TextScreen.h"
+#include "shell/ProgramState.h"
 
 using namespace ploxen;
 
@@ -40,9 +41,9 @@ double YOf(int i) { return 10.0 * (i + 1) + 0.5; }
 
 // A slot as a load leaves it: pairs 1.25, 2.25, ... and 10.5, 20.5, ... in all
 // 24 cells, each pair read from line i + 2 and unchanged since.
-void FillSlot(int s, const char* name, int count, double dFormat, const char* xrem = "X",
-              const char* yrem = "Y") {
-    FileSlot& slot = fileSet.slots[s];
+void FillSlot(FileSet& files, int s, const char* name, int count, double dFormat,
+              const char* xrem = "X", const char* yrem = "Y") {
+    FileSlot& slot = files.slots[s];
     std::strcpy(slot.dataFileName, name);
     slot.table.count = static_cast<int16_t>(count);
     for (int i = 0; i < kPairCapacity; ++i) {
@@ -65,15 +66,16 @@ CellPos YCell(int i) { return {14 + 8 * (i % 8), 8 + 6 * (i / 8)}; }
 
 class DataEditorTest : public ::testing::Test {
   protected:
+    // Each run starts from a program state of its own.
     void SetUp() override {
-        ResetProgramState();
+        state_ = std::make_unique<ProgramState>();
         platform::machine().text.clear();
         platform::machine().graphics.clear();
         ASSERT_EQ(
-            GraphicsLayer::init(GraphicsLayer::kFarMemory | GraphicsLayer::kPaintWorkSize, 3000),
+            state().graphics.init(GraphicsLayer::kFarMemory | GraphicsLayer::kPaintWorkSize, 3000),
             1);
-        InitScreen();
-        SetCursorMode(CursorMode::Hidden);
+        InitScreen(state().screen);
+        SetCursorMode(state().screen, CursorMode::Hidden);
         platform::setSnapshotFolder(snaps_.path());
     }
     void TearDown() override {
@@ -83,10 +85,11 @@ class DataEditorTest : public ::testing::Test {
 
     // Runs the editor with the keys (which must end it) and checks that it
     // stopped at its ESC.
-    void Run(int files, const std::string& keys) {
-        fileSet.fileCount = static_cast<int16_t>(files);
+    void Run(int slotsInUse, const std::string& keys) {
+        files().fileCount = static_cast<int16_t>(slotsInUse);
         platform::setKeyScript(keys + kSentinel);
-        EXPECT_EQ(DataEditor(), 0x1B);
+        EXPECT_EQ(DataEditor(state().screen, state().graphics, state().files, state().dataCells),
+                  0x1B);
         EXPECT_EQ(platform::keyScriptLeft(), 1u) << "read past the ESC that ended it";
     }
 
@@ -98,11 +101,15 @@ class DataEditorTest : public ::testing::Test {
         }
     }
 
+    ProgramState& state() { return *state_; }
+    FileSet& files() { return state_->files; }
+
+    std::unique_ptr<ProgramState> state_;
     harness::TempDir snaps_;
 };
 
 TEST_F(DataEditorTest, ListShowsNamesLabelsNumbersAndThePairsInUse) {
-    FillSlot(0, "KIKAN.DAT", 10, 8.4);
+    FillSlot(files(), 0, "KIKAN.DAT", 10, 8.4);
     Run(1, "{ESC}");
 
     ExpectText(10, 2, "ＰＬＯＸＥN　データ編集メニュー", 7);
@@ -149,7 +156,7 @@ int RuleColour(int x, int y) {
 }
 
 TEST_F(DataEditorTest, RulesUnderTheList) {
-    FillSlot(0, "A.DAT", 3, 8.4);
+    FillSlot(files(), 0, "A.DAT", 3, 8.4);
     Run(1, "{ESC}");
     int wrong = 0;
     for (int y = 0; y < platform::kGraphicsHeight; ++y) {
@@ -199,9 +206,9 @@ TEST_F(DataEditorTest, CursorKeys) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        FillSlot(0, "A.DAT", c.count, 8.4);
+        FillSlot(files(), 0, "A.DAT", c.count, 8.4);
         Run(1, c.keys + "5{ESC}");
-        const DataTable& t = fileSet.slots[0].table;
+        const DataTable& t = files().slots[0].table;
         for (int i = 0; i < kPairCapacity; ++i) {
             const bool xHere = c.row == Row::X && i == c.index;
             const bool yHere = c.row == Row::Y && i == c.index;
@@ -227,9 +234,9 @@ TEST_F(DataEditorTest, LeavingACellMarksItsPairAndEnteringSetsTheFlag) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         SetUp();
-        FillSlot(0, "A.DAT", 10, 8.4);
+        FillSlot(files(), 0, "A.DAT", 10, 8.4);
         Run(1, c.keys);
-        const FileSlot& slot = fileSet.slots[0];
+        const FileSlot& slot = files().slots[0];
         EXPECT_EQ(slot.dataModified, 1);
         for (int i = 0; i < kPairCapacity; ++i) {
             const LineMark want = static_cast<LineMark>(c.marked.count(i) ? i + 2 : -(i + 2));
@@ -239,11 +246,11 @@ TEST_F(DataEditorTest, LeavingACellMarksItsPairAndEnteringSetsTheFlag) {
 }
 
 TEST_F(DataEditorTest, TypedValuesShowInTheListFormatOnlyWithinTheCount) {
-    FillSlot(0, "A.DAT", 10, 8.4);
+    FillSlot(files(), 0, "A.DAT", 10, 8.4);
     // 23.5 into pair 1; 7 into pair 13, beyond the count; then the count
     // raised to 14 from the cell of pair 14, which is left last.
     Run(1, "23.5{RET}" + repeat("{RET}", 11) + "7{RET}{TAB}14{RET}{ESC}");
-    const DataTable& t = fileSet.slots[0].table;
+    const DataTable& t = files().slots[0].table;
     EXPECT_EQ(t.x[0], 23.5);
     EXPECT_EQ(t.x[12], 7.0);
     EXPECT_EQ(t.count, 14);
@@ -259,10 +266,10 @@ TEST_F(DataEditorTest, DelAndBsClearTheCell) {
     for (const char* key : {"{DEL}", "{BS}", "{^G}"}) {
         SCOPED_TRACE(key);
         SetUp();
-        FillSlot(0, "A.DAT", 10, 8.4);
+        FillSlot(files(), 0, "A.DAT", 10, 8.4);
         Run(1, std::string("{RIGHT}{DOWN}") + key + "{SNAP:cleared}{ESC}");
-        EXPECT_EQ(fileSet.slots[0].table.y[1], 0.0);
-        EXPECT_EQ(fileSet.slots[0].table.x[1], XOf(1)) << "only the cell under the cursor";
+        EXPECT_EQ(files().slots[0].table.y[1], 0.0);
+        EXPECT_EQ(files().slots[0].table.x[1], XOf(1)) << "only the cell under the cursor";
         const harness::Snapshot s = harness::readSnapshot(snaps_.path(), "cleared");
         ASSERT_TRUE(s.ok);
         EXPECT_EQ(s.text[7].substr(21, 9), "         ") << s.screen();
@@ -274,10 +281,10 @@ TEST_F(DataEditorTest, DelAndBsClearTheCell) {
 }
 
 TEST_F(DataEditorTest, CountChangeLeavesTheListAsItWas) {
-    FillSlot(0, "A.DAT", 10, 8.4);
+    FillSlot(files(), 0, "A.DAT", 10, 8.4);
     // Lowered to 8, then DEL on pair 10, now beyond the count.
     Run(1, "{TAB}8{RET}" + repeat("{RET}", 9) + "{DEL}{ESC}");
-    const DataTable& t = fileSet.slots[0].table;
+    const DataTable& t = files().slots[0].table;
     EXPECT_EQ(t.count, 8);
     EXPECT_EQ(t.x[9], 0.0);
     ExpectText(42, 2, "【ﾃﾞｰﾀ:  8】", 6);
@@ -285,9 +292,9 @@ TEST_F(DataEditorTest, CountChangeLeavesTheListAsItWas) {
     ExpectText(XCell(9).column, XCell(9).row, FormatReal(XOf(9), 8, 4), 6);
 
     SetUp();
-    FillSlot(0, "A.DAT", 8, 8.4);
+    FillSlot(files(), 0, "A.DAT", 8, 8.4);
     Run(1, "{TAB}10{RET}{ESC}");
-    EXPECT_EQ(fileSet.slots[0].table.count, 10);
+    EXPECT_EQ(files().slots[0].table.count, 10);
     EXPECT_EQ(Cells(XCell(8).column, XCell(8).row, 16), std::string(16, ' '));
     EXPECT_EQ(Cells(YCell(9).column, YCell(9).row, 8), std::string(8, ' '));
 }
@@ -312,10 +319,10 @@ TEST_F(DataEditorTest, CountField) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         SetUp();
-        FillSlot(0, "A.DAT", 10, 8.4);
+        FillSlot(files(), 0, "A.DAT", 10, 8.4);
         const int beeps = platform::beepCount();
         Run(1, c.keys + "{ESC}");
-        EXPECT_EQ(fileSet.slots[0].table.count, c.count);
+        EXPECT_EQ(files().slots[0].table.count, c.count);
         EXPECT_EQ(platform::beepCount() - beeps, c.beeps);
         char label[32];
         std::snprintf(label, sizeof label, "【ﾃﾞｰﾀ:%3d】", c.count);
@@ -342,16 +349,16 @@ TEST_F(DataEditorTest, RollKeysChangeTheMainFile) {
         SCOPED_TRACE(c.keys + " of " + std::to_string(c.files));
         SetUp();
         const char* names[] = {"A.DAT", "B.DAT", "C.DAT"};
-        for (int s = 0; s < c.files; ++s) FillSlot(s, names[s], 4 + s, 8.4);
+        for (int s = 0; s < c.files; ++s) FillSlot(files(), s, names[s], 4 + s, 8.4);
         // The cursor keeps its cell in the other file.
         Run(c.files, "{DOWN}{RIGHT}" + c.keys + "5{ESC}");
-        EXPECT_EQ(fileSet.MainSlot, c.main);
+        EXPECT_EQ(files().MainSlot, c.main);
         for (int s = 0; s < c.files; ++s) {
-            const FileSlot& slot = fileSet.slots[s];
+            const FileSlot& slot = files().slots[s];
             EXPECT_EQ(slot.dataModified, c.flagged.count(s) ? 1 : 0) << "slot " << s;
             EXPECT_EQ(slot.table.y[1], s == c.main ? 5.0 : YOf(1) + s * 1000) << "slot " << s;
         }
-        EXPECT_GT(fileSet.slots[0].table.pointLine[1], 0) << "left before the file changed";
+        EXPECT_GT(files().slots[0].table.pointLine[1], 0) << "left before the file changed";
         char count[32];
         std::snprintf(count, sizeof count, "【ﾃﾞｰﾀ:%3d】", 4 + c.main);
         ExpectText(42, 2, count, 6);
@@ -383,23 +390,23 @@ TEST_F(DataEditorTest, NumberFormats) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.dFormat) + " " + c.keys);
         SetUp();
-        FillSlot(0, "A.DAT", 1, c.dFormat);
-        fileSet.slots[0].table.x[0] = c.value;
+        FillSlot(files(), 0, "A.DAT", 1, c.dFormat);
+        files().slots[0].table.x[0] = c.value;
         Run(1, c.keys + "{ESC}");
-        EXPECT_NEAR(fileSet.slots[0].table.x[0], c.stored, 1e-6);
+        EXPECT_NEAR(files().slots[0].table.x[0], c.stored, 1e-6);
         ExpectText(14, 6, c.shown, 6);
     }
 }
 
 TEST_F(DataEditorTest, CellsOfWidthZeroStillWaitForKeys) {
     // A settings file without d_format: no width, no decimals, no format.
-    FillSlot(0, "A.DAT", 10, 8.4);
-    GraphSettings& s = fileSet.slots[0].settings;
+    FillSlot(files(), 0, "A.DAT", 10, 8.4);
+    GraphSettings& s = files().slots[0].settings;
     s.d_format = 0;
     s.valueWidth = s.valueDecimals = 0;
     std::memset(s.valueFormat, 0, sizeof s.valueFormat);
     Run(1, "5{RIGHT}{DOWN}7-.{DEL}{ESC}");
-    const DataTable& t = fileSet.slots[0].table;
+    const DataTable& t = files().slots[0].table;
     EXPECT_EQ(t.x[0], XOf(0));
     EXPECT_EQ(t.x[1], XOf(1));
     EXPECT_EQ(t.y[1], 0.0) << "DEL still clears";
@@ -424,7 +431,7 @@ TEST_F(DataEditorTest, RowLabelsStayInTheLabelColumn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         SetUp();
-        FillSlot(0, "A.DAT", 0, 8.4, c.label, c.label);
+        FillSlot(files(), 0, "A.DAT", 0, 8.4, c.label, c.label);
         Run(1, "{ESC}");
         for (int b = 0; b < 3; ++b) {
             for (int row : {6 + 6 * b, 8 + 6 * b}) {

@@ -29,17 +29,17 @@ namespace {
 using filetest::CopyFixture;
 using filetest::CrLf;
 
-DataTable& Table(int slot = 0) { return fileSet.slots[slot].table; }
+DataTable& Table(ProgramState& state, int slot = 0) { return state.files.slots[slot].table; }
 
-void UseFormat(double format, int slot = 0) {
-    fileSet.slots[slot].settings.d_format = format;
-    DeriveValueFormat(fileSet.slots[slot].settings);
+void UseFormat(ProgramState& state, double format, int slot = 0) {
+    state.files.slots[slot].settings.d_format = format;
+    DeriveValueFormat(state.files.slots[slot].settings);
 }
 
 // Saves with one key for the confirmation.
-void Save(const std::string& path, int slot = 0) {
+void Save(ProgramState& state, const std::string& path, int slot = 0) {
     platform::setKeyScript("x");
-    SaveDataFile(path.c_str(), slot);
+    SaveDataFile(state, path.c_str(), slot);
 }
 
 std::vector<std::string> FilesIn(const std::string& folder) {
@@ -76,18 +76,18 @@ TEST(LoadDataFile, ReadsPairsWithTheirLineNumbers) {
         {"long_line.DAT", {{1, 2, -2}, {3, 4, -3}}},
     };
     for (const Case& c : cases) {
-        filetest::ResetProgram();
+        filetest::TestProgram state;
         harness::TempDir dir;
         const std::string path = CopyFixture(dir, c.fixture, "in.DAT");
-        Table().x[50] = 7;  // every entry is cleared, not only those read
-        LoadDataFile(path.c_str(), 0);
-        ASSERT_EQ(Table().count, static_cast<int>(c.pairs.size())) << c.fixture;
+        Table(state).x[50] = 7;  // every entry is cleared, not only those read
+        LoadDataFile(state, path.c_str(), 0);
+        ASSERT_EQ(Table(state).count, static_cast<int>(c.pairs.size())) << c.fixture;
         for (std::size_t i = 0; i < c.pairs.size(); ++i) {
-            EXPECT_DOUBLE_EQ(Table().x[i], c.pairs[i].x) << c.fixture << " pair " << i;
-            EXPECT_DOUBLE_EQ(Table().y[i], c.pairs[i].y) << c.fixture << " pair " << i;
-            EXPECT_EQ(Table().pointLine[i], c.pairs[i].mark) << c.fixture << " pair " << i;
+            EXPECT_DOUBLE_EQ(Table(state).x[i], c.pairs[i].x) << c.fixture << " pair " << i;
+            EXPECT_DOUBLE_EQ(Table(state).y[i], c.pairs[i].y) << c.fixture << " pair " << i;
+            EXPECT_EQ(Table(state).pointLine[i], c.pairs[i].mark) << c.fixture << " pair " << i;
         }
-        EXPECT_EQ(Table().x[50], 0.0) << c.fixture;
+        EXPECT_EQ(Table(state).x[50], 0.0) << c.fixture;
     }
 }
 
@@ -105,16 +105,16 @@ TEST(LoadDataFile, KeepsTwentyFourInUseAndTheRestOfAHundredBeyond) {
         int lastEntry;  // the last entry filled
     };
     for (const Case c : {Case{30, 29}, Case{120, 99}}) {
-        filetest::ResetProgram();
+        filetest::TestProgram state;
         harness::TempDir dir;
         harness::writeFile(dir.file("many.DAT"), ManyPairs(c.pairsInFile));
-        LoadDataFile(dir.file("many.DAT").c_str(), 0);
-        EXPECT_EQ(Table().count, 24);
-        EXPECT_EQ(Table().x[c.lastEntry], c.lastEntry + 1.0);
-        EXPECT_EQ(Table().y[c.lastEntry], (c.lastEntry + 1.0) * 10);
-        EXPECT_EQ(Table().pointLine[c.lastEntry], -(c.lastEntry + 2));
+        LoadDataFile(state, dir.file("many.DAT").c_str(), 0);
+        EXPECT_EQ(Table(state).count, 24);
+        EXPECT_EQ(Table(state).x[c.lastEntry], c.lastEntry + 1.0);
+        EXPECT_EQ(Table(state).y[c.lastEntry], (c.lastEntry + 1.0) * 10);
+        EXPECT_EQ(Table(state).pointLine[c.lastEntry], -(c.lastEntry + 2));
         if (c.lastEntry + 1 < kPairCapacity) {
-            EXPECT_EQ(Table().x[c.lastEntry + 1], 0.0);
+            EXPECT_EQ(Table(state).x[c.lastEntry + 1], 0.0);
         }
     }
 }
@@ -135,11 +135,11 @@ TEST(CreateDataFile, WritesTheHeaderAndThePairsInEightFour) {
         {-5, ""},  // a count typed below 0 writes no pairs
     };
     for (const Case& c : cases) {
-        filetest::ResetProgram();
+        filetest::TestProgram state;
         harness::TempDir dir;
-        Table().count = static_cast<int16_t>(c.count);
-        for (int i = 0; i < 3; ++i) Table().x[i] = Table().y[i] = i + 1;
-        CreateDataFile(dir.file("new.DAT").c_str(), 0);
+        Table(state).count = static_cast<int16_t>(c.count);
+        for (int i = 0; i < 3; ++i) Table(state).x[i] = Table(state).y[i] = i + 1;
+        CreateDataFile(state, dir.file("new.DAT").c_str(), 0);
         const std::string bytes = harness::readFile(dir.file("new.DAT"));
         EXPECT_EQ(bytes, CrLf(header) + c.pairLines) << c.count;
         for (std::size_t at = 0, line = 0; line < 5; ++line, at = bytes.find('\n', at) + 1) {
@@ -149,10 +149,10 @@ TEST(CreateDataFile, WritesTheHeaderAndThePairsInEightFour) {
 }
 
 TEST(CreateDataFile, ACountBeyondTheTableWritesAHundredPairs) {
-    filetest::ResetProgram();
+    filetest::TestProgram state;
     harness::TempDir dir;
-    Table().count = 500;
-    CreateDataFile(dir.file("new.DAT").c_str(), 0);
+    Table(state).count = 500;
+    CreateDataFile(state, dir.file("new.DAT").c_str(), 0);
     const std::string bytes = harness::readFile(dir.file("new.DAT"));
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 105);
 }
@@ -209,43 +209,43 @@ TEST(SaveDataFile, RewritesTheFileFromItsBackup) {
          harness::readFile(harness::fixturePath("data/long_line.DAT"))},
     };
     for (const SaveCase& c : cases) {
-        filetest::ResetProgram();
+        filetest::TestProgram state;
         harness::TempDir dir;
         const std::string path = CopyFixture(dir, c.fixture, "in.DAT");
         const std::string before = harness::readFile(path);
-        LoadDataFile(path.c_str(), 0);
-        UseFormat(c.format);
-        c.change(Table());
-        fileSet.slots[0].dataModified = 1;
-        Save(path);
+        LoadDataFile(state, path.c_str(), 0);
+        UseFormat(state, c.format);
+        c.change(Table(state));
+        state.files.slots[0].dataModified = 1;
+        Save(state, path);
         EXPECT_EQ(harness::readFile(path), c.expected) << c.what;
         EXPECT_EQ(harness::readFile(dir.file("in.bak")), before) << c.what;
-        EXPECT_EQ(fileSet.slots[0].dataModified, 0) << c.what;
+        EXPECT_EQ(state.files.slots[0].dataModified, 0) << c.what;
         EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"in.DAT", "in.bak"})) << c.what;
     }
 }
 
 TEST(SaveDataFile, AHundredAndTwentyLinesBecomeTheFirst24Pairs) {
-    filetest::ResetProgram();
+    filetest::TestProgram state;
     harness::TempDir dir;
     harness::writeFile(dir.file("many.DAT"), ManyPairs(120));
-    LoadDataFile(dir.file("many.DAT").c_str(), 0);
-    Save(dir.file("many.DAT"));
+    LoadDataFile(state, dir.file("many.DAT").c_str(), 0);
+    Save(state, dir.file("many.DAT"));
     EXPECT_EQ(harness::readFile(dir.file("many.DAT")), ManyPairs(24));
 }
 
 TEST(SaveDataFile, TwoSavesInARowKeepTheFirstSavedVersionAsBackup) {
-    filetest::ResetProgram();
+    filetest::TestProgram state;
     harness::TempDir dir;
     const std::string path = CopyFixture(dir, "edge_lines.DAT", "KIKAN.DAT");
-    LoadDataFile(path.c_str(), 0);
-    UseFormat(8.4);
-    Table().x[1] = 9;
-    MarkLineChanged(Table().pointLine[1]);
-    Save(path);
+    LoadDataFile(state, path.c_str(), 0);
+    UseFormat(state, 8.4);
+    Table(state).x[1] = 9;
+    MarkLineChanged(Table(state).pointLine[1]);
+    Save(state, path);
     const std::string first = harness::readFile(path);
-    Table().y[1] = 8;
-    Save(path);
+    Table(state).y[1] = 8;
+    Save(state, path);
     EXPECT_EQ(harness::readFile(dir.file("KIKAN.bak")), first);
     EXPECT_EQ(harness::readFile(path), CrLf({"* 読み方の違う行", " *1.0 , 2.0",
                                              "  9.0000 ,   8.0000", "1 , 2 , 9", " 1.0 , 2.0"}));
@@ -255,35 +255,35 @@ TEST(SaveDataFile, LaterSavesInTheRunFindEveryPairAgain) {
     // Lowering the count drops lines; raising it again brings the pairs back
     // after the kept ones. Every later save must still write each pair once,
     // with its own values.
-    filetest::ResetProgram();
+    filetest::TestProgram state;
     harness::TempDir dir;
     const std::string path = dir.file("run.DAT");
     harness::writeFile(path, CrLf({"1,10", "", "2,20", "* mid", "3,30", "* end"}));
-    LoadDataFile(path.c_str(), 0);
-    UseFormat(4.1);
-    Table().count = 1;
-    Save(path);
+    LoadDataFile(state, path.c_str(), 0);
+    UseFormat(state, 4.1);
+    Table(state).count = 1;
+    Save(state, path);
     EXPECT_EQ(harness::readFile(path), CrLf({"1,10", "* mid", "* end"}));
-    Table().count = 3;
-    Save(path);
+    Table(state).count = 3;
+    Save(state, path);
     const std::string all = CrLf({"1,10", " 2.0 , 20.0", " 3.0 , 30.0", "* mid", "* end"});
     EXPECT_EQ(harness::readFile(path), all);
-    Table().y[2] = 33;
-    MarkLineChanged(Table().pointLine[2]);
-    Save(path);
-    Save(path);
+    Table(state).y[2] = 33;
+    MarkLineChanged(Table(state).pointLine[2]);
+    Save(state, path);
+    Save(state, path);
     EXPECT_EQ(harness::readFile(path),
               CrLf({"1,10", " 2.0 , 20.0", " 3.0 , 33.0", "* mid", "* end"}));
 }
 
 TEST(SaveDataFile, ConfirmsWithTheFileName) {
-    filetest::ResetProgram();
+    filetest::TestProgram state;
     harness::TempDir dir;
     const std::string path = CopyFixture(dir, "gaps.DAT", "g.DAT");
-    LoadDataFile(path.c_str(), 0);
+    LoadDataFile(state, path.c_str(), 0);
     platform::setSnapshotFolder(dir.path());
     platform::setKeyScript("{SNAP:saved}x");
-    SaveDataFile(path.c_str(), 0);
+    SaveDataFile(state, path.c_str(), 0);
     platform::setSnapshotFolder("");
     const harness::Snapshot shot = harness::readSnapshot(dir.path(), "saved");
     ASSERT_TRUE(shot.ok);
@@ -297,7 +297,7 @@ TEST(SaveDataFile, ConfirmsWithTheFileName) {
 // screen (the message at column 5, the names at column 10).
 struct FatalCase {
     const char* what;
-    std::function<void(const harness::TempDir&)> run;
+    std::function<void(ProgramState&, const harness::TempDir&)> run;
     std::function<std::string(const harness::TempDir&)> err;
     std::vector<std::pair<int, std::string>> rows;
     int nameAttr;
@@ -310,7 +310,9 @@ std::string Err(const std::string& message, const std::string& names) {
 TEST(DataFileFatalErrors, ShowTheirScreenWaitForAKeyAndExitWithOne) {
     const FatalCase cases[] = {
         {"a data file that cannot be opened for loading",
-         [](const harness::TempDir& d) { LoadDataFile(d.file("none.DAT").c_str(), 0); },
+         [](ProgramState& state, const harness::TempDir& d) {
+             LoadDataFile(state, d.file("none.DAT").c_str(), 0);
+         },
          [](const harness::TempDir& d) {
              return Err("データファイルが存在しません。",
                         "filename -> " + d.file("none.DAT") + "\n");
@@ -318,7 +320,9 @@ TEST(DataFileFatalErrors, ShowTheirScreenWaitForAKeyAndExitWithOne) {
          {{13, "データファイルが存在しません。"}, {15, "filename -> "}},
          6},
         {"a new file that cannot be written",
-         [](const harness::TempDir& d) { CreateDataFile(d.file("no/dir.DAT").c_str(), 0); },
+         [](ProgramState& state, const harness::TempDir& d) {
+             CreateDataFile(state, d.file("no/dir.DAT").c_str(), 0);
+         },
          [](const harness::TempDir& d) {
              return Err("データをファイルに書き込めません",
                         "filename -> " + d.file("no/dir.DAT") + "\n");
@@ -326,7 +330,9 @@ TEST(DataFileFatalErrors, ShowTheirScreenWaitForAKeyAndExitWithOne) {
          {{13, "データをファイルに書き込めません"}, {15, "filename -> "}},
          6},
         {"a save of a file that is gone cannot rename it",
-         [](const harness::TempDir& d) { SaveDataFile(d.file("gone.DAT").c_str(), 0); },
+         [](ProgramState& state, const harness::TempDir& d) {
+             SaveDataFile(state, d.file("gone.DAT").c_str(), 0);
+         },
          [](const harness::TempDir& d) {
              return Err("現データファイルの名前が変更できません",
                         " filename1->" + d.file("gone.DAT") + "\n filename2->" +
@@ -337,9 +343,9 @@ TEST(DataFileFatalErrors, ShowTheirScreenWaitForAKeyAndExitWithOne) {
           {16, " filename2->"}},
          2},
         {"a file whose backup name is its own name is not deleted by its save",
-         [](const harness::TempDir& d) {
+         [](ProgramState& state, const harness::TempDir& d) {
              harness::writeFile(d.file("old.bak"), "1,2\r\n");
-             SaveDataFile(d.file("old.bak").c_str(), 0);
+             SaveDataFile(state, d.file("old.bak").c_str(), 0);
          },
          [](const harness::TempDir& d) {
              return Err(
@@ -352,10 +358,10 @@ TEST(DataFileFatalErrors, ShowTheirScreenWaitForAKeyAndExitWithOne) {
          2},
     };
     for (const FatalCase& c : cases) {
-        filetest::ResetProgram();
+        filetest::TestProgram state;
         harness::TempDir dir;
-        Locate(1, 10);  // cursor row 9 counted from 0: the message three rows lower
-        const filetest::ChildEnd end = filetest::RunInChild(dir, [&] { c.run(dir); });
+        Locate(state.screen, 1, 10);  // cursor row 9 counted from 0: the message three rows lower
+        const filetest::ChildEnd end = filetest::RunInChild(dir, [&] { c.run(state, dir); });
         EXPECT_EQ(end.status, 1) << c.what;
         EXPECT_EQ(end.err, c.err(dir)) << c.what;
         ASSERT_TRUE(end.screen.ok) << c.what << ": no key wait";
@@ -370,13 +376,13 @@ TEST(DataFileFatalErrors, ShowTheirScreenWaitForAKeyAndExitWithOne) {
 }
 
 TEST(DataFileFatalErrors, AFileThatMustBeItsOwnBackupStaysAsItWas) {
-    filetest::ResetProgram();
+    filetest::TestProgram state;
     harness::TempDir dir;
     harness::writeFile(dir.file("old.bak"), "1,2\r\n");
-    LoadDataFile(dir.file("old.bak").c_str(), 0);
-    MarkLineChanged(Table().pointLine[0]);
+    LoadDataFile(state, dir.file("old.bak").c_str(), 0);
+    MarkLineChanged(Table(state).pointLine[0]);
     const filetest::ChildEnd end =
-        filetest::RunInChild(dir, [&] { SaveDataFile(dir.file("old.bak").c_str(), 0); });
+        filetest::RunInChild(dir, [&] { SaveDataFile(state, dir.file("old.bak").c_str(), 0); });
     EXPECT_EQ(end.status, 1);
     EXPECT_EQ(harness::readFile(dir.file("old.bak")), "1,2\r\n");
 }
@@ -389,24 +395,24 @@ void LimitFileSize(rlim_t bytes) {
 }
 
 TEST(SaveDataFile, AFailedWriteIsReportedAndLosesNeitherTheFileNorItsBackup) {
-    filetest::ResetProgram();
+    filetest::TestProgram state;
     harness::TempDir dir;
     const std::string path = CopyFixture(dir, "ten_pairs.DAT", "full.DAT");
     const std::string original = harness::readFile(path);
-    LoadDataFile(path.c_str(), 0);
-    UseFormat(8.4);
-    MarkLineChanged(Table().pointLine[0]);
-    Save(path);
+    LoadDataFile(state, path.c_str(), 0);
+    UseFormat(state, 8.4);
+    MarkLineChanged(Table(state).pointLine[0]);
+    Save(state, path);
     const std::string saved = harness::readFile(path);
     ASSERT_EQ(harness::readFile(dir.file("full.bak")), original);
 
     // Lines of 60000 bytes: far more than the limit, while the screen's
     // snapshot still fits below it.
-    UseFormat(30000.0);
-    Table().count = 24;
-    for (int i = 0; i < 24; ++i) MarkLineChanged(Table().pointLine[i]);
+    UseFormat(state, 30000.0);
+    Table(state).count = 24;
+    for (int i = 0; i < 24; ++i) MarkLineChanged(Table(state).pointLine[i]);
     const filetest::ChildEnd end = filetest::RunInChild(
-        dir, [&] { SaveDataFile(path.c_str(), 0); }, [] { LimitFileSize(1 << 20); });
+        dir, [&] { SaveDataFile(state, path.c_str(), 0); }, [] { LimitFileSize(1 << 20); });
     EXPECT_EQ(end.status, 1);
     EXPECT_EQ(end.err, Err("データをファイルに書き込めません", "filename -> " + path + "\n"));
     EXPECT_EQ(harness::readFile(path), saved);
@@ -590,8 +596,8 @@ std::vector<std::string> RunTexts() {
     std::vector<std::string> texts;
     texts.push_back(comments(300000));
     std::string mixed;
-    const char* const breaks[] = {"1,2\r\n", "* fed\n", "* stray\r return\r\n", "\r\n",
-                                  "* two\r\r\n", "no pair\r\n"};
+    const char* const breaks[] = {"1,2\r\n", "* fed\n",     "* stray\r return\r\n",
+                                  "\r\n",    "* two\r\r\n", "no pair\r\n"};
     while (mixed.size() < 900000) {
         mixed += comments(random(2) ? random(150000) : random(2000));
         mixed += random(8) == 0 ? "*" + std::string(5000, 'l') + "\r\n" : breaks[random(6)];
@@ -631,8 +637,8 @@ TEST(LineReader, NotesLongRunsOfCommentLinesAndCopiesThemAsTheyStand) {
         std::size_t lines = 0;
         while (noting.next()) ++lines;
         EXPECT_EQ(lines, expectedHeld.size()) << "text " << t;
-        EXPECT_TRUE(SameRuns(runs, expectedRuns)) << "text " << t << ": " << runs.size() << " runs, not "
-                                          << expectedRuns.size();
+        EXPECT_TRUE(SameRuns(runs, expectedRuns))
+            << "text " << t << ": " << runs.size() << " runs, not " << expectedRuns.size();
         EXPECT_FALSE(expectedRuns.empty()) << "text " << t;
         // Passing over the comment lines as they stand, as the loaders do:
         // every other line is read where it is, and the runs are the same.
@@ -766,20 +772,20 @@ TEST(SaveDataFile, LongLinesAreReadByTheirStartAndSavedWhole) {
          "1,1\r\n*" + tail + "\r\n"},
     };
     for (const Case& c : cases) {
-        filetest::ResetProgram();
+        filetest::TestProgram state;
         harness::TempDir dir;
         const std::string path = dir.file("long.DAT");
         harness::writeFile(path, c.text);
-        LoadDataFile(path.c_str(), 0);
-        UseFormat(8.4);
-        ASSERT_EQ(Table().count, static_cast<int>(c.pairs.size())) << c.what;
+        LoadDataFile(state, path.c_str(), 0);
+        UseFormat(state, 8.4);
+        ASSERT_EQ(Table(state).count, static_cast<int>(c.pairs.size())) << c.what;
         for (std::size_t i = 0; i < c.pairs.size(); ++i) {
-            EXPECT_DOUBLE_EQ(Table().x[i], c.pairs[i].x) << c.what << " pair " << i;
-            EXPECT_DOUBLE_EQ(Table().y[i], c.pairs[i].y) << c.what << " pair " << i;
-            EXPECT_EQ(Table().pointLine[i], c.pairs[i].mark) << c.what << " pair " << i;
+            EXPECT_DOUBLE_EQ(Table(state).x[i], c.pairs[i].x) << c.what << " pair " << i;
+            EXPECT_DOUBLE_EQ(Table(state).y[i], c.pairs[i].y) << c.what << " pair " << i;
+            EXPECT_EQ(Table(state).pointLine[i], c.pairs[i].mark) << c.what << " pair " << i;
         }
-        c.change(Table());
-        Save(path);
+        c.change(Table(state));
+        Save(state, path);
         EXPECT_EQ(harness::readFile(path), c.saved) << c.what;
         EXPECT_EQ(harness::readFile(dir.file("long.bak")), c.text) << c.what;
     }
@@ -794,24 +800,24 @@ TEST(SaveDataFile, LongRunsOfCommentLinesAreSavedAsTheyStand) {
     const std::string text = run + "1,2\r\n" + run + "* fed\n" + run + "3,4\r\n" + run;
     const std::string saved =
         run + "  1.5000 ,   2.0000\r\n" + run + "* fed\r\n" + run + "3,4\r\n" + run;
-    filetest::ResetProgram();
+    filetest::TestProgram state;
     harness::TempDir dir;
     const std::string path = dir.file("runs.DAT");
     harness::writeFile(path, text);
-    LoadDataFile(path.c_str(), 0);
-    UseFormat(8.4);
-    ASSERT_EQ(Table().count, 2);
-    Table().x[0] = 1.5;
-    MarkLineChanged(Table().pointLine[0]);
-    Save(path);
+    LoadDataFile(state, path.c_str(), 0);
+    UseFormat(state, 8.4);
+    ASSERT_EQ(Table(state).count, 2);
+    Table(state).x[0] = 1.5;
+    MarkLineChanged(Table(state).pointLine[0]);
+    Save(state, path);
     EXPECT_TRUE(harness::readFile(path) == saved);
     EXPECT_TRUE(harness::readFile(dir.file("runs.bak")) == text);
     // The marks point at the lines as saved: a second save finds both pairs.
-    Table().y[1] = 5;
-    MarkLineChanged(Table().pointLine[1]);
-    Save(path);
-    EXPECT_TRUE(harness::readFile(path) ==
-                run + "  1.5000 ,   2.0000\r\n" + run + "* fed\r\n" + run + "  3.0000 ,   5.0000\r\n" + run);
+    Table(state).y[1] = 5;
+    MarkLineChanged(Table(state).pointLine[1]);
+    Save(state, path);
+    EXPECT_TRUE(harness::readFile(path) == run + "  1.5000 ,   2.0000\r\n" + run + "* fed\r\n" +
+                                               run + "  3.0000 ,   5.0000\r\n" + run);
 }
 
 // Resident memory of this process now, in bytes.
@@ -847,22 +853,22 @@ TEST(LongLines, AHugeLineIsLoadedAndSavedInLittleMemory) {
         const char* name;
         const char* backup;
         const char* after;  // the lines after the huge one
-        std::function<void(const char*)> loadAndSave;
+        std::function<void(ProgramState&, const char*)> loadAndSave;
     };
     const Case cases[] = {
         {"huge.DAT", "huge.bak", "\r\n1,2\r\n",
-         [](const char* name) {
-             LoadDataFile(name, 0);
-             SaveDataFile(name, 0);
+         [](ProgramState& state, const char* name) {
+             LoadDataFile(state, name, 0);
+             SaveDataFile(state, name, 0);
          }},
         {"huge.cfg", "huge.org", "\r\nsx=5\r\n",
-         [](const char* name) {
-             LoadSettingsFile(name, 0);
-             SaveSettingsFile(name, 0);
+         [](ProgramState& state, const char* name) {
+             LoadSettingsFile(state, name, 0);
+             SaveSettingsFile(state, name, 0);
          }},
     };
     for (const Case& c : cases) {
-        filetest::ResetProgram();
+        filetest::TestProgram state;
         harness::TempDir dir;
         const std::string path = dir.file(c.name);
         const int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
@@ -879,7 +885,7 @@ TEST(LongLines, AHugeLineIsLoadedAndSavedInLittleMemory) {
         const pid_t pid = fork();
         if (pid == 0) {
             platform::setKeyScript("x");
-            c.loadAndSave(path.c_str());
+            c.loadAndSave(state, path.c_str());
             _exit(0);
         }
         int status = 0;
@@ -895,26 +901,27 @@ TEST(LongLines, AHugeLineIsLoadedAndSavedInLittleMemory) {
 TEST(PipesWithoutAWriter, ReadAsEmptyFilesAtOnce) {
     struct Case {
         const char* what;
-        std::function<void(const char*)> run;
+        std::function<void(ProgramState&, const char*)> run;
     };
     const Case cases[] = {
-        {"data load", [](const char* name) { LoadDataFile(name, 0); }},
-        {"settings load", [](const char* name) { LoadSettingsFile(name, 0); }},
-        {"data save", [](const char* name) { SaveDataFile(name, 0); }},
+        {"data load", [](ProgramState& state, const char* name) { LoadDataFile(state, name, 0); }},
+        {"settings load",
+         [](ProgramState& state, const char* name) { LoadSettingsFile(state, name, 0); }},
+        {"data save", [](ProgramState& state, const char* name) { SaveDataFile(state, name, 0); }},
         {"settings save",
-         [](const char* name) {
-             MarkLineChanged(fileSet.slots[0].settings.keyLine[KeySx]);
-             SaveSettingsFile(name, 0);
+         [](ProgramState& state, const char* name) {
+             MarkLineChanged(state.files.slots[0].settings.keyLine[KeySx]);
+             SaveSettingsFile(state, name, 0);
          }},
     };
     for (const Case& c : cases) {
-        filetest::ResetProgram();
+        filetest::TestProgram state;
         harness::TempDir dir;
         const std::string pipe = dir.file("p.DAT");
         ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
         // A reader that waits for a writer is ended by the alarm.
         const filetest::ChildEnd end = filetest::RunInChild(
-            dir, [&] { c.run(pipe.c_str()); }, [] { alarm(10); });
+            dir, [&] { c.run(state, pipe.c_str()); }, [] { alarm(10); });
         EXPECT_EQ(end.status, 0) << c.what << "\n" << end.err;
     }
 }
@@ -928,13 +935,13 @@ TEST(OutputFile, ReportsAWriteThatCannotReachTheDevice) {
 
 TEST(Examples, LoadCleanlyWithEveryPointInsideThePlot) {
     for (const char* base : {"KIKAN", "REF", "PROP", "INV", "LINE", "PARA"}) {
-        filetest::ResetProgram();
+        filetest::TestProgram state;
         const std::string data = harness::sourcePath(std::string("examples/") + base + ".DAT");
         const std::string settings = harness::sourcePath(std::string("examples/") + base + ".cfg");
-        LoadDataFile(data.c_str(), 0);
-        LoadSettingsFile(settings.c_str(), 0);
-        const DataTable& t = Table();
-        const GraphSettings& s = fileSet.slots[0].settings;
+        LoadDataFile(state, data.c_str(), 0);
+        LoadSettingsFile(state, settings.c_str(), 0);
+        const DataTable& t = Table(state);
+        const GraphSettings& s = state.files.slots[0].settings;
         EXPECT_GE(t.count, 9) << base;
         for (int key = 0; key < kSettingsKeyCount; ++key) {
             EXPECT_LT(s.keyLine[key], 0) << base << " lacks " << kSettingsKeys[key].name;
@@ -947,7 +954,7 @@ TEST(Examples, LoadCleanlyWithEveryPointInsideThePlot) {
         // Saving a copy unchanged gives the same bytes: the files are in the saver's own form.
         harness::TempDir dir;
         harness::writeFile(dir.file("copy.DAT"), harness::readFile(data));
-        Save(dir.file("copy.DAT"));
+        Save(state, dir.file("copy.DAT"));
         EXPECT_EQ(harness::readFile(dir.file("copy.DAT")), harness::readFile(data)) << base;
     }
 }

@@ -35,7 +35,8 @@ TEST(FieldBounds, EditTextStaysInsideItsBuffer) {
         {"ab", 2, "{RIGHT}{xE0}{RET}"},
         {"abcdefghij", 10, "{INS}{x81}{x40}{x82}{RET}"},
     };
-    InitScreen();
+    TextScreen screen;
+    InitScreen(screen);
     for (const Case& c : cases) {
         const std::string initial = platform::utf8ToCp932(c.initial);
         // The buffer of exactly maxlen + 1 bytes inside guard bytes.
@@ -45,7 +46,7 @@ TEST(FieldBounds, EditTextStaysInsideItsBuffer) {
         std::memcpy(text, initial.c_str(), initial.size() + 1);
         // A lead byte takes the next key as its trail; one more Return ends the field.
         platform::setKeyScript(std::string(c.keys) + "{RET}");
-        EditText(text, c.maxlen, 10, 10, 0);
+        EditText(screen, text, c.maxlen, 10, 10, 0);
         int past = 0;
         for (int i = c.maxlen + 1; i < 81 + 8; ++i) past += text[i] != kGuard;
         for (int i = 0; i < 8; ++i) past += block[i] != kGuard;

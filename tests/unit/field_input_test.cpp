@@ -27,17 +27,19 @@ using view::sjis;
 
 class FieldInputTest : public ::testing::Test {
   protected:
+    TextScreen screen;
+
     void SetUp() override {
         platform::machine().text.clear();
-        InitScreen();
-        if (EditKeysRedefined()) RestoreEditKeys();
-        SetCursorMode(CursorMode::Hidden);
+        InitScreen(screen);
+        if (EditKeysRedefined(screen)) RestoreEditKeys(screen);
+        SetCursorMode(screen, CursorMode::Hidden);
     }
     // What every editor gives back whatever happened inside.
     void expectCallerStateBack(const std::string& label) {
-        EXPECT_EQ(GetAttr(), 7) << label;
-        EXPECT_EQ(GetCursorMode(), CursorMode::Hidden) << label;
-        EXPECT_FALSE(EditKeysRedefined()) << label;
+        EXPECT_EQ(GetAttr(screen), 7) << label;
+        EXPECT_EQ(GetCursorMode(screen), CursorMode::Hidden) << label;
+        EXPECT_FALSE(EditKeysRedefined(screen)) << label;
         EXPECT_EQ(platform::keyScriptLeft(), 1u) << label << ": read past the key that ended it";
     }
 };
@@ -78,11 +80,11 @@ TEST_F(FieldInputTest, EditRealEntries) {
     };
     for (const Case& c : cases) {
         platform::machine().text.clear();
-        Locate(kX, kY);
-        PutReal(c.initial, c.width, c.decimals);
+        Locate(screen, kX, kY);
+        PutReal(screen, c.initial, c.width, c.decimals);
         platform::setKeyScript(std::string(c.keys) + kSentinel);
         double value = c.initial;
-        EXPECT_EQ(EditReal(value, c.width, c.decimals, kX, kY, 0), c.key) << c.keys;
+        EXPECT_EQ(EditReal(screen, value, c.width, c.decimals, kX, kY, 0), c.key) << c.keys;
         EXPECT_DOUBLE_EQ(value, c.want) << c.keys;
         EXPECT_EQ(codes(kX, kY, std::strlen(c.shown)), c.shown) << c.keys;
         EXPECT_EQ(cell(kX - 1, kY).code, ' ') << c.keys << ": nothing left of the field";
@@ -113,10 +115,10 @@ TEST_F(FieldInputTest, EditIntegerEntries) {
     };
     for (const Case& c : cases) {
         platform::machine().text.clear();
-        PrintAt(kX, kY, "%*d", c.width, c.initial);
+        PrintAt(screen, kX, kY, "%*d", c.width, c.initial);
         platform::setKeyScript(std::string(c.keys) + kSentinel);
         int16_t value = c.initial;
-        EXPECT_EQ(EditInteger(value, c.width, kX, kY, 0), c.key) << c.keys;
+        EXPECT_EQ(EditInteger(screen, value, c.width, kX, kY, 0), c.key) << c.keys;
         EXPECT_EQ(value, c.want) << c.keys;
         EXPECT_EQ(codes(kX, kY, std::strlen(c.shown)), c.shown) << c.keys;
         expectCallerStateBack(c.keys);
@@ -170,21 +172,21 @@ TEST_F(FieldInputTest, EditTextKeys) {
         // The caller shows the value; the cells beyond it are marked to see
         // what the editor touches.
         for (int i = 0; i <= c.maxlen; ++i) cell(kX + i, kY) = Cell{'#'};
-        Locate(kX, kY);
+        Locate(screen, kX, kY);
         for (std::size_t i = 0; i < initial.size() && i < std::size_t(c.maxlen);) {
             const bool pair = platform::isLeadByte(initial[i]) && i + 1 < initial.size();
             if (pair && i + 2 > std::size_t(c.maxlen)) {
-                PutChar(' ');
+                PutChar(screen, ' ');
                 break;
             }
-            PutText(initial.substr(i, pair ? 2 : 1).c_str());
+            PutText(screen, initial.substr(i, pair ? 2 : 1).c_str());
             i += pair ? 2 : 1;
         }
         char buffer[81] = {};
         std::memcpy(buffer, initial.data(), initial.size());
         const int beeps = platform::beepCount();
         platform::setKeyScript(std::string(c.keys) + kSentinel);
-        EXPECT_EQ(EditText(buffer, c.maxlen, kX, kY, 0), c.key) << c.keys;
+        EXPECT_EQ(EditText(screen, buffer, c.maxlen, kX, kY, 0), c.key) << c.keys;
         EXPECT_EQ(platform::cp932ToUtf8(buffer), c.want) << c.initial << " " << c.keys;
         EXPECT_EQ(platform::cp932ToUtf8(codes(kX, kY, c.maxlen + 1)), c.shown)
             << c.initial << " " << c.keys;
@@ -196,42 +198,42 @@ TEST_F(FieldInputTest, EditTextKeys) {
 
 TEST_F(FieldInputTest, EditorsWriteInTheirAttributeAndBlankInWhite) {
     char text[81] = "abcdef";
-    Locate(kX, kY);
-    PutText(text);
+    Locate(screen, kX, kY);
+    PutText(screen, text);
     platform::setKeyScript(std::string("{DEL}{RET}") + kSentinel);
-    EditText(text, 8, kX, kY, attr::Yellow);
+    EditText(screen, text, 8, kX, kY, attr::Yellow);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(cell(kX + i, kY).attr, attr::Yellow) << i;
     EXPECT_EQ(cell(kX + 5, kY).attr, attr::White);
     expectCallerStateBack("text");
 
     double value = 0;
     platform::setKeyScript(std::string("4{RET}") + kSentinel);
-    EditReal(value, 6, 2, kX, kY + 1, attr::Cyan);
+    EditReal(screen, value, 6, 2, kX, kY + 1, attr::Cyan);
     EXPECT_EQ(codes(kX, kY + 1, 6), "  4.00");
     for (int i = 0; i < 6; ++i) EXPECT_EQ(cell(kX + i, kY + 1).attr, attr::Cyan) << i;
     expectCallerStateBack("real");
 
     int16_t n = 0;
-    SetAttr(attr::Green);
+    SetAttr(screen, attr::Green);
     platform::setKeyScript(std::string("4{RET}") + kSentinel);
-    EditInteger(n, 3, kX, kY + 2, 0);
+    EditInteger(screen, n, 3, kX, kY + 2, 0);
     EXPECT_EQ(cell(kX + 2, kY + 2).attr, attr::Green) << "0 is the attribute of the call";
-    EXPECT_EQ(GetAttr(), attr::Green);
+    EXPECT_EQ(GetAttr(screen), attr::Green);
 }
 
 TEST_F(FieldInputTest, EditKeysRedefinedByTheCallerStaySo) {
-    RedefineEditKeys();
+    RedefineEditKeys(screen);
     double value = 1;
     int16_t n = 1;
     char text[81] = "ab";
     platform::setKeyScript("{UP}{DOWN}{ROLLUP}~");
-    EXPECT_EQ(EditReal(value, 6, 2, kX, kY, 0), keycode::Up);
-    EXPECT_TRUE(EditKeysRedefined());
-    EXPECT_EQ(EditInteger(n, 3, kX, kY, 0), keycode::Down);
-    EXPECT_TRUE(EditKeysRedefined());
-    EXPECT_EQ(EditText(text, 5, kX, kY, 0), keycode::RollUp);
-    EXPECT_TRUE(EditKeysRedefined());
-    RestoreEditKeys();
+    EXPECT_EQ(EditReal(screen, value, 6, 2, kX, kY, 0), keycode::Up);
+    EXPECT_TRUE(EditKeysRedefined(screen));
+    EXPECT_EQ(EditInteger(screen, n, 3, kX, kY, 0), keycode::Down);
+    EXPECT_TRUE(EditKeysRedefined(screen));
+    EXPECT_EQ(EditText(screen, text, 5, kX, kY, 0), keycode::RollUp);
+    EXPECT_TRUE(EditKeysRedefined(screen));
+    RestoreEditKeys(screen);
 }
 
 }  // namespace

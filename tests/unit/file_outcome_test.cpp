@@ -41,7 +41,7 @@ bool ScreenUntouched(const platform::TextMemory& before) {
 TEST(FileOutcome, FailuresAreReportedWithTheirScreenAndNothingIsDrawn) {
     struct Case {
         const char* what;
-        std::function<FileOutcome(const harness::TempDir&, SaveQuestions&)> run;
+        std::function<FileOutcome(ProgramState&, const harness::TempDir&, SaveQuestions&)> run;
         FileOutcome::Screen screen;
         const char* message;
         const char* file;    // inside the folder; "" for none
@@ -50,49 +50,49 @@ TEST(FileOutcome, FailuresAreReportedWithTheirScreenAndNothingIsDrawn) {
     };
     const Case cases[] = {
         {"a missing data file",
-         [](const harness::TempDir& d, SaveQuestions&) {
-             return ReadDataFile(fileSet, d.file("none.DAT").c_str(), 0);
+         [](ProgramState& state, const harness::TempDir& d, SaveQuestions&) {
+             return ReadDataFile(state.files, d.file("none.DAT").c_str(), 0);
          },
          FileOutcome::Screen::File, "データファイルが存在しません。\n", "none.DAT", "",
          ScreenAfterError::GivenBack},
         {"a missing settings file",
-         [](const harness::TempDir& d, SaveQuestions&) {
-             return ReadSettingsFile(fileSet, d.file("none.cfg").c_str(), 0);
+         [](ProgramState& state, const harness::TempDir& d, SaveQuestions&) {
+             return ReadSettingsFile(state.files, d.file("none.cfg").c_str(), 0);
          },
          FileOutcome::Screen::File, "グラフ設定ファイルが存在しません。\n", "none.cfg", "",
          ScreenAfterError::Kept},
         {"a new data file in a missing folder",
-         [](const harness::TempDir& d, SaveQuestions&) {
-             return WriteNewDataFile(fileSet, d.file("no/new.DAT").c_str(), 0);
+         [](ProgramState& state, const harness::TempDir& d, SaveQuestions&) {
+             return WriteNewDataFile(state.files, d.file("no/new.DAT").c_str(), 0);
          },
          FileOutcome::Screen::File, "データをファイルに書き込めません\n", "no/new.DAT", "",
          ScreenAfterError::Kept},
         {"a new settings file in a missing folder",
-         [](const harness::TempDir& d, SaveQuestions&) {
-             return WriteNewSettingsFile(fileSet, d.file("no/new.cfg").c_str(), 0);
+         [](ProgramState& state, const harness::TempDir& d, SaveQuestions&) {
+             return WriteNewSettingsFile(state.files, d.file("no/new.cfg").c_str(), 0);
          },
          FileOutcome::Screen::File, "設定をファイルに書き込めません\n", "no/new.cfg", "",
          ScreenAfterError::Kept},
         {"a save of a data file that is gone",
-         [](const harness::TempDir& d, SaveQuestions& q) {
-             return RewriteDataFile(fileSet, d.file("gone.DAT").c_str(), 0, q);
+         [](ProgramState& state, const harness::TempDir& d, SaveQuestions& q) {
+             return RewriteDataFile(state.files, d.file("gone.DAT").c_str(), 0, q);
          },
          FileOutcome::Screen::Rename, "現データファイルの名前が変更できません\n", "gone.DAT",
          "gone.bak", ScreenAfterError::Kept},
         {"a save of a settings file that is gone",
-         [](const harness::TempDir& d, SaveQuestions& q) {
-             return RewriteSettingsFile(fileSet, d.file("gone.cfg").c_str(), 0, q);
+         [](ProgramState& state, const harness::TempDir& d, SaveQuestions& q) {
+             return RewriteSettingsFile(state.files, d.file("gone.cfg").c_str(), 0, q);
          },
          FileOutcome::Screen::Rename, "現設定ファイルの名前が変更できません\n", "", "",
          ScreenAfterError::Kept},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        filetest::ResetProgram();
+        filetest::TestProgram state;
         harness::TempDir dir;
         const platform::TextMemory before = platform::machine().text;
         Answering questions(true);
-        const FileOutcome o = c.run(dir, questions);
+        const FileOutcome o = c.run(state, dir, questions);
         EXPECT_EQ(o.result, FileOutcome::Result::Failed);
         EXPECT_EQ(o.screen, c.screen);
         EXPECT_EQ(o.message, filetest::Cp932(c.message));
@@ -111,41 +111,45 @@ TEST(FileOutcome, AFileChangedOnDiskIsRewrittenOnlyWhenTheQuestionSaysSo) {
         const char* lines;
         const char* changed;
         const char* message;
-        std::function<FileOutcome(const char*)> load;
-        std::function<FileOutcome(const char*, SaveQuestions&)> save;
-        std::function<int16_t()> modified;
+        std::function<FileOutcome(ProgramState&, const char*)> load;
+        std::function<FileOutcome(ProgramState&, const char*, SaveQuestions&)> save;
+        std::function<int16_t(ProgramState&)> modified;
     };
     const Case cases[] = {
         {"a.DAT", "1,2\r\n", "1,2\r\n3,4\r\n", "データファイルが読み込んだ後に変更されています。\n",
-         [](const char* n) { return ReadDataFile(fileSet, n, 0); },
-         [](const char* n, SaveQuestions& q) { return RewriteDataFile(fileSet, n, 0, q); },
-         [] { return fileSet.slots[0].dataModified; }},
+         [](ProgramState& state, const char* n) { return ReadDataFile(state.files, n, 0); },
+         [](ProgramState& state, const char* n, SaveQuestions& q) {
+             return RewriteDataFile(state.files, n, 0, q);
+         },
+         [](ProgramState& state) { return state.files.slots[0].dataModified; }},
         {"a.cfg", "sx=1\r\n", "sx=1\r\nsy=2\r\n",
          "グラフ設定ファイルが読み込んだ後に変更されています。\n",
-         [](const char* n) { return ReadSettingsFile(fileSet, n, 0); },
-         [](const char* n, SaveQuestions& q) { return RewriteSettingsFile(fileSet, n, 0, q); },
-         [] { return fileSet.slots[0].settingsModified; }},
+         [](ProgramState& state, const char* n) { return ReadSettingsFile(state.files, n, 0); },
+         [](ProgramState& state, const char* n, SaveQuestions& q) {
+             return RewriteSettingsFile(state.files, n, 0, q);
+         },
+         [](ProgramState& state) { return state.files.slots[0].settingsModified; }},
     };
     for (const Case& c : cases) {
         for (const bool answer : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (answer ? " overwritten" : " kept"));
-            filetest::ResetProgram();
+            filetest::TestProgram state;
             harness::TempDir dir;
             const std::string path = dir.file(c.name);
-            std::strcpy(fileSet.slots[0].dataFileName, path.c_str());
-            std::strcpy(fileSet.slots[0].settingsFileName, path.c_str());
+            std::strcpy(state.files.slots[0].dataFileName, path.c_str());
+            std::strcpy(state.files.slots[0].settingsFileName, path.c_str());
             harness::writeFile(path, c.lines);
-            ASSERT_TRUE(c.load(path.c_str()).done());
-            fileSet.slots[0].dataModified = fileSet.slots[0].settingsModified = 1;
+            ASSERT_TRUE(c.load(state, path.c_str()).done());
+            state.files.slots[0].dataModified = state.files.slots[0].settingsModified = 1;
             harness::writeFile(path, c.changed);
 
             const platform::TextMemory before = platform::machine().text;
             Answering questions(answer);
-            const FileOutcome o = c.save(path.c_str(), questions);
+            const FileOutcome o = c.save(state, path.c_str(), questions);
             ASSERT_EQ(questions.asked.size(), 1u);
             EXPECT_EQ(questions.asked[0], filetest::Cp932(c.message) + "|" + path);
             EXPECT_EQ(o.result, answer ? FileOutcome::Result::Done : FileOutcome::Result::Declined);
-            EXPECT_EQ(c.modified(), answer ? 0 : 1) << "a declined save stays to be made";
+            EXPECT_EQ(c.modified(state), answer ? 0 : 1) << "a declined save stays to be made";
             EXPECT_EQ(harness::fileExists(dir.file(c.name[2] == 'D' ? "a.bak" : "a.org")), answer);
             if (!answer) {
                 EXPECT_EQ(harness::readFile(path), c.changed);

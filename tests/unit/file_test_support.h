@@ -10,8 +10,8 @@
 #include <string>
 
 #include "Harness.h"
+#include "TestProgram.h"
 #include "data/FileSet.h"
-#include "graph/GraphState.h"
 #include "platform/host/Cp932.h"
 #include "platform/machine/Headless.h"
 #include "platform/machine/Machine.h"
@@ -37,13 +37,7 @@ inline std::string CopyFixture(const harness::TempDir& dir, const std::string& f
     return path;
 }
 
-// A fresh program state: an empty FileSet with one slot, a clear screen.
-inline void ResetProgram(int files = 1) {
-    ResetProgramState();
-    fileSet.fileCount = static_cast<int16_t>(files);
-    InitScreen();
-    ClearDisplay(ClearArea::Both);
-}
+using TestProgram = ploxen::TestProgram;
 
 struct ChildEnd {
     int status = -1;           // exit status, or 128 + signal

@@ -199,25 +199,25 @@ TEST(Fit, WithoutADenominatorNothingIsFitted) {
 
 // The screen's fit works on the main slot and keeps b of the last law-3 fit.
 TEST(Fit, MainSlotFitKeepsTheLastLinearB) {
-    ResetProgramState();
-    fileSet.fileCount = 2;
-    fileSet.MainSlot = 1;
-    fileSet.slots[0].table = tableOf({1, 2}, {100, 200});
-    fileSet.slots[1].table = tableOf({1, 2, 3, 4}, {2, 3, 6, 11});  // a 3, b -2 with scatter
+    FileSet files{};
+    GraphState graph;
+    files.fileCount = 2;
+    files.MainSlot = 1;
+    files.slots[0].table = tableOf({1, 2}, {100, 200});
+    files.slots[1].table = tableOf({1, 2, 3, 4}, {2, 3, 6, 11});  // a 3, b -2 with scatter
 
-    ASSERT_TRUE(fitMainSlot(graphState, FitLinear));
-    EXPECT_NEAR(graphState.fittedA, 3, 1e-12);
-    EXPECT_NEAR(graphState.fittedB, -2, 1e-12);
+    ASSERT_TRUE(fitMainSlot(graph, files, FitLinear));
+    EXPECT_NEAR(graph.fittedA, 3, 1e-12);
+    EXPECT_NEAR(graph.fittedB, -2, 1e-12);
 
-    ASSERT_TRUE(fitMainSlot(graphState, FitProportional));
-    EXPECT_NEAR(graphState.fittedA, (2 + 6 + 18 + 44) / 30.0, 1e-12);  // main slot's pairs only
-    EXPECT_NEAR(graphState.fittedB, -2, 1e-12);
+    ASSERT_TRUE(fitMainSlot(graph, files, FitProportional));
+    EXPECT_NEAR(graph.fittedA, (2 + 6 + 18 + 44) / 30.0, 1e-12);  // main slot's pairs only
+    EXPECT_NEAR(graph.fittedB, -2, 1e-12);
 
-    fileSet.slots[1].table = tableOf({5, 5}, {1, 2});
-    EXPECT_FALSE(fitMainSlot(graphState, FitLinear));
-    EXPECT_EQ(graphState.fittedA, 0);
-    EXPECT_EQ(graphState.fittedB, 0);
-    ResetProgramState();
+    files.slots[1].table = tableOf({5, 5}, {1, 2});
+    EXPECT_FALSE(fitMainSlot(graph, files, FitLinear));
+    EXPECT_EQ(graph.fittedA, 0);
+    EXPECT_EQ(graph.fittedB, 0);
 }
 
 }  // namespace

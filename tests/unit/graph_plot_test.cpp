@@ -43,10 +43,11 @@ std::string textAt(int column, int row, int length) {
 int attrAt(int column, int row) { return platform::machine().text.cell[row - 1][column - 1].attr; }
 
 // The pixels the given marks make on an empty surface; the surface itself is kept.
-Pixels marksAlone(const std::vector<std::pair<int, int>>& centres, int size, int shape) {
+Pixels marksAlone(GraphicsLayer::ProgramGraphics& graphics,
+                  const std::vector<std::pair<int, int>>& centres, int size, int shape) {
     const platform::GraphicsMemory kept = platform::machine().graphics;
-    gl::clear();
-    for (auto [x, y] : centres) drawMark(x, y, 7, size, shape);
+    graphics.clear();
+    for (auto [x, y] : centres) drawMark(graphics, x, y, 7, size, shape);
     Pixels p = ofColour(7);
     platform::machine().graphics = kept;
     return p;
@@ -68,8 +69,8 @@ GraphSettings plainSettings() {
     return s;
 }
 
-void setPoints(int slot, const std::vector<std::pair<double, double>>& points) {
-    DataTable& t = fileSet.slots[slot].table;
+void setPoints(FileSet& files, int slot, const std::vector<std::pair<double, double>>& points) {
+    DataTable& t = files.slots[slot].table;
     t.count = static_cast<int16_t>(points.size());
     for (size_t i = 0; i < points.size(); ++i) {
         t.x[i] = points[i].first;
@@ -79,17 +80,20 @@ void setPoints(int slot, const std::vector<std::pair<double, double>>& points) {
 
 class PlotTest : public ::testing::Test {
   protected:
+    GraphicsLayer::ProgramGraphics graphics;
+    TextScreen screen{graphics};
+    FileSet files{};
+
     void SetUp() override {
-        ASSERT_EQ(gl::init(gl::kFarMemory | gl::kPaintWorkSize, 3000), 1);
-        gl::setColours(0, 0, 7, 0);
-        gl::clear();
+        ASSERT_EQ(graphics.init(gl::kFarMemory | gl::kPaintWorkSize, 3000), 1);
+        graphics.setColours(0, 0, 7, 0);
+        graphics.clear();
         platform::machine().text.clear();
-        ResetProgramState();
-        fileSet.fileCount = 1;
-        fileSet.slots[0].settings = plainSettings();
-        std::strcpy(fileSet.slots[0].dataFileName, "KIKAN.DAT");
+        files.fileCount = 1;
+        files.slots[0].settings = plainSettings();
+        std::strcpy(files.slots[0].dataFileName, "KIKAN.DAT");
     }
-    void TearDown() override { gl::end(); }
+    void TearDown() override { graphics.end(); }
 };
 
 TEST(RoundHalfUp, RoundsHalvesUpwards) {
@@ -158,7 +162,7 @@ TEST(PixelMapping, InsideMeansStrictlyInsideTheRectangle) {
 }
 
 TEST_F(PlotTest, GridIsDottedInsideAndFramedSolid) {
-    drawGrid(10, 50, 4, 4, 3, gl::Blue, gl::Cyan);
+    drawGrid(graphics, 10, 50, 4, 4, 3, gl::Blue, gl::Cyan);
     EXPECT_EQ(picture(9, 37, 15, 15),
               "...............\n"
               ".5555555555555.\n"
@@ -178,40 +182,41 @@ TEST_F(PlotTest, GridIsDottedInsideAndFramedSolid) {
 }
 
 TEST_F(PlotTest, NarrowPlotsCollapseTheGridOntoTheOriginsLines) {
-    GraphSettings& s = fileSet.slots[0].settings;
+    GraphSettings& s = files.slots[0].settings;
     s.xdot = 5;  // cells 0 wide: every vertical line and the frame lie on x = sx
-    drawGraph();
+    drawGraph(graphics, screen, files);
     for (int colour : {1, 5}) {
         for (auto [x, y] : ofColour(colour)) EXPECT_EQ(x, 100) << colour << ": " << x << "," << y;
     }
     EXPECT_EQ(ofColour(5).size(), 321u);
-    gl::clear();
+    graphics.clear();
     s.xdot = 320;
     s.ydot = 9;
-    drawGraph();
+    drawGraph(graphics, screen, files);
     for (int colour : {1, 5}) {
         for (auto [x, y] : ofColour(colour)) EXPECT_EQ(y, 340) << colour << ": " << x << "," << y;
     }
 }
 
 TEST_F(PlotTest, OnlyPointsStrictlyInsideThePlotAreMarked) {
-    setPoints(0, {{0, 5},                // on the y axis
-                  {5, 0},                // on the x axis
-                  {25, 5},               // on the right edge
-                  {5, 25},               // on the top edge
-                  {-1, 5},               // left of the plot
-                  {5, -0.01},            // below
-                  {25000, 5},            // a thousand times too far right
-                  {5, 1e300},            // far above
-                  {5, 5},                // inside: (164, 276)
-                  {25.0 / 320, 24.9}});  // one pixel right of the frame line
-    drawGraph();
-    EXPECT_EQ(ofColour(gl::Yellow), marksAlone({{164, 276}, {101, 21}}, 3, MarkCross));
+    setPoints(files, 0,
+              {{0, 5},                // on the y axis
+               {5, 0},                // on the x axis
+               {25, 5},               // on the right edge
+               {5, 25},               // on the top edge
+               {-1, 5},               // left of the plot
+               {5, -0.01},            // below
+               {25000, 5},            // a thousand times too far right
+               {5, 1e300},            // far above
+               {5, 5},                // inside: (164, 276)
+               {25.0 / 320, 24.9}});  // one pixel right of the frame line
+    drawGraph(graphics, screen, files);
+    EXPECT_EQ(ofColour(gl::Yellow), marksAlone(graphics, {{164, 276}, {101, 21}}, 3, MarkCross));
 }
 
 TEST_F(PlotTest, AMarkOnePixelInsideCrossesTheFrame) {
-    setPoints(0, {{25.0 / 320, 5}});
-    drawGraph();
+    setPoints(files, 0, {{25.0 / 320, 5}});
+    drawGraph(graphics, screen, files);
     // The cross reaches two pixels left of the frame line at x = 100, over it.
     EXPECT_EQ(at(98, 279), gl::Yellow);
     EXPECT_EQ(at(100, 277), gl::Yellow);
@@ -220,15 +225,15 @@ TEST_F(PlotTest, AMarkOnePixelInsideCrossesTheFrame) {
 }
 
 TEST_F(PlotTest, WidthNotAMultipleOfTenLeavesMarksRightOfTheFrame) {
-    GraphSettings& s = fileSet.slots[0].settings;
+    GraphSettings& s = files.slots[0].settings;
     s.xdot = 325;
     s.gxmax = 32.5;
-    setPoints(0, {{32.2, 5}});  // maps to sx + 322
-    drawGraph();
+    setPoints(files, 0, {{32.2, 5}});  // maps to sx + 322
+    drawGraph(graphics, screen, files);
     int rightmostFrame = 0;
     for (auto [x, y] : ofColour(gl::Cyan)) rightmostFrame = std::max(rightmostFrame, x);
     EXPECT_EQ(rightmostFrame, 420);
-    EXPECT_EQ(ofColour(gl::Yellow), marksAlone({{422, 276}}, 3, MarkCross));
+    EXPECT_EQ(ofColour(gl::Yellow), marksAlone(graphics, {{422, 276}}, 3, MarkCross));
 }
 
 TEST_F(PlotTest, MarkShapes) {
@@ -259,16 +264,16 @@ TEST_F(PlotTest, MarkShapes) {
          ".........\n"},
     };
     for (const Case& c : cases) {
-        gl::clear();
-        drawMark(10, 10, 7, c.size, c.shape);
+        graphics.clear();
+        drawMark(graphics, 10, 10, 7, c.size, c.shape);
         EXPECT_EQ(picture(6, 6, 9, 9), c.picture) << "size " << c.size << " shape " << c.shape;
     }
 }
 
 TEST_F(PlotTest, DiscIsASolidRoundMark) {
     for (int d : {1, 2, 3, 6}) {
-        gl::clear();
-        drawMark(50, 50, 3, d, MarkDisc);
+        graphics.clear();
+        drawMark(graphics, 50, 50, 3, d, MarkDisc);
         const Pixels p = ofColour(3);
         for (int y = 50 - d - 1; y <= 50 + d + 1; ++y)
             for (int x = 50 - d - 1; x <= 50 + d + 1; ++x) {
@@ -286,7 +291,7 @@ TEST_F(PlotTest, DiscIsASolidRoundMark) {
 }
 
 TEST_F(PlotTest, AsteriskDiagonalsRunFromHalfTheSizeLeftToHalfRight) {
-    drawMark(100, 50, 7, 3, MarkAsterisk);
+    drawMark(graphics, 100, 50, 7, 3, MarkAsterisk);
     const Pixels p = ofColour(7);
     for (int x = 97; x <= 103; ++x) EXPECT_TRUE(p.count({x, 50})) << x;
     for (auto [x, y] : {std::pair{98, 47}, {101, 53}, {98, 53}, {101, 47}})
@@ -301,18 +306,18 @@ TEST_F(PlotTest, AsteriskDiagonalsRunFromHalfTheSizeLeftToHalfRight) {
     EXPECT_EQ(left, 98);
     EXPECT_EQ(right, 101);
     // x - d / 2 is cut towards zero: at x = 1 the diagonals start at x = 0, not -1.
-    gl::clear();
-    drawMark(1, 50, 7, 3, MarkAsterisk);
+    graphics.clear();
+    drawMark(graphics, 1, 50, 7, 3, MarkAsterisk);
     EXPECT_EQ(at(0, 47), 7);
     EXPECT_EQ(at(0, 53), 7);
 }
 
 TEST_F(PlotTest, AllModeDrawsEverySlotInTheMainFilesFrame) {
-    fileSet.fileCount = 3;
-    fileSet.DisplayMode = DisplayModeKind::All;
+    files.fileCount = 3;
+    files.DisplayMode = DisplayModeKind::All;
     // The reference files' own settings must not matter.
     for (int slot : {1, 2}) {
-        GraphSettings& own = fileSet.slots[slot].settings;
+        GraphSettings& own = files.slots[slot].settings;
         own = plainSettings();
         own.sx = 0;
         own.sy = 399;
@@ -321,42 +326,42 @@ TEST_F(PlotTest, AllModeDrawsEverySlotInTheMainFilesFrame) {
         own.gdotcolor2 = gl::Green;
         own.gdotsize = 1;
     }
-    setPoints(0, {{5, 5}, {10, 10}});
-    setPoints(1, {{15, 5}, {10, 10}, {0, 3}});
-    setPoints(2, {{20, 20}});
-    fileSet.fileCount = 2;  // slot 2 holds points but is not in use
-    drawGraph();
-    EXPECT_EQ(ofColour(gl::Yellow), marksAlone({{164, 276}}, 3, MarkCross));
+    setPoints(files, 0, {{5, 5}, {10, 10}});
+    setPoints(files, 1, {{15, 5}, {10, 10}, {0, 3}});
+    setPoints(files, 2, {{20, 20}});
+    files.fileCount = 2;  // slot 2 holds points but is not in use
+    drawGraph(graphics, screen, files);
+    EXPECT_EQ(ofColour(gl::Yellow), marksAlone(graphics, {{164, 276}}, 3, MarkCross));
     // Slot 1's square at (228, 212) covers slot 0's cross there.
-    EXPECT_EQ(ofColour(gl::Red), marksAlone({{292, 276}, {228, 212}}, 3, MarkSquare));
+    EXPECT_EQ(ofColour(gl::Red), marksAlone(graphics, {{292, 276}, {228, 212}}, 3, MarkSquare));
     EXPECT_TRUE(ofColour(gl::Green).empty());
 
     // With slot 1 as the main file, slot 0 is the reference and drawn first.
-    gl::clear();
-    fileSet.MainSlot = 1;
-    fileSet.slots[1].settings = plainSettings();
-    fileSet.slots[1].settings.gdotcolor2 = gl::Magenta;
-    drawGraph();
-    EXPECT_EQ(ofColour(gl::Yellow), marksAlone({{292, 276}, {228, 212}}, 3, MarkCross));
-    Pixels squares = marksAlone({{164, 276}, {228, 212}}, 3, MarkSquare);
-    for (const auto& p : marksAlone({{228, 212}}, 3, MarkCross)) squares.erase(p);
+    graphics.clear();
+    files.MainSlot = 1;
+    files.slots[1].settings = plainSettings();
+    files.slots[1].settings.gdotcolor2 = gl::Magenta;
+    drawGraph(graphics, screen, files);
+    EXPECT_EQ(ofColour(gl::Yellow), marksAlone(graphics, {{292, 276}, {228, 212}}, 3, MarkCross));
+    Pixels squares = marksAlone(graphics, {{164, 276}, {228, 212}}, 3, MarkSquare);
+    for (const auto& p : marksAlone(graphics, {{228, 212}}, 3, MarkCross)) squares.erase(p);
     EXPECT_EQ(ofColour(gl::Magenta), squares);
 
     // Single mode: the main file alone.
-    gl::clear();
-    fileSet.DisplayMode = DisplayModeKind::Single;
-    drawGraph();
-    EXPECT_EQ(ofColour(gl::Yellow), marksAlone({{292, 276}, {228, 212}}, 3, MarkCross));
+    graphics.clear();
+    files.DisplayMode = DisplayModeKind::Single;
+    drawGraph(graphics, screen, files);
+    EXPECT_EQ(ofColour(gl::Yellow), marksAlone(graphics, {{292, 276}, {228, 212}}, 3, MarkCross));
     EXPECT_TRUE(ofColour(gl::Magenta).empty());
 }
 
 TEST_F(PlotTest, EmptySlotStillGetsGridAndTexts) {
-    GraphSettings& s = fileSet.slots[0].settings;
+    GraphSettings& s = files.slots[0].settings;
     std::strcpy(s.gtitle, "TITLE");
     std::strcpy(s.gxrem, "XREM");
     std::strcpy(s.gyrem, "YREM");
-    SetAttr(attr::Red);
-    drawGraph();
+    SetAttr(screen, attr::Red);
+    drawGraph(graphics, screen, files);
     EXPECT_EQ(at(100, 340), gl::Cyan);
     EXPECT_EQ(at(420, 20), gl::Cyan);
     EXPECT_EQ(at(132, 338), gl::Blue);
@@ -376,7 +381,7 @@ TEST_F(PlotTest, EmptySlotStillGetsGridAndTexts) {
         EXPECT_EQ(textAt(c.column, c.row, static_cast<int>(c.text.size())), c.text) << c.column;
         EXPECT_EQ(attrAt(c.column, c.row), c.attr) << c.column;
     }
-    EXPECT_EQ(GetAttr(), attr::Cyan);
+    EXPECT_EQ(GetAttr(screen), attr::Cyan);
 }
 
 }  // namespace

@@ -63,24 +63,26 @@ GraphSettings frame(int sx, int sy, int xdot, int ydot, double gxmax, double gym
 
 class Curve : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_EQ(gl::init(gl::kFarMemory | gl::kPaintWorkSize, 3000), 1);
-        gl::clear();
-    }
-    void TearDown() override { gl::end(); }
+    GraphicsLayer::ProgramGraphics graphics;
 
-    static int litPixels() {
+    void SetUp() override {
+        ASSERT_EQ(graphics.init(gl::kFarMemory | gl::kPaintWorkSize, 3000), 1);
+        graphics.clear();
+    }
+    void TearDown() override { graphics.end(); }
+
+    int litPixels() const {
         int n = 0;
         for (int y = 0; y < platform::kGraphicsHeight; ++y)
             for (int x = 0; x < platform::kGraphicsWidth; ++x)
-                if (gl::readPixel(x, y) != 0) ++n;
+                if (graphics.readPixel(x, y) != 0) ++n;
         return n;
     }
     // Every lit pixel within sx..sx+xdot and sy-ydot..sy, edges included.
-    static bool insideFrame(const GraphSettings& s) {
+    bool insideFrame(const GraphSettings& s) const {
         for (int y = 0; y < platform::kGraphicsHeight; ++y)
             for (int x = 0; x < platform::kGraphicsWidth; ++x)
-                if (gl::readPixel(x, y) != 0 &&
+                if (graphics.readPixel(x, y) != 0 &&
                     (x < s.sx || x > s.sx + s.xdot || y < s.sy - s.ydot || y > s.sy))
                     return false;
         return true;
@@ -95,7 +97,7 @@ TEST_F(Curve, WithoutScaleNothingIsDrawn) {
     };
     for (const GraphSettings& s : frames) {
         for (int law = 1; law <= 4; ++law) {
-            EXPECT_FALSE(drawCurve(s, law, 1, 1)) << "law " << law;
+            EXPECT_FALSE(drawCurve(graphics, s, law, 1, 1)) << "law " << law;
         }
     }
     EXPECT_EQ(litPixels(), 0);
@@ -121,8 +123,8 @@ TEST_F(Curve, NeverLeavesThePlotWhateverTheValues) {
     for (const GraphSettings& s : frames) {
         for (auto [a, b] : coefficients) {
             for (int law = 1; law <= 4; ++law) {
-                gl::clear();
-                EXPECT_TRUE(drawCurve(s, law, a, b));
+                graphics.clear();
+                EXPECT_TRUE(drawCurve(graphics, s, law, a, b));
                 EXPECT_TRUE(insideFrame(s)) << "law " << law << " a " << a << " b " << b << " sx "
                                             << s.sx << " xdot " << s.xdot;
             }

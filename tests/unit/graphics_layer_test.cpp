@@ -91,17 +91,20 @@ bool eightConnected(const Pixels& p) {
 
 class GraphicsLayerTest : public ::testing::Test {
   protected:
+    ProgramGraphics graphics;
+
     void SetUp() override {
-        ASSERT_EQ(gl::init(kFarMemory | kPaintWorkSize, 3000), 1);
-        setColours(0, 0, 7, 0);
-        gl::clear();
+        ASSERT_EQ(graphics.init(kFarMemory | kPaintWorkSize, 3000), 1);
+        graphics.setColours(0, 0, 7, 0);
+        graphics.clear();
     }
-    void TearDown() override { gl::end(); }
+    void TearDown() override { graphics.end(); }
 };
 
 // ---- init, end and the state around them ----
 
 TEST(GraphicsLayerInit, ResultDependsOnWhetherTheWorkBlockCanBeHad) {
+    ProgramGraphics graphics;
     struct Case {
         int flags;
         long paintWork;
@@ -117,54 +120,56 @@ TEST(GraphicsLayerInit, ResultDependsOnWhetherTheWorkBlockCanBeHad) {
         {0, 70000, 1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(gl::init(c.flags, c.paintWork), c.result) << c.flags << " " << c.paintWork;
-        EXPECT_EQ(initialised(), c.result == 1);
-        gl::end();
-        EXPECT_FALSE(initialised());
+        EXPECT_EQ(graphics.init(c.flags, c.paintWork), c.result) << c.flags << " " << c.paintWork;
+        EXPECT_EQ(graphics.initialised(), c.result == 1);
+        graphics.end();
+        EXPECT_FALSE(graphics.initialised());
     }
 }
 
 TEST(GraphicsLayerInit, LoadsPaletteTableZeroAndLeavesTheSixteenColourMode) {
+    ProgramGraphics graphics;
     auto& g = platform::machine().graphics;
     g.clear();
-    ASSERT_EQ(gl::init(kFarMemory | kPaintWorkSize, 3000), 1);
+    ASSERT_EQ(graphics.init(kFarMemory | kPaintWorkSize, 3000), 1);
     const uint16_t table0[16] = {0x000, 0x00F, 0x0F0, 0x0FF, 0xF00, 0xF0F, 0xFF0, 0xFFF,
                                  0x777, 0x00A, 0x0A0, 0x0AA, 0xA00, 0xA0A, 0xAA0, 0xAAA};
     for (int i = 0; i < 16; ++i) EXPECT_EQ(g.palette[i], table0[i]) << i;
     EXPECT_EQ(g.colourMode, 16);
     EXPECT_EQ(g.pixel[0][0], 0);  // the colour test puts its pixel back
-    setColours(0, 0, 7, 0);
+    graphics.setColours(0, 0, 7, 0);
     EXPECT_EQ(g.colourMode, 8);
-    setColours(0, 0, 7, 2);
+    graphics.setColours(0, 0, 7, 2);
     EXPECT_EQ(g.colourMode, 16);
-    setPaletteEntry(16, 0x123);
-    setPaletteEntry(-1, 0x123);
-    setPaletteEntry(3, 0x5123);
+    graphics.setPaletteEntry(16, 0x123);
+    graphics.setPaletteEntry(-1, 0x123);
+    graphics.setPaletteEntry(3, 0x5123);
     EXPECT_EQ(g.palette[3], 0x123);
     for (int i = 0; i < 16; ++i) {
         if (i == 3) continue;
         EXPECT_EQ(g.palette[i], table0[i]) << i;
     }
-    gl::end();
+    graphics.end();
 }
 
 // Every operation, with arguments that would change the surface if drawn.
-void drawEverything() {
+void drawEverything(ProgramGraphics& graphics) {
     static const uint8_t tile[] = {0xFF, 0x00, 0xFF};
-    gl::clear();
-    plot(10, 10, 3);
-    drawLine(0, 0, 639, 399, 7);
-    drawLine(5, 5, 50, 40, 6, Box, Patterned, kDotted);
-    drawLine(60, 60, 90, 90, 2, FilledBox, Patterned, 5);
-    drawCircle(300, 200, 50, 30, 4);
-    drawCircle(300, 200, 20, 20, 4, Filled, 0, 0, 0, 0, 1);
-    drawCircle(100, 300, 30, 30, 5, Arc, 130, 300, 100, 270);
-    tilePaint(320, 100, 3, tile, 15);
-    setColours(0, 0, 7, 2);
-    setPaletteEntry(1, 0x000);
+    graphics.clear();
+    graphics.plot(10, 10, 3);
+    graphics.drawLine(0, 0, 639, 399, 7);
+    graphics.drawLine(5, 5, 50, 40, 6, Box, Patterned, kDotted);
+    graphics.drawLine(60, 60, 90, 90, 2, FilledBox, Patterned, 5);
+    graphics.drawCircle(300, 200, 50, 30, 4);
+    graphics.drawCircle(300, 200, 20, 20, 4, Filled, 0, 0, 0, 0, 1);
+    graphics.drawCircle(100, 300, 30, 30, 5, Arc, 130, 300, 100, 270);
+    graphics.tilePaint(320, 100, 3, tile, 15);
+    graphics.setColours(0, 0, 7, 2);
+    graphics.setPaletteEntry(1, 0x000);
 }
 
 TEST(GraphicsLayerInit, AfterAFailedInitOrAfterEndDrawingLeavesTheSurfaceUntouched) {
+    ProgramGraphics graphics;
     auto& g = platform::machine().graphics;
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) g.pixel[y][x] = static_cast<uint8_t>((x * 7 + y) % 16);
@@ -172,19 +177,19 @@ TEST(GraphicsLayerInit, AfterAFailedInitOrAfterEndDrawingLeavesTheSurfaceUntouch
     const uint16_t paletteBefore = g.palette[1];
     std::vector<uint8_t> before(&g.pixel[0][0], &g.pixel[0][0] + W * H);
 
-    ASSERT_EQ(gl::init(kPaintWorkSize, 70000), 0);
-    drawEverything();
-    EXPECT_EQ(readPixel(1, 0), 0);  // nothing to read while the routines are not running
+    ASSERT_EQ(graphics.init(kPaintWorkSize, 70000), 0);
+    drawEverything(graphics);
+    EXPECT_EQ(graphics.readPixel(1, 0), 0);  // nothing to read while the routines are not running
     EXPECT_TRUE(std::memcmp(before.data(), &g.pixel[0][0], before.size()) == 0);
     EXPECT_EQ(g.palette[1], paletteBefore);
     EXPECT_EQ(g.colourMode, 8);
 
-    ASSERT_EQ(gl::init(kPaintWorkSize, 3000), 1);
-    setColours(0, 0, 7, 0);
+    ASSERT_EQ(graphics.init(kPaintWorkSize, 3000), 1);
+    graphics.setColours(0, 0, 7, 0);
     before.assign(&g.pixel[0][0], &g.pixel[0][0] + W * H);
     const uint16_t paletteNow = g.palette[1];
-    gl::end();
-    drawEverything();
+    graphics.end();
+    drawEverything(graphics);
     EXPECT_TRUE(std::memcmp(before.data(), &g.pixel[0][0], before.size()) == 0);
     EXPECT_EQ(g.palette[1], paletteNow);
 }
@@ -198,16 +203,16 @@ TEST_F(GraphicsLayerTest, ReadPixelGivesWhatPlotSet) {
         {0, 0, 8, 8}, {639, 399, 15, 15}, {320, 200, 7, 7}, {1, 398, 0x13, 3}, {5, 5, 0, 0},
     };
     for (const Case& c : cases) {
-        plot(c.x, c.y, c.colour);
-        EXPECT_EQ(readPixel(c.x, c.y), c.read) << c.x << "," << c.y;
+        graphics.plot(c.x, c.y, c.colour);
+        EXPECT_EQ(graphics.readPixel(c.x, c.y), c.read) << c.x << "," << c.y;
     }
     const Pixels before = lit();
     for (auto [x, y] : {std::pair{-1, 0}, {640, 0}, {0, -1}, {0, 400}, {-100000, 5}}) {
-        plot(x, y, 7);
-        EXPECT_EQ(readPixel(x, y), 0);
+        graphics.plot(x, y, 7);
+        EXPECT_EQ(graphics.readPixel(x, y), 0);
     }
     EXPECT_EQ(lit(), before);
-    gl::clear();
+    graphics.clear();
     EXPECT_TRUE(lit().empty());
 }
 
@@ -222,8 +227,8 @@ TEST_F(GraphicsLayerTest, LinesRunEndToEndOnePixelPerStepInEveryDirection) {
         {10, 10, 30, 30}, {30, 10, 10, 30}, {20, 20, 20, 20},
     };
     for (const Case& c : cases) {
-        gl::clear();
-        drawLine(c.x1, c.y1, c.x2, c.y2, 7);
+        graphics.clear();
+        graphics.drawLine(c.x1, c.y1, c.x2, c.y2, 7);
         const Pixels p = lit();
         const int steps = std::max(std::abs(c.x2 - c.x1), std::abs(c.y2 - c.y1));
         SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2);
@@ -254,14 +259,14 @@ TEST_F(GraphicsLayerTest, PatternIsCountedAlongTheLineFromTheFirstPoint) {
         {0, 19, 0x0000, "...................."},
     };
     for (const Case& c : cases) {
-        gl::clear();
-        drawLine(c.x1, 3, c.x2, 3, 7, Line, Patterned, c.pattern);
+        graphics.clear();
+        graphics.drawLine(c.x1, 3, c.x2, 3, 7, Line, Patterned, c.pattern);
         EXPECT_EQ(picture(0, 3, 20, 1), std::string(c.row) + "\n") << std::hex << c.pattern;
         EXPECT_EQ(lit().size(), static_cast<size_t>(std::count(c.row, c.row + 20, '7')));
     }
     // Vertical: the pattern counts downwards from y1 = 2.
-    gl::clear();
-    drawLine(4, 2, 4, 8, 5, Line, Patterned, 0xC000);
+    graphics.clear();
+    graphics.drawLine(4, 2, 4, 8, 5, Line, Patterned, 0xC000);
     EXPECT_EQ(picture(4, 0, 1, 10), ".\n.\n5\n5\n.\n.\n.\n.\n.\n.\n");
 }
 
@@ -278,8 +283,8 @@ TEST_F(GraphicsLayerTest, BoxesWhoseCornersShareACoordinateAreOneLine) {
         {3, 3, 3, 3, Patterned, ".......\n.......\n.......\n...7...\n.......\n.......\n.......\n"},
     };
     for (const Case& c : cases) {
-        gl::clear();
-        drawLine(c.x1, c.y1, c.x2, c.y2, 7, Box, c.style, kDotted);
+        graphics.clear();
+        graphics.drawLine(c.x1, c.y1, c.x2, c.y2, 7, Box, c.style, kDotted);
         EXPECT_EQ(picture(0, 0, 7, 7), c.picture)
             << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
     }
@@ -306,8 +311,8 @@ TEST_F(GraphicsLayerTest, BoxesAndFilledBoxes) {
         {1, 1, 5, 4, 3, Solid, 0, ".......\n.......\n.......\n.......\n.......\n.......\n"},
     };
     for (const Case& c : cases) {
-        gl::clear();
-        drawLine(c.x1, c.y1, c.x2, c.y2, 7, c.shape, c.style, c.pattern);
+        graphics.clear();
+        graphics.drawLine(c.x1, c.y1, c.x2, c.y2, 7, c.shape, c.style, c.pattern);
         EXPECT_EQ(picture(0, 0, 7, 6), c.picture)
             << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2 << " shape " << c.shape;
     }
@@ -317,29 +322,34 @@ TEST_F(GraphicsLayerTest, BoxesAndFilledBoxes) {
 
 struct Shape {
     const char* name;
-    std::function<void(int dx, int dy)> draw;  // the shape moved by (dx, dy)
+    std::function<void(ProgramGraphics& graphics, int dx, int dy)>
+        draw;  // the shape moved by (dx, dy)
 };
 
 const Shape kShapes[] = {
-    {"line", [](int dx, int dy) { drawLine(20 + dx, 30 + dy, 60 + dx, 45 + dy, 7); }},
+    {"line", [](ProgramGraphics& graphics, int dx,
+                int dy) { graphics.drawLine(20 + dx, 30 + dy, 60 + dx, 45 + dy, 7); }},
     {"steep dotted line",
-     [](int dx, int dy) {
-         drawLine(50 + dx, 10 + dy, 35 + dx, 60 + dy, 6, Line, Patterned, 0xCCCC);
+     [](ProgramGraphics& graphics, int dx, int dy) {
+         graphics.drawLine(50 + dx, 10 + dy, 35 + dx, 60 + dy, 6, Line, Patterned, 0xCCCC);
      }},
     {"dotted box",
-     [](int dx, int dy) {
-         drawLine(15 + dx, 12 + dy, 55 + dx, 50 + dy, 5, Box, Patterned, kDotted);
+     [](ProgramGraphics& graphics, int dx, int dy) {
+         graphics.drawLine(15 + dx, 12 + dy, 55 + dx, 50 + dy, 5, Box, Patterned, kDotted);
      }},
     {"filled box",
-     [](int dx, int dy) {
-         drawLine(15 + dx, 12 + dy, 55 + dx, 50 + dy, 5, FilledBox, Patterned, 3);
+     [](ProgramGraphics& graphics, int dx, int dy) {
+         graphics.drawLine(15 + dx, 12 + dy, 55 + dx, 50 + dy, 5, FilledBox, Patterned, 3);
      }},
-    {"ellipse", [](int dx, int dy) { drawCircle(40 + dx, 35 + dy, 25, 18, 4); }},
+    {"ellipse", [](ProgramGraphics& graphics, int dx,
+                   int dy) { graphics.drawCircle(40 + dx, 35 + dy, 25, 18, 4); }},
     {"filled circle",
-     [](int dx, int dy) { drawCircle(40 + dx, 35 + dy, 20, 20, 4, Filled, 0, 0, 0, 0, 2); }},
+     [](ProgramGraphics& graphics, int dx, int dy) {
+         graphics.drawCircle(40 + dx, 35 + dy, 20, 20, 4, Filled, 0, 0, 0, 0, 2);
+     }},
     {"arc",
-     [](int dx, int dy) {
-         drawCircle(40 + dx, 35 + dy, 22, 22, 1, Arc, 62 + dx, 35 + dy, 40 + dx, 57 + dy);
+     [](ProgramGraphics& graphics, int dx, int dy) {
+         graphics.drawCircle(40 + dx, 35 + dy, 22, 22, 1, Arc, 62 + dx, 35 + dy, 40 + dx, 57 + dy);
      }},
 };
 
@@ -349,12 +359,12 @@ TEST_F(GraphicsLayerTest, ShapesAcrossAnEdgeAreClippedAndNeverWrap) {
         {-40, 100}, {600, 100}, {300, -30}, {300, 370}, {-40, -30}, {600, 370}, {-30, 360},
     };
     for (const Shape& s : kShapes) {
-        gl::clear();
-        s.draw(200, 150);
+        graphics.clear();
+        s.draw(graphics, 200, 150);
         const Pixels inside = lit();
         for (const auto& [dx, dy] : offsets) {
-            gl::clear();
-            s.draw(dx, dy);
+            graphics.clear();
+            s.draw(graphics, dx, dy);
             EXPECT_EQ(lit(), shifted(inside, dx - 200, dy - 150))
                 << s.name << " moved by " << dx << "," << dy;
         }
@@ -363,19 +373,19 @@ TEST_F(GraphicsLayerTest, ShapesAcrossAnEdgeAreClippedAndNeverWrap) {
 
 TEST_F(GraphicsLayerTest, FarOffEndsAreClippedQuicklyAndKeepThePatternPhase) {
     // 2000000000 is a multiple of 16: x = 0 is pixel k = 2000000000 of the line.
-    drawLine(-2000000000, 5, 2000000000, 5, 7, Line, Patterned, 0x8888);
+    graphics.drawLine(-2000000000, 5, 2000000000, 5, 7, Line, Patterned, 0x8888);
     for (int x = 0; x < W; ++x) EXPECT_EQ(at(x, 5), x % 4 == 0 ? 7 : 0) << x;
     EXPECT_EQ(lit().size(), static_cast<size_t>(W / 4));
-    gl::clear();
-    drawLine(-2000000000, -2000000000, 2000000000, 2000000000, 7);
+    graphics.clear();
+    graphics.drawLine(-2000000000, -2000000000, 2000000000, 2000000000, 7);
     for (int i = 0; i < H; ++i) EXPECT_EQ(at(i, i), 7) << i;
     EXPECT_EQ(lit().size(), static_cast<size_t>(H));
-    gl::clear();
-    drawLine(-2000000000, -10, 2000000000, 1000, 7, FilledBox);
+    graphics.clear();
+    graphics.drawLine(-2000000000, -10, 2000000000, 1000, 7, FilledBox);
     EXPECT_EQ(lit().size(), static_cast<size_t>(W * H));
-    gl::clear();
-    drawCircle(2000000000, 200, 30, 30, 7, Filled, 0, 0, 0, 0, 7);
-    drawLine(700, -5, 900, 500, 7, Box);
+    graphics.clear();
+    graphics.drawCircle(2000000000, 200, 30, 30, 7, Filled, 0, 0, 0, 0, 7);
+    graphics.drawLine(700, -5, 900, 500, 7, Box);
     EXPECT_TRUE(lit().empty());
 }
 
@@ -387,8 +397,8 @@ TEST_F(GraphicsLayerTest, EllipseOutlinesAreClosedSymmetricAndTouchTheirExtremes
     } cases[] = {{1, 1}, {3, 3}, {10, 10}, {25, 9}, {7, 30}, {69, 40}, {0, 4}, {5, 0}};
     const int cx = 200, cy = 200;
     for (const Case& c : cases) {
-        gl::clear();
-        drawCircle(cx, cy, c.rx, c.ry, 7);
+        graphics.clear();
+        graphics.drawCircle(cx, cy, c.rx, c.ry, 7);
         const Pixels p = lit();
         SCOPED_TRACE(testing::Message() << c.rx << " x " << c.ry);
         for (auto [x, y] :
@@ -410,14 +420,14 @@ TEST_F(GraphicsLayerTest, EllipseOutlinesAreClosedSymmetricAndTouchTheirExtremes
             }
         }
     }
-    gl::clear();
-    drawCircle(cx, cy, 0, 0, 7);
+    graphics.clear();
+    graphics.drawCircle(cx, cy, 0, 0, 7);
     EXPECT_EQ(lit(), (Pixels{{cx, cy}}));
-    gl::clear();
-    drawCircle(cx, cy, -10, -6, 7);
+    graphics.clear();
+    graphics.drawCircle(cx, cy, -10, -6, 7);
     const Pixels negative = lit();
-    gl::clear();
-    drawCircle(cx, cy, 10, 6, 7);
+    graphics.clear();
+    graphics.drawCircle(cx, cy, 10, 6, 7);
     EXPECT_EQ(negative, lit());
 }
 
@@ -428,12 +438,12 @@ TEST_F(GraphicsLayerTest, FilledEllipsesAreTheOutlineWithEverythingItEnclosesFil
     const int cx = 100, cy = 100;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rx << " x " << c.ry << " fill " << c.fill);
-        gl::clear();
-        drawCircle(cx, cy, c.rx, c.ry, 7);
+        graphics.clear();
+        graphics.drawCircle(cx, cy, c.rx, c.ry, 7);
         const Pixels outline = lit();
         const Pixels outside = reach(7, around(cx, cy, c.rx, c.ry));
-        gl::clear();
-        drawCircle(cx, cy, c.rx, c.ry, 7, Filled, 0, 0, 0, 0, c.fill);
+        graphics.clear();
+        graphics.drawCircle(cx, cy, c.rx, c.ry, 7, Filled, 0, 0, 0, 0, c.fill);
         if (c.fill != 7) {
             EXPECT_EQ(ofColour(7), outline);
         }
@@ -447,8 +457,8 @@ TEST_F(GraphicsLayerTest, FilledEllipsesAreTheOutlineWithEverythingItEnclosesFil
 
 TEST_F(GraphicsLayerTest, ArcsRunCounterClockwiseOnTheScreenFromStartToEnd) {
     const int cx = 100, cy = 100, r = 20;
-    gl::clear();
-    drawCircle(cx, cy, r, r, 7);
+    graphics.clear();
+    graphics.drawCircle(cx, cy, r, r, 7);
     const Pixels outline = lit();
     struct Case {
         int sx, sy, ex, ey;
@@ -464,8 +474,8 @@ TEST_F(GraphicsLayerTest, ArcsRunCounterClockwiseOnTheScreenFromStartToEnd) {
         {cx + 3, cy, cx, cy - 1, true, false, false, false},
     };
     for (const Case& c : cases) {
-        gl::clear();
-        drawCircle(cx, cy, r, r, 7, Arc, c.sx, c.sy, c.ex, c.ey);
+        graphics.clear();
+        graphics.drawCircle(cx, cy, r, r, 7, Arc, c.sx, c.sy, c.ex, c.ey);
         const Pixels p = lit();
         SCOPED_TRACE(testing::Message() << c.sx << "," << c.sy << " to " << c.ex << "," << c.ey);
         // The ends may reach a pixel past their directions: pixels next to the
@@ -504,9 +514,9 @@ TEST_F(GraphicsLayerTest, TwoArcsBetweenTheSamePointsCloseALeaf) {
         {{100, 100, 30, 30, 130, 100, 100, 70}, {130, 70, 30, 30, 100, 70, 130, 100}, 115, 85},
     };
     for (const Case& c : cases) {
-        gl::clear();
+        graphics.clear();
         for (const Arc& a : {c.first, c.second})
-            drawCircle(a.cx, a.cy, a.rx, a.ry, 4, gl::Arc, a.sx, a.sy, a.ex, a.ey);
+            graphics.drawCircle(a.cx, a.cy, a.rx, a.ry, 4, gl::Arc, a.sx, a.sy, a.ex, a.ey);
         const Area box{c.insideX - 60, c.insideY - 60, c.insideX + 60, c.insideY + 60};
         const Pixels outside = reach(4, box);
         EXPECT_FALSE(outside.count({c.insideX, c.insideY})) << c.insideX << "," << c.insideY;
@@ -522,12 +532,12 @@ TEST_F(GraphicsLayerTest, TileIsAnchoredToTheSurfaceNotToTheStart) {
     struct Case {
         int seedX, seedY;
     } seeds[] = {{5, 5}, {18, 3}, {11, 8}};
-    drawLine(2, 1, 21, 10, 7, Box);
+    graphics.drawLine(2, 1, 21, 10, 7, Box);
     const Pixels border = lit();
     for (const Case& s : seeds) {
-        gl::clear();
-        drawLine(2, 1, 21, 10, 7, Box);
-        tilePaint(s.seedX, s.seedY, sizeof kBlueCheck, kBlueCheck, 7);
+        graphics.clear();
+        graphics.drawLine(2, 1, 21, 10, 7, Box);
+        graphics.tilePaint(s.seedX, s.seedY, sizeof kBlueCheck, kBlueCheck, 7);
         for (int y = 2; y <= 9; ++y)
             for (int x = 3; x <= 20; ++x)
                 EXPECT_EQ(at(x, y), (x + y) % 2 == 0 ? 1 : 0) << x << "," << y;
@@ -539,8 +549,8 @@ TEST_F(GraphicsLayerTest, TileIsAnchoredToTheSurfaceNotToTheStart) {
 TEST_F(GraphicsLayerTest, TileRowsRepeatDownwardsAndPlanesMakeTheColour) {
     // Three rows: green+blue solid, red on the left four pixels, white on every eighth.
     const uint8_t tile[] = {0xFF, 0x00, 0xFF, 0x00, 0xF0, 0x00, 0x80, 0x80, 0x80, 0x12};
-    drawLine(0, 0, 17, 7, 7, Box);
-    tilePaint(1, 1, sizeof tile, tile, 7);  // the last byte is no whole row and is unused
+    graphics.drawLine(0, 0, 17, 7, 7, Box);
+    graphics.tilePaint(1, 1, sizeof tile, tile, 7);  // the last byte is no whole row and is unused
     EXPECT_EQ(picture(0, 0, 18, 8),
               "777777777777777777\n"
               "7222....2222....27\n"
@@ -554,12 +564,12 @@ TEST_F(GraphicsLayerTest, TileRowsRepeatDownwardsAndPlanesMakeTheColour) {
 
 TEST_F(GraphicsLayerTest, PaintStopsAtTheBorderColourAndOnlyThere) {
     // A closed white box holding a red line and a white island, next to an open area.
-    drawLine(10, 10, 40, 30, 7, Box);
-    drawLine(12, 15, 38, 15, 2);
-    drawLine(20, 20, 24, 24, 7, FilledBox);
+    graphics.drawLine(10, 10, 40, 30, 7, Box);
+    graphics.drawLine(12, 15, 38, 15, 2);
+    graphics.drawLine(20, 20, 24, 24, 7, FilledBox);
     const Pixels before = lit();
     const uint8_t solid[] = {0x00, 0x00, 0xFF};  // green
-    tilePaint(30, 25, sizeof solid, solid, 7);
+    graphics.tilePaint(30, 25, sizeof solid, solid, 7);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             const bool insideBox = x > 10 && x < 40 && y > 10 && y < 30;
@@ -572,17 +582,17 @@ TEST_F(GraphicsLayerTest, PaintStopsAtTheBorderColourAndOnlyThere) {
 TEST_F(GraphicsLayerTest, PaintNeverLeaksThroughADiagonalGap) {
     // A diagonal wall whose pixels touch only at their corners, and a knot whose
     // first and last points are diagonal neighbours.
-    drawLine(0, 30, 30, 0, 7);
+    graphics.drawLine(0, 30, 30, 0, 7);
     const uint8_t solid[] = {0xFF, 0x00, 0x00};
-    tilePaint(2, 2, sizeof solid, solid, 7);
+    graphics.tilePaint(2, 2, sizeof solid, solid, 7);
     for (auto [x, y] : ofColour(1)) EXPECT_LT(x + y, 30) << x << "," << y;
     EXPECT_EQ(ofColour(1).size(), static_cast<size_t>(30 * 31 / 2));
 
-    gl::clear();
-    drawLine(105, 100, 99, 116, 7);
-    drawLine(99, 116, 113, 111, 7);
-    drawLine(113, 111, 104, 101, 7);
-    tilePaint(104, 109, sizeof solid, solid, 7);
+    graphics.clear();
+    graphics.drawLine(105, 100, 99, 116, 7);
+    graphics.drawLine(99, 116, 113, 111, 7);
+    graphics.drawLine(113, 111, 104, 101, 7);
+    graphics.tilePaint(104, 109, sizeof solid, solid, 7);
     const Pixels painted = ofColour(1);
     EXPECT_FALSE(painted.empty());
     for (auto [x, y] : painted) {
@@ -591,7 +601,7 @@ TEST_F(GraphicsLayerTest, PaintNeverLeaksThroughADiagonalGap) {
 }
 
 TEST_F(GraphicsLayerTest, PaintThatCannotStartPaintsNothing) {
-    drawLine(10, 10, 40, 30, 7, Box);
+    graphics.drawLine(10, 10, 40, 30, 7, Box);
     const Pixels before = lit();
     const uint8_t solid[] = {0xFF, 0xFF, 0xFF};
     struct Case {
@@ -604,23 +614,23 @@ TEST_F(GraphicsLayerTest, PaintThatCannotStartPaintsNothing) {
         {20, 20, 0, 7},  {20, 20, -3, 7},
     };
     for (const Case& c : cases) {
-        tilePaint(c.x, c.y, c.length, solid, c.border);
+        graphics.tilePaint(c.x, c.y, c.length, solid, c.border);
         EXPECT_EQ(lit(), before) << c.x << "," << c.y << " length " << c.length;
     }
-    tilePaint(20, 20, 3, nullptr, 7);
+    graphics.tilePaint(20, 20, 3, nullptr, 7);
     EXPECT_EQ(lit(), before);
 }
 
 TEST_F(GraphicsLayerTest, PaintFillsUpToTheEdgesWithoutWrapping) {
-    drawLine(320, 0, 320, 399, 7);
+    graphics.drawLine(320, 0, 320, 399, 7);
     const uint8_t solid[] = {0x00, 0xFF, 0x00};
-    tilePaint(600, 200, sizeof solid, solid, 7);
+    graphics.tilePaint(600, 200, sizeof solid, solid, 7);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
             ASSERT_EQ(at(x, y), x < 320 ? 0 : x == 320 ? 7 : 2) << x << "," << y;
     // The whole surface, with nothing bounding it.
-    gl::clear();
-    tilePaint(0, 0, sizeof solid, solid, 7);
+    graphics.clear();
+    graphics.tilePaint(0, 0, sizeof solid, solid, 7);
     EXPECT_EQ(ofColour(2).size(), static_cast<size_t>(W * H));
 }
 

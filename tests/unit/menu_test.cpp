@@ -22,10 +22,12 @@ namespace {
 
 class MenuTest : public ::testing::Test {
   protected:
+    TextScreen screen;
+
     void SetUp() override {
         platform::machine().text.clear();
-        InitScreen();
-        SetCursorMode(CursorMode::Hidden);
+        InitScreen(screen);
+        SetCursorMode(screen, CursorMode::Hidden);
         platform::setSnapshotFolder(snaps_.path());
     }
     void TearDown() override { platform::setSnapshotFolder(""); }
@@ -34,7 +36,7 @@ class MenuTest : public ::testing::Test {
     harness::Snapshot RunAndSnap(const MenuDef& menu, int16_t& selection, int x, int y,
                                  const std::string& keys, int& code) {
         platform::setKeyScript("{SNAP:open}" + keys);
-        code = RunMenu(menu, selection, x, y);
+        code = RunMenu(screen, menu, selection, x, y);
         return harness::readSnapshot(snaps_.path(), "open");
     }
 
@@ -211,9 +213,9 @@ TEST_F(MenuTest, KeysMoveOrStopTheBar) {
         SCOPED_TRACE(c.what);
         platform::setKeyScript(c.keys);
         int16_t selection = c.start;
-        EXPECT_EQ(RunMenu(*c.menu, selection, 55, 3), c.code);
+        EXPECT_EQ(RunMenu(screen, *c.menu, selection, 55, 3), c.code);
         EXPECT_EQ(selection, c.selection);
-        EXPECT_FALSE(EditKeysRedefined());
+        EXPECT_FALSE(EditKeysRedefined(screen));
     }
 }
 
@@ -221,13 +223,13 @@ TEST_F(MenuTest, ScreenAttributeAndCursorComeBack) {
     // Full-width text on every row, cut by both edges of the main menu's window.
     std::string line;
     for (int i = 0; i < 40; ++i) line += platform::utf8ToCp932("あ");
-    SetAttr(5);
+    SetAttr(screen, 5);
     for (int r = 1; r <= 25; ++r) {
-        Locate(1, r);
-        PutText(line.c_str());
+        Locate(screen, 1, r);
+        PutText(screen, line.c_str());
     }
-    SetAttr(0x45);
-    SetCursorMode(CursorMode::Blinking);
+    SetAttr(screen, 0x45);
+    SetCursorMode(screen, CursorMode::Blinking);
     const platform::TextMemory before = platform::machine().text;
 
     int16_t selection = 3;
@@ -244,8 +246,8 @@ TEST_F(MenuTest, ScreenAttributeAndCursorComeBack) {
         for (int c = 0; c < platform::kColumns; ++c)
             ASSERT_EQ(platform::machine().text.cell[r][c], before.cell[r][c])
                 << "column " << c + 1 << " row " << r + 1;
-    EXPECT_EQ(GetAttr(), 0x45);
-    EXPECT_EQ(GetCursorMode(), CursorMode::Blinking);
+    EXPECT_EQ(GetAttr(screen), 0x45);
+    EXPECT_EQ(GetCursorMode(screen), CursorMode::Blinking);
 }
 
 TEST_F(MenuTest, MenuWithoutItemsDrawsNothing) {
@@ -255,7 +257,7 @@ TEST_F(MenuTest, MenuWithoutItemsDrawsNothing) {
         const platform::TextMemory before = platform::machine().text;
         platform::setKeyScript("");
         int16_t selection = 7;
-        EXPECT_EQ(RunMenu(MenuDef{items}, selection, 10, 10), -1);
+        EXPECT_EQ(RunMenu(screen, MenuDef{items}, selection, 10, 10), -1);
         EXPECT_EQ(selection, 7);
         EXPECT_TRUE(platform::machine().text.cell[9][9] == before.cell[9][9]);
     }
@@ -274,7 +276,7 @@ TEST_F(MenuTest, SubmenuOpensBelowAndRight) {
     // ESC in the submenu goes back to the outer bar, which is still on its item.
     platform::setKeyScript("{DOWN}{RET}{SNAP:sub}{ESC}{SNAP:back}{ESC}");
     int16_t selection = 0;
-    EXPECT_EQ(RunMenu(outer, selection, 10, 4), 0x1B);
+    EXPECT_EQ(RunMenu(screen, outer, selection, 10, 4), 0x1B);
     EXPECT_EQ(selection, 62);
     const harness::Snapshot sub1 = harness::readSnapshot(snaps_.path(), "sub");
     ASSERT_TRUE(sub1.ok);
@@ -287,15 +289,15 @@ TEST_F(MenuTest, SubmenuOpensBelowAndRight) {
     // A choice in the submenu ends both with Return and its identifier.
     platform::setKeyScript("2{RET}{DOWN}{RET}");
     selection = 0;
-    EXPECT_EQ(RunMenu(outer, selection, 10, 4), 0x0D);
+    EXPECT_EQ(RunMenu(screen, outer, selection, 10, 4), 0x0D);
     EXPECT_EQ(selection, 72);
 }
 
 TEST_F(MenuTest, BarRowsFollowTheStep) {
-    SetAttr(3);
+    SetAttr(screen, 3);
     platform::setKeyScript("{DOWN}{SNAP:bar}{DOWN}{DOWN}{RET}");
     int16_t cursor = 0;  // outside 1 .. n: the bar starts on item 1
-    EXPECT_EQ(RunBar(cursor, 3, 10, 20, 5, 2, 7, 0x26), 0x0D);
+    EXPECT_EQ(RunBar(screen, cursor, 3, 10, 20, 5, 2, 7, 0x26), 0x0D);
     EXPECT_EQ(cursor, 1);
     const harness::Snapshot s = harness::readSnapshot(snaps_.path(), "bar");
     ASSERT_TRUE(s.ok);
@@ -307,16 +309,16 @@ TEST_F(MenuTest, BarRowsFollowTheStep) {
     // The chosen row keeps the bar after return; the attribute is as before.
     EXPECT_EQ(platform::machine().text.cell[4][9].attr, 0x26);
     EXPECT_EQ(platform::machine().text.cell[6][9].attr, 7);
-    EXPECT_EQ(GetAttr(), 3);
+    EXPECT_EQ(GetAttr(screen), 3);
 }
 
 TEST_F(MenuTest, EnclosingRedefinitionIsKept) {
-    RedefineEditKeys();
+    RedefineEditKeys(screen);
     platform::setKeyScript("{ESC}");
     int16_t cursor = 2;
-    EXPECT_EQ(RunBar(cursor, 3, 10, 20, 5, 1, 7, 0x26), 0x1B);
-    EXPECT_TRUE(EditKeysRedefined());
-    RestoreEditKeys();
+    EXPECT_EQ(RunBar(screen, cursor, 3, 10, 20, 5, 1, 7, 0x26), 0x1B);
+    EXPECT_TRUE(EditKeysRedefined(screen));
+    RestoreEditKeys(screen);
 }
 
 }  // namespace

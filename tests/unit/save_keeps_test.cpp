@@ -42,47 +42,48 @@ struct Kind {
     const char* name;    // in the folder
     const char* backup;  // beside it
     std::string before, after;
-    std::function<void(const char*)> load;
-    std::function<void()> edit;
-    std::function<void(const char*)> save;
+    std::function<void(ProgramState&, const char*)> load;
+    std::function<void(ProgramState&)> edit;
+    std::function<void(ProgramState&, const char*)> save;
 };
 
 const Kind kKinds[] = {
     {"data", "a.dat", "a.bak", kData, kDataSaved,
-     [](const char* n) {
-         LoadDataFile(n, 0);
-         fileSet.slots[0].settings.d_format = 8.4;
-         DeriveValueFormat(fileSet.slots[0].settings);
+     [](ProgramState& state, const char* n) {
+         LoadDataFile(state, n, 0);
+         state.files.slots[0].settings.d_format = 8.4;
+         DeriveValueFormat(state.files.slots[0].settings);
      },
-     [] {
-         DataTable& t = fileSet.slots[0].table;
+     [](ProgramState& state) {
+         DataTable& t = state.files.slots[0].table;
          t.x[0] = 7;
          MarkLineChanged(t.pointLine[0]);
-         fileSet.slots[0].dataModified = 1;
+         state.files.slots[0].dataModified = 1;
      },
-     [](const char* n) { SaveDataFile(n, 0); }},
+     [](ProgramState& state, const char* n) { SaveDataFile(state, n, 0); }},
     {"settings", "a.cfg", "a.org", kSettings, kSettingsSaved,
-     [](const char* n) { LoadSettingsFile(n, 0); },
-     [] {
-         fileSet.slots[0].settings.sx = 7;
-         MarkLineChanged(fileSet.slots[0].settings.keyLine[KeySx]);
-         fileSet.slots[0].settingsModified = 1;
+     [](ProgramState& state, const char* n) { LoadSettingsFile(state, n, 0); },
+     [](ProgramState& state) {
+         state.files.slots[0].settings.sx = 7;
+         MarkLineChanged(state.files.slots[0].settings.keyLine[KeySx]);
+         state.files.slots[0].settingsModified = 1;
      },
-     [](const char* n) { SaveSettingsFile(n, 0); }},
+     [](ProgramState& state, const char* n) { SaveSettingsFile(state, n, 0); }},
 };
 
-void Reset(const std::string& settingsName) {
-    filetest::ResetProgram();
-    std::strncpy(fileSet.slots[0].settingsFileName, settingsName.c_str(), kNameSize - 1);
+// Slot 0 of a fresh state saves its settings under this name.
+void NameSettingsFile(ProgramState& state, const std::string& settingsName) {
+    std::strncpy(state.files.slots[0].settingsFileName, settingsName.c_str(), kNameSize - 1);
 }
 
 // Loads, edits and saves the file under `name` with one key for the confirmation.
-void EditAndSave(const Kind& k, const std::string& name, const std::string& keys = "x") {
-    Reset(name);
-    k.load(name.c_str());
-    k.edit();
+void EditAndSave(ProgramState& state, const Kind& k, const std::string& name,
+                 const std::string& keys = "x") {
+    NameSettingsFile(state, name);
+    k.load(state, name.c_str());
+    k.edit(state);
     platform::setKeyScript(keys);
-    k.save(name.c_str());
+    k.save(state, name.c_str());
 }
 
 struct stat StatOf(const std::string& path) {
@@ -108,7 +109,8 @@ TEST(SaveKeeps, ASymbolicLinkStaysAndItsFileGetsTheEdit) {
         ASSERT_EQ(mkdir(dir.file("real").c_str(), 0755), 0);
         harness::writeFile(dir.file("real/target.x"), k.before);
         ASSERT_EQ(symlink("real/target.x", dir.file(k.name).c_str()), 0);
-        EditAndSave(k, dir.file(k.name));
+        filetest::TestProgram state;
+        EditAndSave(state, k, dir.file(k.name));
         EXPECT_TRUE(S_ISLNK(StatOf(dir.file(k.name)).st_mode)) << "the link was replaced";
         EXPECT_EQ(harness::readFile(dir.file("real/target.x")), k.after);
         const std::string backup = std::string("target.") + (k.backup + 2);
@@ -178,7 +180,8 @@ TEST(SaveKeeps, HardLinksOwnerGroupModeAclAndAttributes) {
             c.make(path);
             if (HasFatalFailure()) continue;
             const struct stat was = StatOf(path);
-            EditAndSave(k, path);
+            filetest::TestProgram state;
+            EditAndSave(state, k, path);
             EXPECT_EQ(harness::readFile(path), k.after);
             EXPECT_EQ(harness::readFile(dir.file(k.backup)), k.before);
             c.check(path, was);
@@ -200,7 +203,11 @@ TEST(SaveKeeps, AnotherUsersFileInAStickyFolderIsRewrittenInPlace) {
         ASSERT_EQ(chmod(path.c_str(), 0666), 0);
         const struct stat was = StatOf(path);
         const filetest::ChildEnd end = filetest::RunInChild(
-            dir, [&] { EditAndSave(k, path); },
+            dir,
+            [&] {
+                filetest::TestProgram state;
+                EditAndSave(state, k, path);
+            },
             [] {
                 if (setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
             });
@@ -221,10 +228,11 @@ TEST(SaveKeeps, AFileItsOwnerMayNotWriteIsNotOverwritten) {
         harness::writeFile(path, k.before);
         ASSERT_EQ(chmod(path.c_str(), 0444), 0);
         const filetest::ChildEnd end = filetest::RunInChild(dir, [&] {
-            Reset(path);
-            k.load(path.c_str());
-            k.edit();
-            k.save(path.c_str());
+            filetest::TestProgram state;
+            NameSettingsFile(state, path);
+            k.load(state, path.c_str());
+            k.edit(state);
+            k.save(state, path.c_str());
         });
         EXPECT_EQ(end.status, 1);
         EXPECT_NE(end.err.find(std::string(k.what) == "data" ? "データをファイルに書き込めません"
@@ -269,14 +277,15 @@ TEST(SaveKeeps, AFileChangedOnDiskIsOverwrittenOnlyWhenTheUserSaysSo) {
                 harness::TempDir dir;
                 const std::string path = dir.file(k.name);
                 harness::writeFile(path, k.before);
-                Reset(path);
-                k.load(path.c_str());
-                k.edit();
+                filetest::TestProgram state;
+                NameSettingsFile(state, path);
+                k.load(state, path.c_str());
+                k.edit(state);
                 c.make(path, k.before);
                 const std::string changed = harness::readFile(path);
                 platform::setSnapshotFolder(dir.path());
                 platform::setKeyScript(std::string("{SNAP:ask}") + answer + "{SNAP:next}x");
-                k.save(path.c_str());
+                k.save(state, path.c_str());
                 const harness::Snapshot ask = harness::readSnapshot(dir.path(), "ask");
                 ASSERT_TRUE(ask.ok);
                 const std::string message =
@@ -287,7 +296,7 @@ TEST(SaveKeeps, AFileChangedOnDiskIsOverwrittenOnlyWhenTheUserSaysSo) {
                 EXPECT_EQ(ask.columnOf(4, "filename -> "), 10) << ask.screen();
                 EXPECT_EQ(ask.columnOf(6, "上書きして保存しますか？ <y/n>"), 5) << ask.screen();
                 const harness::Snapshot next = harness::readSnapshot(dir.path(), "next");
-                const FileSlot& slot = fileSet.slots[0];
+                const FileSlot& slot = state.files.slots[0];
                 const int16_t modified =
                     std::string(k.what) == "data" ? slot.dataModified : slot.settingsModified;
                 if (answer == 'n') {
@@ -315,14 +324,16 @@ TEST(SaveKeeps, SavingOverAChangedFileKeepsEveryPairOfTheTable) {
     harness::TempDir dir;
     const std::string path = dir.file("a.dat");
     harness::writeFile(path, kData);
-    Reset(path);
-    kKinds[0].load(path.c_str());
-    kKinds[0].edit();
+    filetest::TestProgram state;
+    NameSettingsFile(state, path);
+    kKinds[0].load(state, path.c_str());
+    kKinds[0].edit(state);
     harness::writeFile(path, "* pairs\r\n1 , 1\r\n* no pair now\r\n");
     platform::setKeyScript("yx");
-    SaveDataFile(path.c_str(), 0);
-    EXPECT_EQ(harness::readFile(path), "* pairs\r\n  7.0000 ,   1.0000\r\n  2.0000 ,   4.0000\r\n"
-                                       "* no pair now\r\n");
+    SaveDataFile(state, path.c_str(), 0);
+    EXPECT_EQ(harness::readFile(path),
+              "* pairs\r\n  7.0000 ,   1.0000\r\n  2.0000 ,   4.0000\r\n"
+              "* no pair now\r\n");
 }
 
 TEST(SaveKeeps, AFileUnchangedSinceItsLastSaveIsSavedAgainWithoutAQuestion) {
@@ -331,11 +342,12 @@ TEST(SaveKeeps, AFileUnchangedSinceItsLastSaveIsSavedAgainWithoutAQuestion) {
         harness::TempDir dir;
         const std::string path = dir.file(k.name);
         harness::writeFile(path, k.before);
-        EditAndSave(k, path);
-        k.edit();
+        filetest::TestProgram state;
+        EditAndSave(state, k, path);
+        k.edit(state);
         // One key only: a question would take it and the confirmation would wait.
         platform::setKeyScript("x");
-        k.save(path.c_str());
+        k.save(state, path.c_str());
         EXPECT_EQ(harness::readFile(dir.file(k.backup)), k.after);
     }
 }
@@ -377,11 +389,12 @@ TEST(LoadErrors, AFileThatCannotBeReadEndsTheProgramAndSaysWhy) {
     const struct {
         const char* name;
         const char* message;
-        std::function<void(const char*)> load;
+        std::function<void(ProgramState&, const char*)> load;
     } loaders[] = {
-        {"a.dat", "データファイルを読み込めません: ", [](const char* n) { LoadDataFile(n, 0); }},
-        {"a.cfg",
-         "グラフ設定ファイルを読み込めません: ", [](const char* n) { LoadSettingsFile(n, 0); }},
+        {"a.dat", "データファイルを読み込めません: ",
+         [](ProgramState& state, const char* n) { LoadDataFile(state, n, 0); }},
+        {"a.cfg", "グラフ設定ファイルを読み込めません: ",
+         [](ProgramState& state, const char* n) { LoadSettingsFile(state, n, 0); }},
     };
     for (const auto& l : loaders) {
         for (const Case& c : cases) {
@@ -393,8 +406,9 @@ TEST(LoadErrors, AFileThatCannotBeReadEndsTheProgramAndSaysWhy) {
             const filetest::ChildEnd end = filetest::RunInChild(
                 dir,
                 [&] {
-                    Reset(path);
-                    l.load(path.c_str());
+                    filetest::TestProgram state;
+                    NameSettingsFile(state, path);
+                    l.load(state, path.c_str());
                 },
                 c.prepare);
             EXPECT_EQ(end.status, 1) << end.err;
@@ -415,15 +429,16 @@ TEST(LineMarks, PairsAfterAnyLineKeepTheirLinesWhenUntouched) {
     text += "1.123456789 , 2.5\r\n3.25 , 4.000001\r\n";
     const std::string path = dir.file("long.DAT");
     harness::writeFile(path, text);
-    Reset(dir.file("long.cfg"));
-    LoadDataFile(path.c_str(), 0);
-    EXPECT_EQ(fileSet.slots[0].table.pointLine[0], -40001);
-    EXPECT_EQ(fileSet.slots[0].table.pointLine[1], -40002);
-    fileSet.slots[0].settings.d_format = 8.4;
-    DeriveValueFormat(fileSet.slots[0].settings);
-    MarkLineChanged(fileSet.slots[0].table.pointLine[1]);
+    filetest::TestProgram state;
+    NameSettingsFile(state, dir.file("long.cfg"));
+    LoadDataFile(state, path.c_str(), 0);
+    EXPECT_EQ(state.files.slots[0].table.pointLine[0], -40001);
+    EXPECT_EQ(state.files.slots[0].table.pointLine[1], -40002);
+    state.files.slots[0].settings.d_format = 8.4;
+    DeriveValueFormat(state.files.slots[0].settings);
+    MarkLineChanged(state.files.slots[0].table.pointLine[1]);
     platform::setKeyScript("x");
-    SaveDataFile(path.c_str(), 0);
+    SaveDataFile(state, path.c_str(), 0);
     const std::string saved = harness::readFile(path);
     const std::string tail = saved.substr(saved.size() - 40);
     EXPECT_EQ(saved.substr(0, 40000 * 11), text.substr(0, 40000 * 11));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,12 +12,12 @@
 #include "data/FileSet.h"
 #include "data/FormatReal.h"
 #include "editors/SettingsEditor.h"
-#include "graph/GraphState.h"
 #include "graphics/GraphicsLayer.h"
 #include "platform/host/Cp932.h"
 #include "platform/machine/Headless.h"
 #include "platform/machine/Machine.h"
 #include "screen/TextScreen.h"
+#include "shell/ProgramState.h"
 
 using namespace ploxen;
 
@@ -40,8 +41,8 @@ void SetText(char* field, const std::string& utf8) {
 }
 
 // A slot as a load of a created sample file leaves it: key k read from line k + 25.
-void FillSlot(int s, const char* name) {
-    FileSlot& slot = fileSet.slots[s];
+void FillSlot(FileSet& files, int s, const char* name) {
+    FileSlot& slot = files.slots[s];
     std::strcpy(slot.settingsFileName, name);
     GraphSettings& g = slot.settings;
     g.sx = static_cast<int16_t>(100 + 100 * s);
@@ -67,21 +68,22 @@ void FillSlot(int s, const char* name) {
 
 class SettingsEditorTest : public ::testing::Test {
   protected:
+    // Each run starts from a program state of its own.
     void SetUp() override {
-        ResetProgramState();
+        state_ = std::make_unique<ProgramState>();
         platform::machine().text.clear();
         ASSERT_EQ(
-            GraphicsLayer::init(GraphicsLayer::kFarMemory | GraphicsLayer::kPaintWorkSize, 3000),
+            state().graphics.init(GraphicsLayer::kFarMemory | GraphicsLayer::kPaintWorkSize, 3000),
             1);
-        InitScreen();
-        SetCursorMode(CursorMode::Hidden);
+        InitScreen(state().screen);
+        SetCursorMode(state().screen, CursorMode::Hidden);
     }
     void TearDown() override { platform::setKeyScript(""); }
 
-    void Run(int files, const std::string& keys) {
-        fileSet.fileCount = static_cast<int16_t>(files);
+    void Run(int slotsInUse, const std::string& keys) {
+        files().fileCount = static_cast<int16_t>(slotsInUse);
         platform::setKeyScript(keys + kSentinel);
-        EXPECT_EQ(SettingsEditor(), 0x1B);
+        EXPECT_EQ(SettingsEditor(state().screen, state().files), 0x1B);
         EXPECT_EQ(platform::keyScriptLeft(), 1u) << "read past the ESC that ended it";
     }
 
@@ -94,6 +96,11 @@ class SettingsEditorTest : public ::testing::Test {
             EXPECT_EQ(CellAt(c, row).attr, attrCode) << "attribute at (" << c << ", " << row << ")";
         }
     }
+
+    ProgramState& state() { return *state_; }
+    FileSet& files() { return state_->files; }
+
+    std::unique_ptr<ProgramState> state_;
 };
 
 // The frame's line cells: rounded corners, ├ ┤ where the rules meet the
@@ -117,7 +124,7 @@ const char* FrameGlyph(int column, int row) {
 }
 
 TEST_F(SettingsEditorTest, FormFrameLabelsAndHelp) {
-    FillSlot(0, "A.cfg");
+    FillSlot(files(), 0, "A.cfg");
     Run(1, "{ESC}");
 
     for (int row = 4; row <= 22; ++row) {
@@ -194,14 +201,14 @@ TEST_F(SettingsEditorTest, CursorWalk) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        FillSlot(0, "A.cfg");
+        FillSlot(files(), 0, "A.cfg");
         Run(1, c.keys + "{ESC}");
-        const GraphSettings& g = fileSet.slots[0].settings;
+        const GraphSettings& g = files().slots[0].settings;
         for (int k = 0; k < kSettingsKeyCount; ++k) {
             const LineMark want = static_cast<LineMark>(c.visited.count(k) ? k + 25 : -(k + 25));
             EXPECT_EQ(g.keyLine[k], want) << kSettingsKeys[k].name;
         }
-        EXPECT_EQ(fileSet.slots[0].settingsModified, 1);
+        EXPECT_EQ(files().slots[0].settingsModified, 1);
     }
 }
 
@@ -223,27 +230,27 @@ TEST_F(SettingsEditorTest, TypedValuesAndTheirLines) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         SetUp();
-        FillSlot(0, "A.cfg");
+        FillSlot(files(), 0, "A.cfg");
         Run(1, c.keys + "{ESC}");
         ExpectText(c.column, c.row, c.line, 5);
     }
 }
 
 TEST_F(SettingsEditorTest, FormatFollowsDFormatWhenItsFieldIsLeft) {
-    FillSlot(0, "A.cfg");
+    FillSlot(files(), 0, "A.cfg");
     Run(1, repeat("{UP}", 6) + "95{LEFT}{ESC}");
-    const GraphSettings& g = fileSet.slots[0].settings;
+    const GraphSettings& g = files().slots[0].settings;
     EXPECT_EQ(g.valueWidth, 9);
     EXPECT_EQ(g.valueDecimals, 5);
     EXPECT_STREQ(g.valueFormat, "%9.5f");
 
     // Only the d_format field derives the format.
     SetUp();
-    FillSlot(0, "A.cfg");
-    fileSet.slots[0].settings.d_format = 6.2;
+    FillSlot(files(), 0, "A.cfg");
+    files().slots[0].settings.d_format = 6.2;
     Run(1, repeat("{UP}", 5) + "{ESC}");
-    EXPECT_EQ(fileSet.slots[0].settings.valueWidth, 8);
-    EXPECT_STREQ(fileSet.slots[0].settings.valueFormat, "%8.4f");
+    EXPECT_EQ(files().slots[0].settings.valueWidth, 8);
+    EXPECT_STREQ(files().slots[0].settings.valueFormat, "%8.4f");
 }
 
 TEST_F(SettingsEditorTest, TextFieldsNeverRunPastTheirFields) {
@@ -277,8 +284,8 @@ TEST_F(SettingsEditorTest, TextFieldsNeverRunPastTheirFields) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        FillSlot(0, "A.cfg");
-        GraphSettings& g = fileSet.slots[0].settings;
+        FillSlot(files(), 0, "A.cfg");
+        GraphSettings& g = files().slots[0].settings;
         char* field = c.key == KeyGxrem ? g.gxrem : c.key == KeyGyrem ? g.gyrem : g.gtitle;
         SetText(field, c.text);
         Run(1, c.keys + "{ESC}");
@@ -306,12 +313,12 @@ TEST_F(SettingsEditorTest, RollKeysChangeTheMainFile) {
         SCOPED_TRACE(c.keys + " of " + std::to_string(c.files));
         SetUp();
         const char* names[] = {"A.cfg", "B.cfg", "C.cfg"};
-        for (int s = 0; s < c.files; ++s) FillSlot(s, names[s]);
+        for (int s = 0; s < c.files; ++s) FillSlot(files(), s, names[s]);
         // The cursor keeps its field: sy is left in the first file and in the last.
         Run(c.files, "{RIGHT}" + c.keys + "{ESC}");
-        EXPECT_EQ(fileSet.MainSlot, c.main);
+        EXPECT_EQ(files().MainSlot, c.main);
         for (int s = 0; s < c.files; ++s) {
-            const FileSlot& slot = fileSet.slots[s];
+            const FileSlot& slot = files().slots[s];
             EXPECT_EQ(slot.settingsModified, c.flagged.count(s) ? 1 : 0) << "slot " << s;
             EXPECT_EQ(slot.settings.keyLine[KeySx], s == 0 ? KeySx + 25 : -(KeySx + 25));
             const bool syLeft = c.flagged.count(s) != 0;
@@ -336,8 +343,8 @@ TEST_F(SettingsEditorTest, HelpLineFollowsSx) {
     for (const Case& c : std::vector<Case>{{100, 34}, {7, 22}, {0, 22}, {-9, 21}, {-20, 20}}) {
         SCOPED_TRACE(c.sx);
         SetUp();
-        FillSlot(0, "A.cfg");
-        fileSet.slots[0].settings.sx = static_cast<int16_t>(c.sx);
+        FillSlot(files(), 0, "A.cfg");
+        files().slots[0].settings.sx = static_cast<int16_t>(c.sx);
         Run(1, "{ESC}");
         ExpectText(c.column, 24, " ＜メニューに戻る:[ESC]＞ ", 6);
         EXPECT_EQ(Cells(1, 24, c.column - 1), std::string(c.column - 1, ' '));
@@ -364,12 +371,12 @@ TEST_F(SettingsEditorTest, HardCopyHintFollowsTheMainFileOnLeaving) {
         SCOPED_TRACE(c.name);
         SetUp();
         for (std::size_t s = 0; s < c.ghcopy.size(); ++s) {
-            FillSlot(static_cast<int>(s), "A.cfg");
-            fileSet.slots[s].settings.ghcopy = c.ghcopy[s];
+            FillSlot(files(), static_cast<int>(s), "A.cfg");
+            files().slots[s].settings.ghcopy = c.ghcopy[s];
         }
-        fileSet.HardCopyHint = c.hintBefore;
+        files().HardCopyHint = c.hintBefore;
         Run(static_cast<int>(c.ghcopy.size()), c.keys + "{ESC}");
-        EXPECT_EQ(fileSet.HardCopyHint, c.hint);
+        EXPECT_EQ(files().HardCopyHint, c.hint);
     }
 }
 

@@ -22,11 +22,13 @@ using filetest::CopyFixture;
 using filetest::Cp932;
 using filetest::CrLf;
 
-GraphSettings& Settings(int slot = 0) { return fileSet.slots[slot].settings; }
+GraphSettings& Settings(ProgramState& state, int slot = 0) {
+    return state.files.slots[slot].settings;
+}
 
-void Save(const std::string& path, int slot = 0) {
+void Save(ProgramState& state, const std::string& path, int slot = 0) {
     platform::setKeyScript("x");
-    SaveSettingsFile(path.c_str(), slot);
+    SaveSettingsFile(state, path.c_str(), slot);
 }
 
 struct LineCase {
@@ -101,36 +103,36 @@ TEST(LoadSettingsFile, ConvertsEachKindOfKeyLine) {
          KeyDFormat, -2},
     };
     for (const LineCase& c : cases) {
-        filetest::ResetProgram();
+        filetest::TestProgram state;
         harness::TempDir dir;
         harness::writeFile(dir.file("one.cfg"), CrLf({"* one line", c.line}));
-        LoadSettingsFile(dir.file("one.cfg").c_str(), 0);
-        EXPECT_TRUE(c.holds(Settings())) << c.line;
-        EXPECT_EQ(Settings().keyLine[c.key], c.mark) << c.line;
+        LoadSettingsFile(state, dir.file("one.cfg").c_str(), 0);
+        EXPECT_TRUE(c.holds(Settings(state))) << c.line;
+        EXPECT_EQ(Settings(state).keyLine[c.key], c.mark) << c.line;
     }
 }
 
 TEST(LoadSettingsFile, LastLineOfAKeyWinsAndMissingKeysKeepTheirValues) {
-    filetest::ResetProgram();
+    filetest::TestProgram state;
     harness::TempDir dir;
     const std::string path = CopyFixture(dir, "mixed.cfg", "mixed.cfg");
-    Settings().gdotsize = 9;
-    Settings().keyLine[KeyGdotsize] = -30;
-    LoadSettingsFile(path.c_str(), 0);
-    EXPECT_EQ(Settings().sy, 340);
-    EXPECT_EQ(Settings().keyLine[KeySy], -5);
-    EXPECT_EQ(Settings().ydot, 0);
-    EXPECT_EQ(Settings().keyLine[KeyYdot], 0);
-    EXPECT_EQ(Settings().xdot, 0);
-    EXPECT_EQ(Settings().gymax, 30.0);
-    EXPECT_EQ(Settings().gdotsize, 9);
-    EXPECT_EQ(Settings().keyLine[KeyGdotsize], 0);
-    EXPECT_TRUE(fileSet.HardCopyHint);
+    Settings(state).gdotsize = 9;
+    Settings(state).keyLine[KeyGdotsize] = -30;
+    LoadSettingsFile(state, path.c_str(), 0);
+    EXPECT_EQ(Settings(state).sy, 340);
+    EXPECT_EQ(Settings(state).keyLine[KeySy], -5);
+    EXPECT_EQ(Settings(state).ydot, 0);
+    EXPECT_EQ(Settings(state).keyLine[KeyYdot], 0);
+    EXPECT_EQ(Settings(state).xdot, 0);
+    EXPECT_EQ(Settings(state).gymax, 30.0);
+    EXPECT_EQ(Settings(state).gdotsize, 9);
+    EXPECT_EQ(Settings(state).keyLine[KeyGdotsize], 0);
+    EXPECT_TRUE(state.files.HardCopyHint);
 
     // A later load with ghcopy 0 leaves the hint on.
-    LoadSettingsFile(CopyFixture(dir, "full.cfg", "full.cfg").c_str(), 1);
-    EXPECT_TRUE(fileSet.HardCopyHint);
-    EXPECT_EQ(std::string(Settings(1).gtitle), Cp932("振り子の周期"));
+    LoadSettingsFile(state, CopyFixture(dir, "full.cfg", "full.cfg").c_str(), 1);
+    EXPECT_TRUE(state.files.HardCopyHint);
+    EXPECT_EQ(std::string(Settings(state, 1).gtitle), Cp932("振り子の周期"));
 }
 
 TEST(CreateSettingsFile, WritesTheCommentAndTheChosenDefaults) {
@@ -146,23 +148,23 @@ TEST(CreateSettingsFile, WritesTheCommentAndTheChosenDefaults) {
         {true, "shell/created_sample.cfg", "ＰＬＯＸＥN ver2.30  正比例ｻﾝﾌﾟﾙﾃﾞｰﾀ"},
     };
     for (const Case& c : cases) {
-        filetest::ResetProgram();
+        filetest::TestProgram state;
         harness::TempDir dir;
-        fileSet.NewDataCreated = c.sample;
+        state.files.NewDataCreated = c.sample;
         const std::string path = dir.file("new.cfg");
-        CreateSettingsFile(path.c_str(), 0);
+        CreateSettingsFile(state, path.c_str(), 0);
         const std::string bytes = harness::readFile(path);
         EXPECT_EQ(bytes, harness::readFile(harness::fixturePath(c.fixture))) << c.sample;
         for (std::size_t at = 0, line = 0; line < 24; ++line, at = bytes.find('\n', at) + 1) {
             EXPECT_EQ(bytes[at], '*') << "comment line " << line + 1;
             EXPECT_EQ(bytes.find("\r\n", at) - at, 74u) << "comment line " << line + 1;
         }
-        EXPECT_EQ(std::string(Settings().gtitle), Cp932(c.title));
-        LoadSettingsFile(path.c_str(), 0);
-        EXPECT_EQ(Settings().keyLine[KeySx], -25);
-        EXPECT_EQ(Settings().keyLine[KeyGtitle], -41);
-        EXPECT_EQ(Settings().gymax, 25.0);
-        EXPECT_STREQ(Settings().valueFormat, "%8.4f");
+        EXPECT_EQ(std::string(Settings(state).gtitle), Cp932(c.title));
+        LoadSettingsFile(state, path.c_str(), 0);
+        EXPECT_EQ(Settings(state).keyLine[KeySx], -25);
+        EXPECT_EQ(Settings(state).keyLine[KeyGtitle], -41);
+        EXPECT_EQ(Settings(state).gymax, 25.0);
+        EXPECT_STREQ(Settings(state).valueFormat, "%8.4f");
     }
 }
 
@@ -225,31 +227,31 @@ TEST(SaveSettingsFile, RewritesTouchedKeysAndCopiesTheRest) {
                "gdotsize=4"})},
     };
     for (const SaveCase& c : cases) {
-        filetest::ResetProgram();
+        filetest::TestProgram state;
         harness::TempDir dir;
         const std::string path = CopyFixture(dir, c.fixture, "s.cfg");
         const std::string before = harness::readFile(path);
-        LoadSettingsFile(path.c_str(), 0);
-        c.change(Settings());
-        fileSet.slots[0].settingsModified = 1;
-        Save(path);
+        LoadSettingsFile(state, path.c_str(), 0);
+        c.change(Settings(state));
+        state.files.slots[0].settingsModified = 1;
+        Save(state, path);
         EXPECT_EQ(harness::readFile(path), c.expected) << c.what;
         EXPECT_EQ(harness::readFile(dir.file("s.org")), before) << c.what;
-        EXPECT_EQ(fileSet.slots[0].settingsModified, 0) << c.what;
+        EXPECT_EQ(state.files.slots[0].settingsModified, 0) << c.what;
     }
 }
 
 TEST(SaveSettingsFile, EveryLineOfATouchedKeyIsRewrittenAndLongLinesStayWhole) {
-    filetest::ResetProgram();
+    filetest::TestProgram state;
     harness::TempDir dir;
     const std::string longTitle = "gtitle=" + std::string(120, 'T');
     const std::string path = dir.file("twice.cfg");
     harness::writeFile(path, CrLf({"sx=1", longTitle, "sx=2", "gyrem=" + std::string(90, 'y')}));
-    LoadSettingsFile(path.c_str(), 0);
-    EXPECT_EQ(Settings().sx, 2);
-    MarkLineChanged(Settings().keyLine[KeySx]);
-    MarkLineChanged(Settings().keyLine[KeyGyrem]);
-    Save(path);
+    LoadSettingsFile(state, path.c_str(), 0);
+    EXPECT_EQ(Settings(state).sx, 2);
+    MarkLineChanged(Settings(state).keyLine[KeySx]);
+    MarkLineChanged(Settings(state).keyLine[KeyGyrem]);
+    Save(state, path);
     EXPECT_EQ(harness::readFile(path),
               CrLf({"sx=2", longTitle, "sx=2", "gyrem=" + std::string(79, 'y')}));
 }
@@ -279,20 +281,20 @@ TEST(SaveSettingsFile, LongLinesAreReadByTheirStartAndSavedWhole) {
          comment + "\r\n" + title + "\r\ngxrem=" + std::string(79, 'r') + "\r\nsx=12\r\nsy=34\r\n"},
     };
     for (const Case& c : cases) {
-        filetest::ResetProgram();
+        filetest::TestProgram state;
         harness::TempDir dir;
         const std::string path = dir.file("long.cfg");
         harness::writeFile(path, text);
-        LoadSettingsFile(path.c_str(), 0);
-        EXPECT_EQ(std::string(Settings().gtitle), std::string(79, 'T')) << c.what;
-        EXPECT_EQ(std::string(Settings().gxrem), std::string(79, 'r')) << c.what;
-        EXPECT_EQ(Settings().sx, 12) << c.what;
-        EXPECT_EQ(Settings().sy, 34) << c.what;
-        EXPECT_EQ(Settings().keyLine[KeyGtitle], -2) << c.what;
-        EXPECT_EQ(Settings().keyLine[KeySx], -4) << c.what;
-        EXPECT_EQ(Settings().keyLine[KeySy], -6) << c.what;
-        for (int key : c.touched) MarkLineChanged(Settings().keyLine[key]);
-        Save(path);
+        LoadSettingsFile(state, path.c_str(), 0);
+        EXPECT_EQ(std::string(Settings(state).gtitle), std::string(79, 'T')) << c.what;
+        EXPECT_EQ(std::string(Settings(state).gxrem), std::string(79, 'r')) << c.what;
+        EXPECT_EQ(Settings(state).sx, 12) << c.what;
+        EXPECT_EQ(Settings(state).sy, 34) << c.what;
+        EXPECT_EQ(Settings(state).keyLine[KeyGtitle], -2) << c.what;
+        EXPECT_EQ(Settings(state).keyLine[KeySx], -4) << c.what;
+        EXPECT_EQ(Settings(state).keyLine[KeySy], -6) << c.what;
+        for (int key : c.touched) MarkLineChanged(Settings(state).keyLine[key]);
+        Save(state, path);
         EXPECT_EQ(harness::readFile(path), c.saved) << c.what;
         EXPECT_EQ(harness::readFile(dir.file("long.org")), text) << c.what;
     }
@@ -301,29 +303,33 @@ TEST(SaveSettingsFile, LongLinesAreReadByTheirStartAndSavedWhole) {
 TEST(SettingsFileFatalErrors, ShowTheirScreenWaitForAKeyAndExitWithOne) {
     struct Case {
         const char* what;
-        std::function<void(const harness::TempDir&)> run;
+        std::function<void(ProgramState&, const harness::TempDir&)> run;
         std::function<std::string(const harness::TempDir&)> err;
         const char* message;
         bool nameShown;
     };
     const Case cases[] = {
         {"a settings file that cannot be opened",
-         [](const harness::TempDir& d) { LoadSettingsFile(d.file("none.cfg").c_str(), 0); },
+         [](ProgramState& state, const harness::TempDir& d) {
+             LoadSettingsFile(state, d.file("none.cfg").c_str(), 0);
+         },
          [](const harness::TempDir& d) {
              return "グラフ設定ファイルが存在しません。\nfilename -> " + d.file("none.cfg") + "\n";
          },
          "グラフ設定ファイルが存在しません。", true},
         {"a new settings file that cannot be written",
-         [](const harness::TempDir& d) { CreateSettingsFile(d.file("no/s.cfg").c_str(), 0); },
+         [](ProgramState& state, const harness::TempDir& d) {
+             CreateSettingsFile(state, d.file("no/s.cfg").c_str(), 0);
+         },
          [](const harness::TempDir& d) {
              return "設定をファイルに書き込めません\nfilename -> " + d.file("no/s.cfg") + "\n";
          },
          "設定をファイルに書き込めません", true},
         {"one settings file: a reference slot's own file does not exist",
-         [](const harness::TempDir& d) {
-             LoadSettingsFile(d.file("a.cfg").c_str(), 1);
-             MarkLineChanged(fileSet.slots[1].settings.keyLine[KeySx]);
-             SaveSettingsFile(d.file("b.cfg").c_str(), 1);
+         [](ProgramState& state, const harness::TempDir& d) {
+             LoadSettingsFile(state, d.file("a.cfg").c_str(), 1);
+             MarkLineChanged(state.files.slots[1].settings.keyLine[KeySx]);
+             SaveSettingsFile(state, d.file("b.cfg").c_str(), 1);
          },
          [](const harness::TempDir&) {
              return std::string("現設定ファイルの名前が変更できません\n");
@@ -331,12 +337,12 @@ TEST(SettingsFileFatalErrors, ShowTheirScreenWaitForAKeyAndExitWithOne) {
          "現設定ファイルの名前が変更できません", false},
     };
     for (const Case& c : cases) {
-        filetest::ResetProgram(2);
-        fileSet.OneSettingsFile = true;
+        filetest::TestProgram state(2);
+        state.files.OneSettingsFile = true;
         harness::TempDir dir;
         CopyFixture(dir, "full.cfg", "a.cfg");
-        Locate(1, 3);  // cursor row 2 counted from 0: the message on row 6
-        const filetest::ChildEnd end = filetest::RunInChild(dir, [&] { c.run(dir); });
+        Locate(state.screen, 1, 3);  // cursor row 2 counted from 0: the message on row 6
+        const filetest::ChildEnd end = filetest::RunInChild(dir, [&] { c.run(state, dir); });
         EXPECT_EQ(end.status, 1) << c.what;
         EXPECT_EQ(end.err, c.err(dir)) << c.what;
         ASSERT_TRUE(end.screen.ok) << c.what << ": no key wait";
@@ -351,16 +357,16 @@ TEST(SettingsFileFatalErrors, ShowTheirScreenWaitForAKeyAndExitWithOne) {
 }
 
 TEST(SaveSettingsFile, AFailedWriteIsReportedAndLosesNeitherTheFileNorItsBackup) {
-    filetest::ResetProgram();
+    filetest::TestProgram state;
     harness::TempDir dir;
     const std::string path = CopyFixture(dir, "full.cfg", "f.cfg");
     harness::writeFile(dir.file("f.org"), "* older\r\n");
     const std::string before = harness::readFile(path);
-    LoadSettingsFile(path.c_str(), 0);
-    MarkLineChanged(Settings().keyLine[KeySx]);
+    LoadSettingsFile(state, path.c_str(), 0);
+    MarkLineChanged(Settings(state).keyLine[KeySx]);
     // The file's new contents are larger than the limit; the message is not.
     const filetest::ChildEnd end = filetest::RunInChild(
-        dir, [&] { SaveSettingsFile(path.c_str(), 0); },
+        dir, [&] { SaveSettingsFile(state, path.c_str(), 0); },
         [] {
             signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{200, 200};

@@ -44,10 +44,10 @@ Pixels reach(int x, int y, int wall, Box box = {0, 0, W - 1, H - 1}) {
     return seen;
 }
 
-Pixels lineAlone(int x1, int y1, int x2, int y2) {
+Pixels lineAlone(GraphicsLayer::ProgramGraphics& graphics, int x1, int y1, int x2, int y2) {
     const platform::GraphicsMemory kept = platform::machine().graphics;
-    gl::clear();
-    gl::drawLine(x1, y1, x2, y2, 7);
+    graphics.clear();
+    graphics.drawLine(x1, y1, x2, y2, 7);
     Pixels p;
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
@@ -58,13 +58,15 @@ Pixels lineAlone(int x1, int y1, int x2, int y2) {
 
 class TitlePictureTest : public ::testing::Test {
   protected:
+    gl::ProgramGraphics graphics;
+
     void SetUp() override {
-        ASSERT_EQ(gl::init(gl::kFarMemory | gl::kPaintWorkSize, 3000), 1);
-        gl::setColours(0, 0, 7, 0);
-        gl::clear();
-        drawTitlePicture();
+        ASSERT_EQ(graphics.init(gl::kFarMemory | gl::kPaintWorkSize, 3000), 1);
+        graphics.setColours(0, 0, 7, 0);
+        graphics.clear();
+        drawTitlePicture(graphics);
     }
-    void TearDown() override { gl::end(); }
+    void TearDown() override { graphics.end(); }
 };
 
 // The four paints: where each starts, the outline it lies in, and its colour.
@@ -144,11 +146,12 @@ TEST_F(TitlePictureTest, GraphStemsAndStringsArePlaced) {
     EXPECT_EQ(at(481, 381), gl::Yellow);
     EXPECT_EQ(at(550, 324), gl::Yellow);
     // The strings run off the bottom and are drawn over the stems they cross.
-    const Pixels rightString = lineAlone(483, 245, 434, 412);
+    const Pixels rightString = lineAlone(graphics, 483, 245, 434, 412);
     Pixels stems;
-    for (const auto& s : {lineAlone(428, 230, 481, 381), lineAlone(437, 228, 488, 378),
-                          lineAlone(446, 225, 496, 376), lineAlone(454, 222, 505, 375),
-                          lineAlone(462, 218, 515, 376)})
+    for (const auto& s :
+         {lineAlone(graphics, 428, 230, 481, 381), lineAlone(graphics, 437, 228, 488, 378),
+          lineAlone(graphics, 446, 225, 496, 376), lineAlone(graphics, 454, 222, 505, 375),
+          lineAlone(graphics, 462, 218, 515, 376)})
         stems.insert(s.begin(), s.end());
     int onStems = 0;
     bool reachesBottom = false;
@@ -159,7 +162,7 @@ TEST_F(TitlePictureTest, GraphStemsAndStringsArePlaced) {
     }
     EXPECT_GT(onStems, 0);
     EXPECT_TRUE(reachesBottom);
-    for (auto [x, y] : lineAlone(78, 284, 127, 400))
+    for (auto [x, y] : lineAlone(graphics, 78, 284, 127, 400))
         EXPECT_EQ(at(x, y), gl::White) << x << "," << y;
 }
 
@@ -170,59 +173,62 @@ TEST_F(TitlePictureTest, GraphStemsAndStringsArePlaced) {
 // plane, the picture itself, rings and mazes of the border colour, noise, a
 // tile holding the border colour, starts on the border and at the edges.
 TEST(TitlePicturePaint, PaintsWhatTheGraphicsLayersPaintPaints) {
-    ASSERT_EQ(gl::init(gl::kFarMemory | gl::kPaintWorkSize, 3000), 1);
+    gl::ProgramGraphics graphics;
+    ASSERT_EQ(graphics.init(gl::kFarMemory | gl::kPaintWorkSize, 3000), 1);
     auto& plane = platform::machine().graphics.pixel;
     const uint8_t check[] = {0xAA, 0x00, 0x00, 0x55, 0x00, 0x00};
     const uint8_t allPlanes[] = {0xF0, 0xFF, 0xCC, 0x0F, 0x33, 0xFF, 0x81, 0x42, 0x24};
     const uint8_t shortTile[] = {0xFF, 0xFF};
     struct Case {
         const char* name;
-        void (*draw)();
+        void (*draw)(gl::ProgramGraphics& graphics);
         int x, y, border;
         std::span<const uint8_t> tile;
     } cases[] = {
-        {"empty plane", [] {}, 320, 200, 7, check},
+        {"empty plane", [](gl::ProgramGraphics&) {}, 320, 200, 7, check},
         {"the picture, left balloon", drawTitlePicture, 94, 213, 7, check},
         {"the picture, outside", drawTitlePicture, 5, 5, 7, allPlanes},
         {"rings",
-         [] {
-             for (int r = 10; r < 200; r += 7) gl::drawCircle(320, 200, r, r * 2 / 3, 7);
+         [](gl::ProgramGraphics& graphics) {
+             for (int r = 10; r < 200; r += 7) graphics.drawCircle(320, 200, r, r * 2 / 3, 7);
          },
          333, 200, 7, check},
         {"maze",
-         [] {
-             for (int x = 0; x < W; x += 9) gl::drawLine(x, (x * 7) % H, x, H - 1 - (x * 3) % H, 5);
-             for (int y = 0; y < H; y += 11) gl::drawLine((y * 5) % W, y, W - 1, y, 5);
+         [](gl::ProgramGraphics& graphics) {
+             for (int x = 0; x < W; x += 9)
+                 graphics.drawLine(x, (x * 7) % H, x, H - 1 - (x * 3) % H, 5);
+             for (int y = 0; y < H; y += 11) graphics.drawLine((y * 5) % W, y, W - 1, y, 5);
          },
          4, 4, 5, allPlanes},
         {"noise",
-         [] {
+         [](gl::ProgramGraphics& graphics) {
              unsigned v = 12345;
              for (int y = 0; y < H; ++y)
                  for (int x = 0; x < W; ++x) {
                      v = v * 1103515245u + 12345u;
-                     gl::plot(x, y, (v >> 16) % 3 == 0 ? 7 : (v >> 20) % 8);
+                     graphics.plot(x, y, (v >> 16) % 3 == 0 ? 7 : (v >> 20) % 8);
                  }
          },
          300, 100, 7, allPlanes},
-        {"a start on the border", [] { gl::plot(10, 10, 7); }, 10, 10, 7, check},
+        {"a start on the border", [](gl::ProgramGraphics& graphics) { graphics.plot(10, 10, 7); },
+         10, 10, 7, check},
         {"corner", drawTitlePicture, 639, 399, 7, check},
-        {"a tile shorter than a row", [] {}, 1, 1, 7, shortTile},
-        {"a start off the plane", [] {}, 640, 0, 7, check},
+        {"a tile shorter than a row", [](gl::ProgramGraphics&) {}, 1, 1, 7, shortTile},
+        {"a start off the plane", [](gl::ProgramGraphics&) {}, 640, 0, 7, check},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        gl::clear();
-        c.draw();
+        graphics.clear();
+        c.draw(graphics);
         const platform::GraphicsMemory start = platform::machine().graphics;
-        gl::tilePaint(c.x, c.y, static_cast<int>(c.tile.size()), c.tile.data(), c.border);
+        graphics.tilePaint(c.x, c.y, static_cast<int>(c.tile.size()), c.tile.data(), c.border);
         const platform::GraphicsMemory want = platform::machine().graphics;
         platform::machine().graphics = start;
-        paintChecks(c.x, c.y, c.tile, c.border);
+        paintChecks(graphics, c.x, c.y, c.tile, c.border);
         int differ = 0;
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) differ += plane[y][x] != want.pixel[y][x];
         EXPECT_EQ(differ, 0);
     }
-    gl::end();
+    graphics.end();
 }

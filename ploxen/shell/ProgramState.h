@@ -1,0 +1,28 @@
+// What one run of ploxen works on: made by ProgramEntry and handed down, each
+// layer given the part it works on (the data functions the file set, the graph
+// screen its state, the file set, the text screen and the graphics).
+#pragma once
+
+#include "data/FileSet.h"
+#include "editors/DataEditor.h"
+#include "graph/GraphState.h"
+#include "graphics/GraphicsLayer.h"
+#include "screen/TextScreen.h"
+
+namespace ploxen {
+
+struct ProgramState {
+    ProgramState() = default;
+    ProgramState(const ProgramState&) = delete;
+    ProgramState& operator=(const ProgramState&) = delete;
+
+    GraphicsLayer::ProgramGraphics graphics;  // the painter over the machine's graphics memory
+    TextScreen screen{graphics};
+    FileSet files{};
+    GraphState graph;
+    DataListCells dataCells{};  // where the data list put its cells
+    // The window title says what is unsaved since a close was refused.
+    bool windowTitleChanged = false;
+};
+
+}  // namespace ploxen
