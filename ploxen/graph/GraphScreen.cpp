@@ -36,8 +36,6 @@ struct Position {
     int row;
 };
 
-int actionOf(int16_t selection, int code);
-
 // One visit of the graph screen: what it works on, and its steps.
 struct GraphScreenRun {
     GraphState& state;

@@ -31,8 +31,8 @@ struct HintPosition {
 };
 
 // Taken when a shell screen is entered, from the main file's plot origin.
-HintPosition HintOfMainFile(ProgramState& state) {
-    const GraphSettings& s = MainFileSlot(state.files).settings;
+HintPosition HintOfMainFile(const FileSet& files) {
+    const GraphSettings& s = MainFileSlot(files).settings;
     return {s.sx / 8 + 2, s.sy / 16 + 3};
 }
 
@@ -51,14 +51,13 @@ void ShowDisplayMode(ProgramState& state, int column, int row) {
                                                                        : "表示ﾓｰﾄﾞ：ＡLL   ");
 }
 
-void ToggleDisplayMode(ProgramState& state) {
-    state.files.DisplayMode = state.files.DisplayMode == DisplayModeKind::Single
-                                  ? DisplayModeKind::All
-                                  : DisplayModeKind::Single;
+void ToggleDisplayMode(FileSet& files) {
+    files.DisplayMode = files.DisplayMode == DisplayModeKind::Single ? DisplayModeKind::All
+                                                                     : DisplayModeKind::Single;
 }
 
-int AttrOfSlot(ProgramState& state, int slot) {
-    return slot == state.files.MainSlot ? attr::Yellow : attr::Cyan;
+int AttrOfSlot(const FileSet& files, int slot) {
+    return slot == files.MainSlot ? attr::Yellow : attr::Cyan;
 }
 
 // One row per slot from row 5: the name, and the note when the slot needs saving.
@@ -72,7 +71,7 @@ bool StatusScreen(ProgramState& state, const char* title, const char* mainLine,
     PutText(screen, title);
     for (int i = 0; i < SlotsInUse(state.files); ++i) {
         const FileSlot& slot = state.files.slots[i];
-        SetAttr(screen, AttrOfSlot(state, i));
+        SetAttr(screen, AttrOfSlot(state.files, i));
         PrintAt(screen, 6, i + 5, "No.%1d", i);
         PrintAt(screen, 14, i + 5, i == state.files.MainSlot ? mainLine : otherLine,
                 ShownName(settings ? slot.settingsFileName : slot.dataFileName).c_str());
@@ -102,7 +101,7 @@ void DrawFileList(ProgramState& state) {
     Locate(screen, 10, 2);
     PutText(screen, "☆ 主データファイルと参照データファイルの変更");
     for (int i = 0; i < SlotsInUse(state.files); ++i) {
-        SetAttr(screen, AttrOfSlot(state, i));
+        SetAttr(screen, AttrOfSlot(state.files, i));
         PrintAt(screen, 12, 2 * i + 5, "No.%1d", i);
         PrintAt(screen, 20, 2 * i + 5,
                 i == state.files.MainSlot ? "主ﾃﾞｰﾀﾌｧｲﾙ  -> %s\n" : "参照ﾃﾞｰﾀﾌｧｲﾙ-> %s\n",
@@ -125,15 +124,15 @@ void SaveSlot(ProgramState& state, const SaveScreenKind& kind, int slot) {
     }
 }
 
-bool SlotModified(ProgramState& state, const SaveScreenKind& kind, int slot) {
-    const FileSlot& s = state.files.slots[slot];
+bool SlotModified(const FileSet& files, const SaveScreenKind& kind, int slot) {
+    const FileSlot& s = files.slots[slot];
     return (kind.settings ? s.settingsModified : s.dataModified) != 0;
 }
 
 void SaveScreen(ProgramState& state, const SaveScreenKind& kind) {
     TextScreen& screen = state.screen;
     int16_t selection = 1;
-    const HintPosition hint = HintOfMainFile(state);
+    const HintPosition hint = HintOfMainFile(state.files);
     for (;;) {
         ShowCopyHint(screen, state.files, false);
         ClearDisplay(screen, ClearArea::Both);
@@ -149,12 +148,12 @@ void SaveScreen(ProgramState& state, const SaveScreenKind& kind) {
         if (code == keycode::RollUp || code == keycode::RollDown) {
             RollMainFile(state.files, code == keycode::RollUp);
         } else if (code == keycode::Space) {
-            ToggleDisplayMode(state);
+            ToggleDisplayMode(state.files);
         } else if (selection == kSaveMainOnly) {
             SaveSlot(state, kind, state.files.MainSlot);
         } else if (selection == kSaveModified) {
             for (int i = 0; i < slots; ++i) {
-                if (SlotModified(state, kind, i)) SaveSlot(state, kind, i);
+                if (SlotModified(state.files, kind, i)) SaveSlot(state, kind, i);
             }
         } else if (selection == kSaveAll) {
             for (int i = 0; i < slots; ++i) SaveSlot(state, kind, i);
@@ -167,10 +166,10 @@ void SaveScreen(ProgramState& state, const SaveScreenKind& kind) {
 }
 
 // What is unsaved, for the window title when a close is refused.
-std::string UnsavedList(ProgramState& state) {
+std::string UnsavedList(const FileSet& files) {
     std::string data, settings;
-    for (int i = 0; i < SlotsInUse(state.files); ++i) {
-        const FileSlot& s = state.files.slots[i];
+    for (int i = 0; i < SlotsInUse(files); ++i) {
+        const FileSlot& s = files.slots[i];
         if (s.dataModified) data += std::string(" ") + s.dataFileName;
         if (s.settingsModified) settings += std::string(" ") + s.settingsFileName;
     }
@@ -185,7 +184,7 @@ std::string UnsavedList(ProgramState& state) {
 
 // After a save the title that warned about unsaved changes goes back.
 void RestoreWindowTitle(ProgramState& state) {
-    if (state.windowTitleChanged && UnsavedList(state).empty()) {
+    if (state.windowTitleChanged && UnsavedList(state.files).empty()) {
         platform::setWindowTitle(kWindowTitle);
         state.windowTitleChanged = false;
     }
@@ -221,7 +220,7 @@ bool ConfirmExit(ProgramState& state) {
 void FileChangeScreen(ProgramState& state) {
     TextScreen& screen = state.screen;
     int16_t selection = 1;
-    const HintPosition hint = HintOfMainFile(state);
+    const HintPosition hint = HintOfMainFile(state.files);
     for (;;) {
         ShowCopyHint(screen, state.files, false);
         ClearDisplay(screen, ClearArea::Both);
@@ -234,11 +233,11 @@ void FileChangeScreen(ProgramState& state) {
         if (code == keycode::RollUp || code == keycode::RollDown) {
             RollMainFile(state.files, code == keycode::RollUp);
         } else if (code == keycode::Space) {
-            ToggleDisplayMode(state);
+            ToggleDisplayMode(state.files);
         } else if (selection == kModeDataNextFile) {
             NextMainFile(state.files);
         } else if (selection == kModeDataToggleMode) {
-            ToggleDisplayMode(state);
+            ToggleDisplayMode(state.files);
         }
     }
 }
@@ -253,7 +252,7 @@ void SaveSettingsScreen(ProgramState& state) {
 
 void InstallCloseHandler(ProgramState& state) {
     platform::setCloseHandler([&state] {
-        const std::string unsaved = UnsavedList(state);
+        const std::string unsaved = UnsavedList(state.files);
         if (unsaved.empty()) std::exit(ShutdownSequence(state, 0));
         platform::beep();
         const std::string title =
