@@ -4,12 +4,15 @@
 #
 #   shell
 #   graph, editors
-#   data, screen
-#   graphics
+#   screen
+#   data, graphics
 #   platform
 #
-# Folders on one level may include each other's headers as long as no circle
-# forms. Prints every include that breaks the stack and fails when there is one.
+# The build enforces the same stack (PLOXEN_LAYERS in CMakeLists.txt), more
+# strictly: there folders on one level do not see each other's headers. This
+# script reads the sources rather than compiling them, so it also finds an
+# include in a header no source includes yet, and lists every one at once.
+# Prints every include that breaks the stack and fails when there is one.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -21,7 +24,7 @@ grep -rnE '^#include "[a-z]+/' --include='*.cpp' --include='*.h' . |
     sed -E 's|^\./||' |
     awk -v allowed="$allowed" '
 BEGIN {
-    split("shell:0 graph:1 editors:1 data:2 screen:2 graphics:3 platform:4", pairs, " ")
+    split("shell:0 graph:1 editors:1 screen:2 data:3 graphics:3 platform:4", pairs, " ")
     for (i in pairs) {
         split(pairs[i], kv, ":")
         rank[kv[1]] = kv[2]

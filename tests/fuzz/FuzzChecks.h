@@ -25,9 +25,9 @@
 #include "mentak/CommentPanel.h"
 #include "mentak/LauncherConfig.h"
 #include "mentak/LauncherScreen.h"
-#include "platform/displays/KeyScript.h"
-#include "platform/machine/Headless.h"
+#include "platform/displays/private/KeyScript.h"
 #include "platform/machine/Machine.h"
+#include "platform/machine/private/Headless.h"
 #include "screen/TextScreen.h"
 #include "shell/FileScreens.h"
 
