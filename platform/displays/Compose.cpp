@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "platform/displays/Font.h"
+#include "platform/displays/private/Font.h"
 #include "platform/host/Cp932.h"
 
 namespace platform {

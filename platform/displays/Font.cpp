@@ -1,4 +1,4 @@
-#include "platform/displays/Font.h"
+#include "platform/displays/private/Font.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "platform/displays/HeadlessDisplay.h"
+#include "platform/displays/private/HeadlessDisplay.h"
 
 #include <cerrno>
 #include <cstdio>

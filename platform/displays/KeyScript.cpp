@@ -1,4 +1,4 @@
-#include "platform/displays/KeyScript.h"
+#include "platform/displays/private/KeyScript.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "platform/displays/TerminalCells.h"
+#include "platform/displays/private/TerminalCells.h"
 
 #include <dlfcn.h>
 

@@ -1,5 +1,5 @@
 // The terminal display: the text screen through ncursesw, graphics as braille.
-#include "platform/displays/TerminalDisplay.h"
+#include "platform/displays/private/TerminalDisplay.h"
 
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
@@ -22,7 +22,7 @@
 #include <cstring>
 #include <deque>
 
-#include "platform/displays/TerminalCells.h"
+#include "platform/displays/private/TerminalCells.h"
 #include "platform/host/Cp932.h"
 
 namespace platform {

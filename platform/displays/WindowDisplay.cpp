@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/displays/Compose.h"
-#include "platform/displays/WindowX11.h"
+#include "platform/displays/private/WindowX11.h"
 #include "platform/host/Cp932.h"
 #include "platform/machine/Display.h"
 

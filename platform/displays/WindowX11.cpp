@@ -1,4 +1,4 @@
-#include "platform/displays/WindowX11.h"
+#include "platform/displays/private/WindowX11.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>

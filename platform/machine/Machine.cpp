@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/displays/HeadlessDisplay.h"
+#include "platform/displays/private/HeadlessDisplay.h"
 #include "platform/machine/Display.h"
-#include "platform/machine/Headless.h"
+#include "platform/machine/private/Headless.h"
 
 namespace platform {
 

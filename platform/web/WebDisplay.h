@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/displays/KeyScript.h"
+#include "platform/displays/private/KeyScript.h"
 #include "platform/machine/Display.h"
 
 namespace platform {

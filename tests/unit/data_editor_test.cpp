@@ -15,8 +15,8 @@
 #include "editors/DataEditor.h"
 #include "graphics/GraphicsLayer.h"
 #include "platform/host/Cp932.h"
-#include "platform/machine/Headless.h"
 #include "platform/machine/Machine.h"
+#include "platform/machine/private/Headless.h"
 #include "screen/TextScreen.h"
 #include "shell/ProgramState.h"
 

@@ -19,7 +19,7 @@
 #include "data/SettingsFile.h"
 #include "data/TextFile.h"
 #include "file_test_support.h"
-#include "platform/machine/Headless.h"
+#include "platform/machine/private/Headless.h"
 #include "shell/FileScreens.h"
 
 using namespace ploxen;

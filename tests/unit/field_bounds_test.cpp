@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/host/Cp932.h"
-#include "platform/machine/Headless.h"
 #include "platform/machine/Machine.h"
+#include "platform/machine/private/Headless.h"
 #include "screen/FieldInput.h"
 #include "screen/TextScreen.h"
 

@@ -13,8 +13,8 @@
 #include "TestProgram.h"
 #include "data/FileSet.h"
 #include "platform/host/Cp932.h"
-#include "platform/machine/Headless.h"
 #include "platform/machine/Machine.h"
+#include "platform/machine/private/Headless.h"
 #include "screen/TextScreen.h"
 
 using namespace ploxen;

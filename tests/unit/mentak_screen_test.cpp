@@ -5,8 +5,8 @@
 
 #include "LauncherScreen.h"
 #include "platform/host/Cp932.h"
-#include "platform/machine/Headless.h"
 #include "platform/machine/Machine.h"
+#include "platform/machine/private/Headless.h"
 
 using namespace mentak;
 using platform::CellHalf;

@@ -11,8 +11,8 @@
 #include "Harness.h"
 #include "graph/GraphMenus.h"
 #include "platform/host/Cp932.h"
-#include "platform/machine/Headless.h"
 #include "platform/machine/Machine.h"
+#include "platform/machine/private/Headless.h"
 #include "screen/TextScreen.h"
 #include "shell/MenuTable.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/displays/Compose.h"
-#include "platform/displays/Font.h"
+#include "platform/displays/private/Font.h"
 #include "platform/host/Cp932.h"
 
 using namespace platform;

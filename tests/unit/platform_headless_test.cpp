@@ -6,8 +6,8 @@
 #include <string>
 
 #include "Harness.h"
-#include "platform/machine/Headless.h"
 #include "platform/machine/Machine.h"
+#include "platform/machine/private/Headless.h"
 
 using namespace platform;
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/displays/KeyScript.h"
+#include "platform/displays/private/KeyScript.h"
 
 using platform::KeyEvent;
 using platform::parseKeyScript;

@@ -23,8 +23,8 @@
 
 #include "Pty.h"
 #include "VirtualTerminal.h"
-#include "platform/displays/TerminalCells.h"
-#include "platform/displays/TerminalDisplay.h"
+#include "platform/displays/private/TerminalCells.h"
+#include "platform/displays/private/TerminalDisplay.h"
 #include "platform/host/Cp932.h"
 #include "platform/machine/Machine.h"
 

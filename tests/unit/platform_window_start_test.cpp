@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Harness.h"
-#include "platform/displays/WindowX11.h"
+#include "platform/displays/private/WindowX11.h"
 
 using platform::x11::composeCacheFolder;
 using platform::x11::ComposeCacheInputs;

@@ -11,7 +11,7 @@
 #include "data/FileSet.h"
 #include "data/SettingsFile.h"
 #include "file_test_support.h"
-#include "platform/machine/Headless.h"
+#include "platform/machine/private/Headless.h"
 #include "shell/FileScreens.h"
 
 using namespace ploxen;

@@ -26,7 +26,7 @@
 #include "Pty.h"
 #include "VirtualTerminal.h"
 #include "Wait.h"
-#include "platform/displays/TerminalDisplay.h"
+#include "platform/displays/private/TerminalDisplay.h"
 #include "platform/host/Cp932.h"
 #include "platform/machine/Machine.h"
 

@@ -5,8 +5,8 @@
 #include "MachineView.h"
 #include "graphics/GraphicsLayer.h"
 #include "platform/host/Cp932.h"
-#include "platform/machine/Headless.h"
 #include "platform/machine/Machine.h"
+#include "platform/machine/private/Headless.h"
 #include "screen/TextScreen.h"
 
 using namespace ploxen;

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/displays/KeyScript.h"
+#include "platform/displays/private/KeyScript.h"
 #include "platform/machine/Display.h"
 
 namespace platform {

@@ -1,0 +1,48 @@
+# Builds the include probes listed in CASES (one "target expect header" a line)
+# in the build folder BUILD_DIR. A probe expected to build must build; one
+# expected to fail must fail, and for the one reason that matters: its header
+# is not found. Any other failure (a broken command, a missing target, a
+# compiler error of another kind) fails the check, so it cannot pass by accident.
+file(STRINGS ${CASES} cases)
+set(ok_targets)
+foreach(case ${cases})
+  separate_arguments(case UNIX_COMMAND "${case}")
+  list(GET case 0 target)
+  list(GET case 1 expect)
+  if(expect STREQUAL "builds")
+    list(APPEND ok_targets ${target})
+  endif()
+endforeach()
+
+set(faults 0)
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --config ${CONFIG} --target ${ok_targets}
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT status EQUAL 0)
+  message("the legal includes do not build (${ok_targets}):\n${out}")
+  math(EXPR faults "${faults} + 1")
+endif()
+
+foreach(case ${cases})
+  separate_arguments(case UNIX_COMMAND "${case}")
+  list(GET case 0 target)
+  list(GET case 1 expect)
+  list(GET case 2 header)
+  if(NOT expect STREQUAL "fails")
+    continue()
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --config ${CONFIG} --target ${target}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  string(REGEX REPLACE "([][+.*()^$])" "\\\\\\1" pattern "${header}")
+  if(status EQUAL 0)
+    message("${target}: builds, but must not see ${header}")
+    math(EXPR faults "${faults} + 1")
+  elseif(NOT out MATCHES "${pattern}'?:? (No such file or directory|file not found)")
+    message("${target}: fails, but not for want of ${header}:\n${out}")
+    math(EXPR faults "${faults} + 1")
+  else()
+    message("${target}: ${header} not found, as it must be")
+  endif()
+endforeach()
+if(faults GREATER 0)
+  message(FATAL_ERROR "${faults} include probe(s) went wrong")
+endif()
