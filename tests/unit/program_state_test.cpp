@@ -15,7 +15,7 @@
 #include "editors/DataEditor.h"
 #include "graph/GraphScreen.h"
 #include "graph/GraphState.h"
-#include "platform/machine/Headless.h"
+#include "platform/machine/private/Headless.h"
 #include "platform/machine/Machine.h"
 #include "shell/FileScreens.h"
 #include "shell/ProgramState.h"
