@@ -26,6 +26,10 @@ endif()
 file(RELATIVE_PATH PLOXEN_EXAMPLES_FROM_BIN /${CMAKE_INSTALL_BINDIR} /${PLOXEN_EXAMPLES_DIR})
 configure_file(${CMAKE_SOURCE_DIR}/cmake/ploxen-lab.in ${CMAKE_BINARY_DIR}/ploxen-lab @ONLY)
 install(PROGRAMS ${CMAKE_BINARY_DIR}/ploxen-lab DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The editor the examples' MENTAK.CFG names: on PATH beside ploxen, and in the
+# build folder, which the lab loop puts on PATH.
+configure_file(${CMAKE_SOURCE_DIR}/cmake/ploxen-edit.in ${CMAKE_BINARY_DIR}/ploxen-edit @ONLY)
+install(PROGRAMS ${CMAKE_BINARY_DIR}/ploxen-edit DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Manual pages and the changelog go in compressed, without name or time stamp,
 # so that the package is the same from every build.
