@@ -198,6 +198,13 @@ int RunLauncher(int argc, char** argv) {
         return 1;
     }
     platform::openDisplay("MENTAK", windowAllowed());
+    platform::setWindowTitle("mentak");
+    // Closing the window is ESC: nothing is written, and the caller's loop ends
+    // rather than running an old batch file.
+    platform::setCloseHandler([] {
+        platform::closeDisplay();
+        std::exit(1);
+    });
     // Everything the run works on; on the heap, as the entry table is large.
     const auto session = std::make_unique<Session>();
     LauncherScreen& screen = session->screen;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -61,7 +62,8 @@ class Installed : public ::testing::Test {
 harness::TempDir* Installed::root_ = nullptr;
 
 TEST_F(Installed, EveryFileWhereTheReadmeAndThePagesSayItIs) {
-    for (const char* program : {"bin/ploxen", "bin/ploxen-lab", "libexec/ploxen/mentak"}) {
+    for (const char* program :
+         {"bin/ploxen", "bin/ploxen-lab", "bin/ploxen-edit", "libexec/ploxen/mentak"}) {
         EXPECT_EQ(0, access(installed(program).c_str(), X_OK)) << program;
     }
     EXPECT_EQ("../libexec/ploxen/mentak", fs::read_symlink(installed("bin/mentak")).string());
@@ -94,7 +96,9 @@ TEST_F(Installed, TheDesktopEntryNamesAnInstalledCommandAndIcon) {
     const std::string exec = desktopValue(entry, "Exec");
     const std::string command = exec.substr(0, exec.find(' '));
     EXPECT_EQ(0, access(installed("bin/" + command).c_str(), X_OK)) << exec;
-    EXPECT_EQ("true", desktopValue(entry, "Terminal"));  // mentak needs the terminal
+    // The lab opens in windows of its own: a terminal the menu opened would be
+    // of whatever size the emulator chose.
+    EXPECT_EQ("false", desktopValue(entry, "Terminal"));
     const std::string icon = desktopValue(entry, "Icon");
     for (unsigned size : {48u, 128u}) {
         const std::string file = installed("share/icons/hicolor/" + std::to_string(size) + "x" +
@@ -148,6 +152,90 @@ TEST_F(Installed, TheMenuCommandMakesALabFolderOnFirstUseAndKeepsIt) {
     std::tie(status, out) = runLab("", " " + q(lab + "/KIKAN.DAT"));
     EXPECT_EQ(3, status) << out;
     EXPECT_TRUE(harness::readSnapshot(snaps.path(), "plot").ok) << out;
+}
+
+// A locale of the given name and character set made in `folder` (for LOCPATH),
+// as a machine with that locale installed has it; false where the definitions
+// are not there.
+bool makeLocale(const std::string& folder, const std::string& name, const std::string& source,
+                const std::string& charset) {
+    if (!harness::haveCommand("localedef")) return false;
+    int status = -1;
+    harness::shell("localedef -i " + q(source) + " -f " + q(charset) + " " +
+                       q(folder + "/" + name) + " >/dev/null 2>&1",
+                   &status);
+    return status == 0 && fs::is_directory(folder + "/" + name);
+}
+
+TEST_F(Installed, EveryCommandAnswersHelpAndVersionWithoutATerminalOrDisplay) {
+    struct Command {
+        std::string path;
+        const char* name;      // in the --version line
+        const char* english;   // how the help begins in English
+        const char* japanese;  // and in Japanese
+    };
+    const std::vector<Command> commands = {
+        {installed("bin/ploxen"), "ploxen", "usage: ploxen", "使い方: ploxen"},
+        {installed("bin/mentak"), "mentak", "usage: mentak", "使い方: mentak"},
+        {installed("libexec/ploxen/mentak"), "mentak", "usage: mentak", "使い方: mentak"},
+        {installed("bin/ploxen-lab"), "ploxen-lab", "usage: ploxen-lab", "使い方: ploxen-lab"},
+        {installed("bin/ploxen-edit"), "ploxen-edit", "usage: ploxen-edit", "usage: ploxen-edit"},
+        {harness::builtProgram("ploxen"), "ploxen", "usage: ploxen", "使い方: ploxen"},
+        {harness::builtProgram("mentak"), "mentak", "usage: mentak", "使い方: mentak"},
+    };
+    // The language is the first of LC_ALL, LC_MESSAGES and LANG that is set.
+    struct Locale {
+        const char* variables;
+        bool japanese;
+    };
+    const std::vector<Locale> locales = {
+        {"LANG=C.UTF-8", false},
+        {"LANG=en_GB.UTF-8", false},
+        {"LANG=ja_JP.UTF-8", true},
+        {"LANG=C.UTF-8 LC_MESSAGES=ja_JP.UTF-8", true},
+        {"LANG=ja_JP.UTF-8 LC_ALL=C", false},
+    };
+    harness::TempDir out;
+    for (const Command& c : commands) {
+        SCOPED_TRACE(c.path);
+        for (const Locale& l : locales) {
+            SCOPED_TRACE(l.variables);
+            int status = -1;
+            const std::string help = harness::shell(
+                "env -u DISPLAY -u WAYLAND_DISPLAY -u LC_ALL -u LC_MESSAGES -u LANG " +
+                    std::string(l.variables) + " " + q(c.path) + " --help </dev/null 2>" +
+                    q(out.file("err")),
+                &status);
+            EXPECT_EQ(0, status) << help << harness::readFile(out.file("err"));
+            EXPECT_EQ(0u, help.rfind(l.japanese ? c.japanese : c.english, 0)) << help;
+            EXPECT_EQ("", harness::readFile(out.file("err")));
+        }
+        int status = -1;
+        const std::string version = harness::shell(
+            "env -u DISPLAY -u WAYLAND_DISPLAY " + q(c.path) + " --version </dev/null 2>&1",
+            &status);
+        EXPECT_EQ(0, status) << version;
+        EXPECT_EQ(0u, version.rfind(c.name, 0)) << version;
+        EXPECT_NE(std::string::npos, version.find_first_of("0123456789")) << version;
+        EXPECT_EQ(1, std::count(version.begin(), version.end(), '\n')) << version;
+    }
+
+    // Under a Japanese locale whose character set is EUC-JP the help is in EUC-JP.
+    harness::TempDir localeFolder;
+    if (!makeLocale(localeFolder.path(), "ja_JP.eucJP", "ja_JP", "EUC-JP") || !harness::haveCommand("iconv")) {
+        GTEST_SKIP() << "no ja_JP definitions for localedef here";
+    }
+    for (const Command& c : commands) {
+        if (std::string(c.japanese) == c.english) continue;
+        SCOPED_TRACE(c.path);
+        const std::string env = "env -u LC_ALL -u LC_MESSAGES LOCPATH=" + q(localeFolder.path()) +
+                                " LANG=ja_JP.eucJP ";
+        int status = -1;
+        const std::string help =
+            harness::shell(env + q(c.path) + " --help </dev/null | iconv -f EUC-JP -t UTF-8", &status);
+        EXPECT_EQ(0, status);
+        EXPECT_EQ(0u, help.rfind(c.japanese, 0)) << help;
+    }
 }
 
 TEST(DebianPackage, LintianFindsNothingToSay) {
