@@ -6,13 +6,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Harness.h"
+#include "Wait.h"
+#include "XSession.h"
 
 namespace {
 
@@ -152,6 +156,103 @@ TEST_F(Installed, TheMenuCommandMakesALabFolderOnFirstUseAndKeepsIt) {
     std::tie(status, out) = runLab("", " " + q(lab + "/KIKAN.DAT"));
     EXPECT_EQ(3, status) << out;
     EXPECT_TRUE(harness::readSnapshot(snaps.path(), "plot").ok) << out;
+}
+
+// The one visible window of that name on the server, once it is mapped; empty
+// at the deadline.
+std::string windowNamed(const xsession::Xvfb& x, const std::string& name) {
+    std::string found;
+    testwait::until(
+        [&] {
+            found = xsession::trimmed(
+                x.run("xdotool search --onlyvisible --name " + q("^" + name + "$")));
+            return !found.empty() && found.find('\n') == std::string::npos;
+        },
+        testwait::kDeadline, std::chrono::milliseconds(50));
+    return found.find('\n') == std::string::npos ? found : "";
+}
+
+TEST_F(Installed, TheMenuEntryOpensTheLabInWindowsWhenThereIsNoTerminal) {
+    for (const char* tool : {"Xvfb", "xdotool"})
+        if (!harness::haveCommand(tool)) GTEST_SKIP() << tool << " is not installed";
+    if (!harness::fileExists(xsession::xgrabProgram())) GTEST_SKIP() << "xgrab is not built";
+    xsession::Xvfb x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not come up";
+
+    // The menu's command as the entry gives it, with no file: the desktop
+    // starts it without a terminal, standard input not a terminal.
+    const std::string exec = desktopValue(
+        harness::readFile(installed("share/applications/ploxen.desktop")), "Exec");
+    ASSERT_EQ("ploxen-lab %F", exec);
+    harness::TempDir home, work;
+    const std::string lab = home.file(".local/share/ploxen/lab");
+    // The editor's terminal emulator: one that runs its -e command and notes
+    // what the editor was given.
+    const std::string terminal = work.file("terminal");
+    harness::writeFile(terminal,
+                       "#!/bin/sh\n[ \"$1\" = -e ] || exit 64\nshift\n\"$@\"\n"
+                       "echo \"status $?\" >> " + q(work.file("terminal.log")) + "\n");
+    const std::string editor = work.file("editor");
+    harness::writeFile(editor, "#!/bin/sh\ncat \"$1\" > " + q(work.file("edited")) + "\n");
+    fs::permissions(terminal, fs::perms::owner_all);
+    fs::permissions(editor, fs::perms::owner_all);
+    xsession::Child lab_(installed("bin/ploxen-lab"), {},
+                         {{"DISPLAY", x.display()},
+                          {"HOME", home.path()},
+                          {"XDG_DATA_HOME", ""},
+                          {"XDG_CONFIG_HOME", ""},
+                          {"MENTAK_DISPLAY", ""},
+                          {"PLOXEN_DISPLAY", ""},
+                          {"TERMINAL", terminal},
+                          {"VISUAL", ""},
+                          {"EDITOR", editor}},
+                         "/", work.file("lab"));
+
+    // mentak's list of the new lab folder, as its headless run of the same
+    // folder draws it.
+    const std::string mentak = windowNamed(x, "mentak");
+    ASSERT_FALSE(mentak.empty()) << lab_.output();
+    harness::TempDir snaps;
+    harness::RunOptions options;
+    options.cwd = lab;
+    options.keys = "{SNAP:list}";
+    options.snapDir = snaps.path();
+    const harness::RunResult headless =
+        harness::runAt(installed("bin/mentak"), "MENTAK", {}, options);
+    ASSERT_EQ(3, headless.status) << headless.err;
+    const harness::Snapshot list = harness::readSnapshot(snaps.path(), "list");
+    ASSERT_NE(std::string::npos, list.screen().find("KIKAN.DAT")) << list.screen();
+    const xsession::Difference shown =
+        xsession::waitForFrame(x, mentak, xsession::readPng(snaps.file("list.png")),
+                               xsession::blinkingCells(list), work.file("grab.ppm"));
+    EXPECT_EQ(0, shown.pixels) << xsession::describe(shown);
+    if (!xsession::keepFolder().empty())
+        xsession::writeHalvedPng(xsession::grab(x, mentak, work.file("grab.ppm")),
+                                 xsession::keepFolder() + "/menu-entry-lab.png");
+
+    // E on KIKAN.DAT (the second row's middle name): the editor runs in the
+    // terminal emulator, on a copy it can read, and the file stays as it was.
+    x.keys(mentak, "Down Right e");
+    ASSERT_TRUE(testwait::until([&] {
+        return harness::readFile(work.file("terminal.log")).find("status") != std::string::npos;
+    })) << lab_.output();
+    EXPECT_EQ("status 0\n", harness::readFile(work.file("terminal.log")));
+    EXPECT_NE(std::string::npos, harness::readFile(work.file("edited")).find("ﾃﾞｰﾀﾌｧｲﾙ"))
+        << harness::readFile(work.file("edited"));
+    EXPECT_EQ(harness::readFile(harness::sourcePath("examples/KIKAN.DAT")),
+              harness::readFile(lab + "/KIKAN.DAT"));
+
+    // Return and space: ploxen on it, in its window.
+    x.keys(mentak, "Return space");
+    const std::string ploxen = windowNamed(x, "ploxen");
+    ASSERT_FALSE(ploxen.empty()) << lab_.output();
+    EXPECT_EQ("ploxen KIKAN.DAT\n", harness::readFile(lab + "/MT_.BAT"));
+    // Closing ploxen (nothing changed) brings mentak back; closing mentak ends the loop.
+    ASSERT_TRUE(x.askToClose(ploxen));
+    const std::string again = windowNamed(x, "mentak");
+    ASSERT_FALSE(again.empty()) << lab_.output();
+    ASSERT_TRUE(x.askToClose(again));
+    EXPECT_EQ(std::optional<int>(0), lab_.waitExit()) << lab_.output();
 }
 
 // A locale of the given name and character set made in `folder` (for LOCPATH),
