@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Harness.h"
+#include "Tmux.h"
 #include "Wait.h"
 #include "XSession.h"
 
@@ -253,6 +254,32 @@ TEST_F(Installed, TheMenuEntryOpensTheLabInWindowsWhenThereIsNoTerminal) {
     ASSERT_FALSE(again.empty()) << lab_.output();
     ASSERT_TRUE(x.askToClose(again));
     EXPECT_EQ(std::optional<int>(0), lab_.waitExit()) << lab_.output();
+}
+
+TEST_F(Installed, TheMenuCommandInADefaultTerminalShowsTheLab) {
+    if (!tmux::available()) GTEST_SKIP() << "tmux is not installed";
+    // A terminal of 80 x 24, as emulators open by default, and no display server.
+    harness::TempDir home;
+    tmux::Pane pane(tmux::execLine({installed("bin/ploxen-lab")}, {{"DISPLAY", ""},
+                                                                   {"WAYLAND_DISPLAY", ""},
+                                                                   {"HOME", home.path()},
+                                                                   {"XDG_DATA_HOME", ""},
+                                                                   {"XDG_CONFIG_HOME", ""},
+                                                                   {"MENTAK_DISPLAY", ""},
+                                                                   {"PLOXEN_DISPLAY", ""}}),
+                    80, 24);
+    ASSERT_TRUE(pane.waitUntil([&] {
+        const std::string text = pane.text();
+        return text.find("KIKAN.DAT") != std::string::npos ||
+               text.find("terminal too small") != std::string::npos;
+    })) << pane.text();
+    if (pane.text().find("terminal too small") != std::string::npos) {
+        pane.keys("C-c");
+        GTEST_SKIP() << "the terminal display does not run in 80 x 24 rows here";
+    }
+    EXPECT_NE(std::string::npos, pane.text().find("MENTAK.EXE")) << pane.text();
+    pane.keys("Escape");
+    EXPECT_EQ(pane.waitExit(), 0) << pane.text();
 }
 
 // A locale of the given name and character set made in `folder` (for LOCPATH),
