@@ -252,8 +252,10 @@ TEST(PloxenClose, ClosingTheWindow) {
     const std::vector<Case> cases = {
         {"nothing modified: ends", "{CLOSE}", false},
         {"on a save screen: ends", "3{RET}{CLOSE}", false},
-        {"unsaved data: refused", "2{RET}{ESC}{CLOSE}{SNAP:still}{ESC}y", true},
-        {"unsaved settings: refused", "4{RET}{ESC}{CLOSE}{SNAP:still}{ESC}y", true},
+        {"unsaved data: refused",
+         "2{RET}{ESC}{SNAP:before}{CLOSE}{SNAP:notice}{SPC}{SNAP:still}{ESC}y", true},
+        {"unsaved settings: refused",
+         "4{RET}{ESC}{SNAP:before}{CLOSE}{SNAP:notice}{SPC}{SNAP:still}{ESC}y", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -267,6 +269,20 @@ TEST(PloxenClose, ClosingTheWindow) {
         ASSERT_EQ(still.ok, c.refused);
         if (c.refused) {
             EXPECT_EQ(still.columnOf(5, "メインメニュ－"), 21) << still.screen();
+            // The refusal is said on the screen, naming the file and where it
+            // is saved, until a key; that key brings back the screen as it was.
+            const harness::Snapshot notice = s.snap("notice");
+            EXPECT_GT(notice.columnOf(9, "未保存の変更があるため閉じられません"), 0)
+                << notice.screen();
+            const std::string line = notice.text[10];
+            EXPECT_NE(line.find(c.keys[0] == '2' ? "a.dat" : "a.cfg"), std::string::npos)
+                << notice.screen();
+            EXPECT_NE(line.find(c.keys[0] == '2' ? "「ﾃﾞｰﾀ 保存」" : "「設定 保存」"),
+                      std::string::npos)
+                << notice.screen();
+            const harness::Snapshot before = s.snap("before");
+            EXPECT_EQ(still.text, before.text);
+            EXPECT_EQ(still.attr, before.attr);
         }
     }
 }
