@@ -35,7 +35,7 @@ install(PROGRAMS ${CMAKE_BINARY_DIR}/ploxen-edit DESTINATION ${CMAKE_INSTALL_BIN
 # so that the package is the same from every build.
 find_program(PLOXEN_GZIP gzip REQUIRED)
 set(PLOXEN_COMPRESSED)
-foreach(page ploxen.1 mentak.1 ploxen-lab.1 changelog)
+foreach(page ploxen.1 mentak.1 ploxen-lab.1 ploxen-edit.1 changelog)
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/doc/${page}.gz
                      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/doc
                      COMMAND ${PLOXEN_GZIP} -9nc ${CMAKE_SOURCE_DIR}/docs/${page} >
@@ -46,7 +46,7 @@ foreach(page ploxen.1 mentak.1 ploxen-lab.1 changelog)
 endforeach()
 add_custom_target(compressed_docs ALL DEPENDS ${PLOXEN_COMPRESSED})
 install(FILES ${CMAKE_BINARY_DIR}/doc/ploxen.1.gz ${CMAKE_BINARY_DIR}/doc/mentak.1.gz
-              ${CMAKE_BINARY_DIR}/doc/ploxen-lab.1.gz
+              ${CMAKE_BINARY_DIR}/doc/ploxen-lab.1.gz ${CMAKE_BINARY_DIR}/doc/ploxen-edit.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_BINARY_DIR}/doc/changelog.gz ${CMAKE_SOURCE_DIR}/docs/copyright
         DESTINATION ${PLOXEN_DOC_DIR})

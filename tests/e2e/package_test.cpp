@@ -76,7 +76,8 @@ TEST_F(Installed, EveryFileWhereTheReadmeAndThePagesSayItIs) {
     EXPECT_TRUE(fs::is_regular_file(installed("share/doc/ploxen/copyright")));
     // Compressed without name or time stamp: the same bytes from every build.
     for (const char* doc : {"share/man/man1/ploxen.1.gz", "share/man/man1/mentak.1.gz",
-                            "share/man/man1/ploxen-lab.1.gz", "share/doc/ploxen/changelog.gz"}) {
+                            "share/man/man1/ploxen-lab.1.gz", "share/man/man1/ploxen-edit.1.gz",
+                            "share/doc/ploxen/changelog.gz"}) {
         const std::string bytes = harness::readFile(installed(doc));
         ASSERT_GT(bytes.size(), 10u) << doc;
         EXPECT_EQ("\x1f\x8b", bytes.substr(0, 2)) << doc;
