@@ -33,9 +33,9 @@ Edit runWith(const harness::TempDir& dir, const std::string& file, const std::st
     fs::permissions(editor, fs::perms::owner_all);
     Edit e;
     harness::shell("cd " + q(dir.path()) + " && env -u VISUAL EDITOR=" + q(editor) +
-                       (visual.empty() ? "" : " VISUAL=" + q(visual)) + " TMPDIR=" +
-                       q(dir.file("tmp")) + " " + q(wrapper()) + " " + q(file) + " </dev/null 2>" +
-                       q(dir.file("err")),
+                       (visual.empty() ? "" : " VISUAL=" + q(visual)) +
+                       " TMPDIR=" + q(dir.file("tmp")) + " " + q(wrapper()) + " " + q(file) +
+                       " </dev/null 2>" + q(dir.file("err")),
                    &e.status);
     e.err = harness::readFile(dir.file("err"));
     return e;

@@ -183,8 +183,8 @@ TEST_F(Installed, TheMenuEntryOpensTheLabInWindowsWhenThereIsNoTerminal) {
 
     // The menu's command as the entry gives it, with no file: the desktop
     // starts it without a terminal, standard input not a terminal.
-    const std::string exec = desktopValue(
-        harness::readFile(installed("share/applications/ploxen.desktop")), "Exec");
+    const std::string exec =
+        desktopValue(harness::readFile(installed("share/applications/ploxen.desktop")), "Exec");
     ASSERT_EQ("ploxen-lab %F", exec);
     harness::TempDir home, work;
     const std::string lab = home.file(".local/share/ploxen/lab");
@@ -193,7 +193,8 @@ TEST_F(Installed, TheMenuEntryOpensTheLabInWindowsWhenThereIsNoTerminal) {
     const std::string terminal = work.file("terminal");
     harness::writeFile(terminal,
                        "#!/bin/sh\n[ \"$1\" = -e ] || exit 64\nshift\n\"$@\"\n"
-                       "echo \"status $?\" >> " + q(work.file("terminal.log")) + "\n");
+                       "echo \"status $?\" >> " +
+                           q(work.file("terminal.log")) + "\n");
     const std::string editor = work.file("editor");
     harness::writeFile(editor, "#!/bin/sh\ncat \"$1\" > " + q(work.file("edited")) + "\n");
     fs::permissions(terminal, fs::perms::owner_all);
@@ -351,17 +352,18 @@ TEST_F(Installed, EveryCommandAnswersHelpAndVersionWithoutATerminalOrDisplay) {
 
     // Under a Japanese locale whose character set is EUC-JP the help is in EUC-JP.
     harness::TempDir localeFolder;
-    if (!makeLocale(localeFolder.path(), "ja_JP.eucJP", "ja_JP", "EUC-JP") || !harness::haveCommand("iconv")) {
+    if (!makeLocale(localeFolder.path(), "ja_JP.eucJP", "ja_JP", "EUC-JP") ||
+        !harness::haveCommand("iconv")) {
         GTEST_SKIP() << "no ja_JP definitions for localedef here";
     }
     for (const Command& c : commands) {
         if (std::string(c.japanese) == c.english) continue;
         SCOPED_TRACE(c.path);
-        const std::string env = "env -u LC_ALL -u LC_MESSAGES LOCPATH=" + q(localeFolder.path()) +
-                                " LANG=ja_JP.eucJP ";
+        const std::string env =
+            "env -u LC_ALL -u LC_MESSAGES LOCPATH=" + q(localeFolder.path()) + " LANG=ja_JP.eucJP ";
         int status = -1;
-        const std::string help =
-            harness::shell(env + q(c.path) + " --help </dev/null | iconv -f EUC-JP -t UTF-8", &status);
+        const std::string help = harness::shell(
+            env + q(c.path) + " --help </dev/null | iconv -f EUC-JP -t UTF-8", &status);
         EXPECT_EQ(0, status);
         EXPECT_EQ(0u, help.rfind(c.japanese, 0)) << help;
     }

@@ -232,7 +232,8 @@ TEST_F(WindowXvfb, RefusedCloseIsAnsweredInsideTheWindowUntilAKey) {
         EXPECT_TRUE(testwait::until([&] {
             changed = changedCells(xsession::grab(*x_, window, dir.file("grab.ppm")), screen.frame);
             return changed.size() > 100;
-        })) << changed.size() << " cells changed";
+        })) << changed.size()
+            << " cells changed";
         const xsession::CellMask blinking = xsession::blinkingCells(screen.snap);
         int rowsTouched = 0, lastRow = -1;
         for (const auto& [column, row] : changed) {
