@@ -31,7 +31,13 @@ bool onPath(const std::string& name) {
 
 std::string FindTerminalEmulator() {
     const char* terminal = std::getenv("TERMINAL");
-    if (terminal != nullptr && *terminal != '\0') return terminal;
+    if (terminal != nullptr && *terminal != '\0') {
+        // One that cannot start would be taken for an editor that cannot.
+        const std::string name = terminal;
+        const bool found =
+            name.find('/') != std::string::npos ? access(name.c_str(), X_OK) == 0 : onPath(name);
+        return found ? name : std::string();
+    }
     if (onPath("x-terminal-emulator")) return "x-terminal-emulator";
     return std::string();
 }

@@ -5,9 +5,9 @@
 
 namespace mentak {
 
-// The terminal emulator to start: $TERMINAL when set, else x-terminal-emulator
-// (Debian's choice of the installed ones) when it is on PATH; empty when there
-// is neither.
+// The terminal emulator to start: $TERMINAL when set (a program on PATH, or a
+// path), else x-terminal-emulator (Debian's choice of the installed ones) when
+// it is on PATH; empty when the one named is not there, or neither is.
 std::string FindTerminalEmulator();
 
 // The editor command run through `terminal -e /bin/sh -c command`, so that the
