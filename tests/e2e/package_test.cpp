@@ -309,7 +309,7 @@ TEST_F(Installed, EveryCommandAnswersHelpAndVersionWithoutATerminalOrDisplay) {
         {installed("bin/mentak"), "mentak", "usage: mentak", "使い方: mentak"},
         {installed("libexec/ploxen/mentak"), "mentak", "usage: mentak", "使い方: mentak"},
         {installed("bin/ploxen-lab"), "ploxen-lab", "usage: ploxen-lab", "使い方: ploxen-lab"},
-        {installed("bin/ploxen-edit"), "ploxen-edit", "usage: ploxen-edit", "usage: ploxen-edit"},
+        {installed("bin/ploxen-edit"), "ploxen-edit", "usage: ploxen-edit", "使い方: ploxen-edit"},
         {harness::builtProgram("ploxen"), "ploxen", "usage: ploxen", "使い方: ploxen"},
         {harness::builtProgram("mentak"), "mentak", "usage: mentak", "使い方: mentak"},
     };
@@ -357,7 +357,6 @@ TEST_F(Installed, EveryCommandAnswersHelpAndVersionWithoutATerminalOrDisplay) {
         GTEST_SKIP() << "no ja_JP definitions for localedef here";
     }
     for (const Command& c : commands) {
-        if (std::string(c.japanese) == c.english) continue;
         SCOPED_TRACE(c.path);
         const std::string env =
             "env -u LC_ALL -u LC_MESSAGES LOCPATH=" + q(localeFolder.path()) + " LANG=ja_JP.eucJP ";
