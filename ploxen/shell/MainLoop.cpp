@@ -238,8 +238,8 @@ void SaveSettingsScreen() { SaveScreen({SettingsSaveMenu, SettingsStatusScreen, 
 
 namespace {
 
-// The unsaved files of one kind as a line of at most `width` bytes: the names
-// that fit, then "..." for the rest.
+// The unsaved files of one kind as a line of at most `width` bytes (width > 5):
+// the names that fit, the first one cut if it must be, then " ..." for the rest.
 std::string UnsavedNames(bool settings, std::size_t width) {
     std::string line;
     bool cut = false;
@@ -247,7 +247,7 @@ std::string UnsavedNames(bool settings, std::size_t width) {
         const FileSlot& slot = fileSet.slots[i];
         if (!(settings ? slot.settingsModified : slot.dataModified)) continue;
         const std::string name =
-            ShownName(settings ? slot.settingsFileName : slot.dataFileName, width);
+            ShownName(settings ? slot.settingsFileName : slot.dataFileName, width - 5);
         if (cut || line.size() + 1 + name.size() > width - 4) {
             cut = true;
             continue;
@@ -270,8 +270,10 @@ void ShowUnsavedNotice() {
     const int columnBefore = CursorColumn() + 1, rowBefore = CursorRow() + 1;
     SetCursorMode(CursorMode::Hidden);
 
+    // The text runs from column kLeft + 2 to kRight - 1: the longest line is
+    // 5 + kNamesWidth + 25 columns.
     constexpr int kLeft = 9, kRight = 72, kTop = 8;
-    constexpr std::size_t kNamesWidth = 36;
+    constexpr std::size_t kNamesWidth = 30;
     std::vector<std::string> lines;
     lines.push_back("未保存の変更があるため閉じられません");
     lines.push_back("");

@@ -287,6 +287,44 @@ TEST(PloxenClose, ClosingTheWindow) {
     }
 }
 
+TEST(PloxenClose, TheNoticeKeepsEveryNameInsideItsBox) {
+    const std::string longName =
+        std::string(70, 'n') + ".dat";  // near the 80 bytes a name may take
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;
+        const char* keys;  // each file's data marked changed, the window asked to close
+        const char* shown;
+    };
+    const std::vector<Case> cases = {
+        {"one name longer than the line, cut", {longName}, "2{RET}{ESC}", "ﾃﾞｰﾀ: nnnnnnnnnnnnn"},
+        {"three names, the last one left out",
+         {"a.dat", "second_group.dat", "c.dat"},
+         "2{RET}{ESC}6{RET}{RET}{ESC}2{RET}{ESC}6{RET}{RET}{ESC}2{RET}{ESC}",
+         "ﾃﾞｰﾀ: a.dat second_group.dat ..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        harness::PloxenRun run;
+        for (const std::string& name : c.files) {
+            run.place(name, Fixture("a.dat"));
+            run.place(name.substr(0, name.size() - 4) + ".cfg", Fixture("a.cfg"));
+        }
+        run.run(c.files, std::string(c.keys) + "{CLOSE}{SNAP:notice}{SPC}{ESC}y");
+        const harness::Snapshot notice = run.snap("notice");
+        ASSERT_TRUE(notice.ok) << run.result.err;
+        EXPECT_EQ(notice.columnOf(11, c.shown), 11) << notice.screen();
+        // The right edge of the box stands on every row, with nothing beyond it.
+        for (int row = 8; row <= 14; ++row) {
+            const std::string line = notice.text[row - 1];
+            const std::string edge = row == 8 ? "┐" : row == 14 ? "┘" : "│";
+            EXPECT_EQ(line.rfind(edge + std::string(8, ' ')), line.size() - edge.size() - 8)
+                << "row " << row << "\n"
+                << notice.screen();
+        }
+    }
+}
+
 TEST(PloxenClose, ClosingAtTheCreationQuestionCreatesNothing) {
     harness::TempDir files;
     harness::RunOptions options;
