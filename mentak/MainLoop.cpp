@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "ChoiceList.h"
+#include "EditorTerminal.h"
 #include "LauncherScreen.h"
 #include "Selector.h"
 #include "Session.h"
@@ -79,11 +80,22 @@ void edit(Session& s) {
                          "*** ﾌｧｲﾙをﾀﾞｳﾝﾛｰﾄﾞします  直したらｱｯﾌﾟﾛｰﾄﾞしてください ***");
         return;
     }
-    const std::string command =
+    std::string command =
         EditorCommand(s.config, s.entries.entries[s.selector.editIndex], directory);
     if (command.empty()) {
         Beep();
         return;
+    }
+    if (platform::displayKind() == platform::DisplayKind::Window) {
+        const std::string terminal = FindTerminalEmulator();
+        if (terminal.empty()) {
+            s.screen.SaveRow(kMessageRow);
+            s.selector.messageShown = true;
+            s.screen.WriteAt(kMessageColumn, kMessageRow, 6,
+                             "*** ｴﾃﾞｨﾀを開く端末がありません ＜TERMINAL を設定！＞ ***");
+            return;
+        }
+        command = InTerminalEmulator(terminal, command);
     }
     s.screen.SaveScreen();
     endScreen(s);

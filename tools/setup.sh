@@ -1,4 +1,6 @@
 # Sourced by ./run and ./test: installs what the build needs and builds into build/.
+# PLOXEN_BUILD_TARGETS, when set, names the targets to build (./run: the two
+# programs); unset, everything is built, the tests with it.
 set -e
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$ROOT/tools/need.sh"
@@ -14,4 +16,9 @@ fi
 
 BUILD="$ROOT/build"
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD" -j"$(nproc)" >&2
+if [ -n "${PLOXEN_BUILD_TARGETS:-}" ]; then
+    # shellcheck disable=SC2086 # one word a target
+    cmake --build "$BUILD" -j"$(nproc)" --target $PLOXEN_BUILD_TARGETS >&2
+else
+    cmake --build "$BUILD" -j"$(nproc)" >&2
+fi

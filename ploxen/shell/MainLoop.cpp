@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "data/DataFile.h"
 #include "data/FileSet.h"
@@ -235,6 +236,72 @@ void SaveDataScreen() { SaveScreen({DataSaveMenu, DataStatusScreen, false}); }
 
 void SaveSettingsScreen() { SaveScreen({SettingsSaveMenu, SettingsStatusScreen, true}); }
 
+namespace {
+
+// The unsaved files of one kind as a line of at most `width` bytes (width > 5):
+// the names that fit, the first one cut if it must be, then " ..." for the rest.
+std::string UnsavedNames(bool settings, std::size_t width) {
+    std::string line;
+    bool cut = false;
+    for (int i = 0; i < SlotsInUse(fileSet); ++i) {
+        const FileSlot& slot = fileSet.slots[i];
+        if (!(settings ? slot.settingsModified : slot.dataModified)) continue;
+        const std::string name =
+            ShownName(settings ? slot.settingsFileName : slot.dataFileName, width - 5);
+        if (cut || line.size() + 1 + name.size() > width - 4) {
+            cut = true;
+            continue;
+        }
+        line += " " + name;
+    }
+    if (cut) line += " ...";
+    return line;
+}
+
+// The window's close refused with unsaved changes: a box over whatever screen
+// is up says which files and where they are saved, until a key; the screen
+// under it comes back as it was. The key only closes the box.
+void ShowUnsavedNotice() {
+    static bool shown = false;
+    if (shown) return;  // a second close while the box is up
+    shown = true;
+    const int attrBefore = GetAttr();
+    const CursorMode cursorBefore = GetCursorMode();
+    const int columnBefore = CursorColumn() + 1, rowBefore = CursorRow() + 1;
+    SetCursorMode(CursorMode::Hidden);
+
+    // The text runs from column kLeft + 2 to kRight - 1: the longest line is
+    // 5 + kNamesWidth + 25 columns.
+    constexpr int kLeft = 9, kRight = 72, kTop = 8;
+    constexpr std::size_t kNamesWidth = 30;
+    std::vector<std::string> lines;
+    lines.push_back("未保存の変更があるため閉じられません");
+    lines.push_back("");
+    const std::string data = UnsavedNames(false, kNamesWidth);
+    if (!data.empty()) lines.push_back("ﾃﾞｰﾀ:" + data + "  → ﾒｲﾝﾒﾆｭｰ「ﾃﾞｰﾀ 保存」");
+    const std::string settings = UnsavedNames(true, kNamesWidth);
+    if (!settings.empty()) lines.push_back("設定:" + settings + "  → ﾒｲﾝﾒﾆｭｰ「設定 保存」");
+    lines.push_back("");
+    lines.push_back("何かキーを押してください");
+    const int bottom = kTop + static_cast<int>(lines.size()) + 1;
+
+    TextWindow window;
+    OpenWindow(window, kLeft, kTop, kRight, bottom, kWindowShadow, attr::YellowReverse, attr::Red,
+               attr::Black);
+    SetAttr(attr::YellowReverse);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        PrintAt(kLeft + 2, kTop + 1 + static_cast<int>(i), "%s", lines[i].c_str());
+    }
+    ReadKeyEvent();
+    CloseWindow(window);
+    SetAttr(attrBefore);
+    Locate(columnBefore, rowBefore);
+    SetCursorMode(cursorBefore);
+    shown = false;
+}
+
+}  // namespace
+
 void InstallCloseHandler() {
     platform::setCloseHandler([] {
         const std::string unsaved = UnsavedList();
@@ -244,6 +311,7 @@ void InstallCloseHandler() {
             std::string("ploxen: 未保存の変更があるため閉じられません: ") + unsaved;
         platform::setWindowTitle(platform::cp932ToUtf8(title));
         windowTitleChanged = true;
+        ShowUnsavedNotice();
     });
 }
 

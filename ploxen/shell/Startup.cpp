@@ -18,6 +18,7 @@
 #include "graphics/GraphicsLayer.h"
 #include "platform/host/Cp932.h"
 #include "platform/host/Dos.h"
+#include "platform/host/HelpText.h"
 #include "platform/machine/Machine.h"
 #include "screen/FieldInput.h"
 #include "screen/TextScreen.h"
@@ -49,6 +50,18 @@ const char kHelpText[] =
     "    -J1, -1J  その両方\n"
     "\n"
     "  PLOXEN_DISPLAY=window|terminal|headless  表示の選択\n";
+const char kHelpTextEnglish[] =
+    "usage: ploxen <data_file> [ref_file1]...[ref_file8] [-J]\n"
+    "\n"
+    "  PLOXEN, the lab data plotter: plots the (x, y) pairs of the data file and\n"
+    "  compares them with y = a*x, y = a/x, y = a*x + b and y = a*x^2.\n"
+    "  The last argument (when there are two or more) may be an option:\n"
+    "    -J        start in the graph screen\n"
+    "    -1        use the main data's settings file for every file\n"
+    "    -J1, -1J  both\n"
+    "\n"
+    "  PLOXEN_DISPLAY=window|terminal|headless  the display to use\n"
+    "  ploxen --version  the version\n";
 const char kVersionText[] = "ploxen ver 2.30\n";
 
 bool HasPrefix(const char* text, const char* prefix) {
@@ -225,12 +238,14 @@ bool FormSettingsFileName(const char* dataFileName, char* out, std::size_t capac
 int ProgramEntry(int argc, char** argv) {
     const int count = argc - 1;
     const char* const* arguments = argv + 1;
+    // Neither needs a display: they answer on standard output in the user's language.
     if (count == 1 && std::strcmp(arguments[0], "--help") == 0) {
-        PrintUtf8(stdout, kHelpText);
+        const char* text = platform::messagesInJapanese() ? kHelpText : kHelpTextEnglish;
+        platform::writeInLocaleCharset(stdout, platform::cp932ToUtf8(text));
         return 0;
     }
     if (count == 1 && std::strcmp(arguments[0], "--version") == 0) {
-        PrintUtf8(stdout, kVersionText);
+        platform::writeInLocaleCharset(stdout, kVersionText);
         return 0;
     }
 

@@ -196,6 +196,20 @@ TEST_F(Mentak, OnlyCommentsGiveTheDefaultsAndGoWithNothingWritesAnEmptyLine) {
     EXPECT_EQ(35, s.columnOf(5, "A.DAT"));  // the current directory, every name
 }
 
+TEST_F(Mentak, ClosingTheWindowEndsAsEscDoesAndLeavesTheBatchFile) {
+    // A caller's loop runs the batch file after status 0: a close must not
+    // make it run the line of an earlier go again.
+    standardConfig();
+    files({"A.DAT", "B.DAT"});
+    harness::writeFile(batch(), "prog OLD.DAT -p\n");
+    for (const char* keys : {"{CLOSE}", "{RIGHT}{RIGHT}{RET}{CLOSE}"}) {
+        SCOPED_TRACE(keys);
+        const auto r = run(keys);
+        EXPECT_EQ(1, r.status) << r.err;
+        EXPECT_EQ("prog OLD.DAT -p\n", harness::readFile(batch()));
+    }
+}
+
 TEST_F(Mentak, KeysMakeTheBatchLine) {
     standardConfig();
     files({"A.DAT", "B.DAT"});
