@@ -19,7 +19,7 @@ constexpr long long kFarPixel = 1LL << 30;
 int limited(long long v) { return static_cast<int>(std::clamp(v, -kFarPixel, kFarPixel)); }
 
 void segment(long long x1, long long y1, long long x2, long long y2, int colour) {
-    GraphicsLayer::drawLine(limited(x1), limited(y1), limited(x2), limited(y2), colour);
+    graphics::drawLine(limited(x1), limited(y1), limited(x2), limited(y2), colour);
 }
 
 void drawSlotMarks(const GraphSettings& frame, const DataTable& table, int colour, int shape) {
@@ -58,7 +58,7 @@ bool insidePlot(const GraphSettings& s, long long px, long long py) {
 void drawGraph() {
     const FileSlot& main = MainFileSlot(fileSet);
     const GraphSettings& s = main.settings;
-    drawGrid(s.sx, s.sy, s.xdot / 10, s.ydot / 10, 10, GraphicsLayer::Blue, GraphicsLayer::Cyan);
+    drawGrid(s.sx, s.sy, s.xdot / 10, s.ydot / 10, 10, graphics::Blue, graphics::Cyan);
 
     SetAttr(attr::White);
     PrintAt(s.sx / 8 + 4, 1, "%.*s", kTextSize - 1, s.gtitle);
@@ -89,24 +89,24 @@ void drawGrid(int x0, int y0, int cellWidth, int cellHeight, int cells, int grid
     const long long right = x0 + w * n, top = y0 - h * n;
     for (long long i = 1; i < n; ++i) {
         const int x = limited(x0 + w * i), y = limited(y0 - h * i);
-        GraphicsLayer::drawLine(x, y0, x, limited(top), gridColour, GraphicsLayer::Box,
-                                GraphicsLayer::Patterned, GraphicsLayer::kDotted);
-        GraphicsLayer::drawLine(x0, y, limited(right), y, gridColour, GraphicsLayer::Box,
-                                GraphicsLayer::Patterned, GraphicsLayer::kDotted);
+        graphics::drawLine(x, y0, x, limited(top), gridColour, graphics::Box,
+                                graphics::Patterned, graphics::kDotted);
+        graphics::drawLine(x0, y, limited(right), y, gridColour, graphics::Box,
+                                graphics::Patterned, graphics::kDotted);
     }
-    GraphicsLayer::drawLine(x0, y0, limited(right), limited(top), frameColour, GraphicsLayer::Box);
+    graphics::drawLine(x0, y0, limited(right), limited(top), frameColour, graphics::Box);
 }
 
 void drawMark(int x, int y, int colour, int size, int shape) {
     const long long d = size;
     switch (shape) {
         case MarkSquare:
-            GraphicsLayer::drawLine(limited(x - d), limited(y + d), limited(x + d), limited(y - d),
-                                    colour, GraphicsLayer::FilledBox, GraphicsLayer::Patterned,
+            graphics::drawLine(limited(x - d), limited(y + d), limited(x + d), limited(y - d),
+                                    colour, graphics::FilledBox, graphics::Patterned,
                                     colour & 0xFF);
             break;
         case MarkDisc:
-            GraphicsLayer::drawCircle(x, y, size, size, colour, GraphicsLayer::Filled, 0, 0, 0, 0,
+            graphics::drawCircle(x, y, size, size, colour, graphics::Filled, 0, 0, 0, 0,
                                       colour);
             break;
         case MarkAsterisk: {

@@ -154,14 +154,14 @@ bool drawCurve(const GraphSettings& s, int law, double a, double b) {
         const int x1 = static_cast<int>(rememberedX), y1 = static_cast<int>(rememberedY);
         const int x2 = static_cast<int>(px), y2 = static_cast<int>(py);
         if (!started) {
-            if (!joinsInside) GraphicsLayer::plot(x2, y2, s.grfcolor);
+            if (!joinsInside) graphics::plot(x2, y2, s.grfcolor);
             started = true;
             continue;
         }
         if (joinsInside && rememberedX == s.sx && rememberedY == s.sy) {
-            GraphicsLayer::plot(x2, y2, s.grfcolor);
+            graphics::plot(x2, y2, s.grfcolor);
         } else {
-            GraphicsLayer::drawLine(x1, y1, x2, y2, s.grfcolor);
+            graphics::drawLine(x1, y1, x2, y2, s.grfcolor);
         }
         rememberedX = px;
         rememberedY = py;

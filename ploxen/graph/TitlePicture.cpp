@@ -73,7 +73,7 @@ constexpr uint8_t kRedCheck[] = {0x00, 0xAA, 0x00, 0x00, 0x55, 0x00};
 
 void drawSegments(std::span<const Segment> segments, int colour) {
     for (const Segment& s : segments)
-        GraphicsLayer::drawLine(s.from.x, s.from.y, s.to.x, s.to.y, colour);
+        graphics::drawLine(s.from.x, s.from.y, s.to.x, s.to.y, colour);
 }
 
 }  // namespace
@@ -84,7 +84,7 @@ void drawSegments(std::span<const Segment> segments, int colour) {
 void paintChecks(int x, int y, std::span<const uint8_t> tile, int borderColour) {
     constexpr int W = platform::kGraphicsWidth, H = platform::kGraphicsHeight;
     constexpr int kPlanes = 3;
-    if (!GraphicsLayer::initialised() || x < 0 || x >= W || y < 0 || y >= H) return;
+    if (!graphics::initialised() || x < 0 || x >= W || y < 0 || y >= H) return;
     const int tileRows = static_cast<int>(tile.size()) / kPlanes;
     auto& pixel = platform::machine().graphics.pixel;
     const uint8_t border = static_cast<uint8_t>(borderColour & 0x0F);
@@ -133,7 +133,7 @@ void paintChecks(int x, int y, std::span<const uint8_t> tile, int borderColour) 
 }
 
 void drawTitlePicture() {
-    using namespace GraphicsLayer;
+    using namespace graphics;
     drawGrid(250, 380, 14, 14, 10, Blue, Blue);
     for (const Point& p : kMarks) drawMark(p.x, p.y, Blue, 2, MarkDisc);
 

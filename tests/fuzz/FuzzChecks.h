@@ -144,7 +144,7 @@ inline std::string CheckTextGrid(bool graphics = false) {
 }
 
 inline void FreshScreen() {
-    static const bool graphics = GraphicsLayer::init(0) == 1;
+    static const bool graphics = graphics::init(0) == 1;
     (void)graphics;
     InitScreen();
     ClearDisplay(ClearArea::Both);

@@ -70,7 +70,7 @@ class DataEditorTest : public ::testing::Test {
         platform::machine().text.clear();
         platform::machine().graphics.clear();
         ASSERT_EQ(
-            GraphicsLayer::init(GraphicsLayer::kFarMemory | GraphicsLayer::kPaintWorkSize, 3000),
+            graphics::init(graphics::kFarMemory | graphics::kPaintWorkSize, 3000),
             1);
         InitScreen();
         SetCursorMode(CursorMode::Hidden);

@@ -18,7 +18,7 @@ using namespace ploxen;
 
 namespace {
 
-namespace gl = GraphicsLayer;
+namespace gl = graphics;
 
 TEST(CoefficientText, ReadsNumbersFitRequestsAndRefusals) {
     struct Case {

@@ -71,7 +71,7 @@ class SettingsEditorTest : public ::testing::Test {
         ResetProgramState();
         platform::machine().text.clear();
         ASSERT_EQ(
-            GraphicsLayer::init(GraphicsLayer::kFarMemory | GraphicsLayer::kPaintWorkSize, 3000),
+            graphics::init(graphics::kFarMemory | graphics::kPaintWorkSize, 3000),
             1);
         InitScreen();
         SetCursorMode(CursorMode::Hidden);

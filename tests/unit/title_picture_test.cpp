@@ -14,7 +14,7 @@ using namespace ploxen;
 
 namespace {
 
-namespace gl = GraphicsLayer;
+namespace gl = graphics;
 constexpr int W = platform::kGraphicsWidth;
 constexpr int H = platform::kGraphicsHeight;
 
