@@ -413,7 +413,7 @@ inline std::string CheckSettingsFile(std::string_view bytes) {
         t.x[i] = pairs[i][0];
         t.y[i] = pairs[i][1];
     }
-    drawGraph();
+    drawGraph(graphics::ProgramPainter());
     if (std::string e = CheckTextGrid(true); !e.empty()) return "the plot: " + e;
 
     bool touched[kSettingsKeyCount] = {};
