@@ -107,6 +107,13 @@ int dashes(uint16_t pattern, int (&out)[18]) {
     }
     out[n++] = length;
     if (n % 2 == 1) out[n++] = 0;
+    // A pattern that repeats within its 16 pixels is given by its period.
+    for (int period = 2; period < n; period += 2) {
+        if (n % period != 0) continue;
+        bool repeats = true;
+        for (int i = period; i < n && repeats; ++i) repeats = out[i] == out[i - period];
+        if (repeats) return period;
+    }
     return n;
 }
 
@@ -500,17 +507,20 @@ void VectorPainter::appendSvg(std::string& out, const ColourMap& colours) const 
 }
 
 void VectorPainter::appendPlanePixels(std::string& out, const ColourMap& colours) const {
-    const uint8_t* p = plane_.pixels();
-    const int w = width(), h = height();
-    // One path per colour, a rectangle per run of it on a row.
+    AppendPixelsSvg(out, plane_.pixels(), width(), height(), colours);
+}
+
+void AppendPixelsSvg(std::string& out, const uint8_t* pixels, int width, int height,
+                     const ColourMap& colours) {
+    // One path per colour, a rectangle per run of it on a row; colour 0 is the ground.
     for (int colour = 1; colour < 16; ++colour) {
         std::string d;
-        for (int y = 0; y < h; ++y) {
-            const uint8_t* row = p + static_cast<size_t>(y) * w;
-            for (int x = 0; x < w; ++x) {
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* row = pixels + static_cast<size_t>(y) * width;
+            for (int x = 0; x < width; ++x) {
                 if ((row[x] & 0x0F) != colour) continue;
                 int end = x;
-                while (end + 1 < w && (row[end + 1] & 0x0F) == colour) ++end;
+                while (end + 1 < width && (row[end + 1] & 0x0F) == colour) ++end;
                 d += 'M' + std::to_string(x) + ' ' + std::to_string(y) + 'h' +
                      std::to_string(end - x + 1) + "v1h" + std::to_string(-(end - x + 1)) + 'z';
                 x = end;

@@ -94,6 +94,11 @@ class VectorPainter final : public Painter {
     bool complete_ = true;
 };
 
+// A width x height bitmap of colour numbers as SVG: a rectangle per run of one
+// colour on a row, colour 0 left to the ground.
+void AppendPixelsSvg(std::string& out, const uint8_t* pixels, int width, int height,
+                     const ColourMap& colours);
+
 // The colours of the graphics memory as the display shows them now, under
 // its colour mode and palette.
 void ColoursOf(const platform::GraphicsMemory& memory, ColourMap& colours);
