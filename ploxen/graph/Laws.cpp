@@ -107,8 +107,8 @@ double parabolaHeight(double a, double, double x, double ydot, double gymax) {
 // "　" is the full-width blank; the menu texts are padded so that every item
 // fills the bar alike.
 const Law kLaws[] = {
-    {FitProportional, "ｙ＝ａ × ｘ      ", "ｙ＝ａ×ｘ", 1, "ｙ＝ａ×ｘ    ....ａ [#.###]->",
-     nullptr, nullptr, fitProportional, proportionalHeight, false, false},
+    {FitProportional, "ｙ＝ａ × ｘ      ", "ｙ＝ａ×ｘ", 1, "ｙ＝ａ×ｘ    ....ａ [#.###]->", nullptr,
+     nullptr, fitProportional, proportionalHeight, false, false},
     {FitInverse, "ｙ＝ａ ÷ ｘ      ", "ｙ＝ａ÷ｘ", 1, "ｙ＝ａ÷ｘ    ....ａ [#.###]->", nullptr,
      nullptr, fitInverse, inverseHeight, true, true},
     {FitLinear, "ｙ＝ａ × ｘ ＋ ｂ", "ｙ＝ａ×ｘ＋ｂ", 2, "ｙ＝ａ×ｘ＋%5.2f ....ａ [#.###]->",

@@ -23,13 +23,15 @@ void segment(graphics::Painter& painter, long long x1, long long y1, long long x
     painter.drawLine(limited(x1), limited(y1), limited(x2), limited(y2), colour);
 }
 
-void drawSlotMarks(graphics::Painter& painter, const GraphSettings& frame, const DataTable& table, int colour, int shape) {
+void drawSlotMarks(graphics::Painter& painter, const GraphSettings& frame, const DataTable& table,
+                   int colour, int shape) {
     const int count = PairsInUse(table);
     for (int i = 0; i < count; ++i) {
         long long px = 0, py = 0;
         if (!mapToPixel(frame, table.x[i], table.y[i], px, py)) continue;
         if (!insidePlot(frame, px, py)) continue;
-        drawMark(painter, static_cast<int>(px), static_cast<int>(py), colour, frame.gdotsize, shape);
+        drawMark(painter, static_cast<int>(px), static_cast<int>(py), colour, frame.gdotsize,
+                 shape);
     }
 }
 
@@ -86,16 +88,16 @@ void drawGraph(graphics::Painter& painter) {
     }
 }
 
-void drawGrid(graphics::Painter& painter, int x0, int y0, int cellWidth, int cellHeight,
-              int cells, int gridColour, int frameColour) {
+void drawGrid(graphics::Painter& painter, int x0, int y0, int cellWidth, int cellHeight, int cells,
+              int gridColour, int frameColour) {
     const long long w = cellWidth, h = cellHeight, n = cells;
     const long long right = x0 + w * n, top = y0 - h * n;
     for (long long i = 1; i < n; ++i) {
         const int x = limited(x0 + w * i), y = limited(y0 - h * i);
-        painter.drawLine(x, y0, x, limited(top), gridColour, graphics::Box,
-                                graphics::Patterned, graphics::kDotted);
-        painter.drawLine(x0, y, limited(right), y, gridColour, graphics::Box,
-                                graphics::Patterned, graphics::kDotted);
+        painter.drawLine(x, y0, x, limited(top), gridColour, graphics::Box, graphics::Patterned,
+                         graphics::kDotted);
+        painter.drawLine(x0, y, limited(right), y, gridColour, graphics::Box, graphics::Patterned,
+                         graphics::kDotted);
     }
     painter.drawLine(x0, y0, limited(right), limited(top), frameColour, graphics::Box);
 }
@@ -104,13 +106,11 @@ void drawMark(graphics::Painter& painter, int x, int y, int colour, int size, in
     const long long d = size;
     switch (shape) {
         case MarkSquare:
-            painter.drawLine(limited(x - d), limited(y + d), limited(x + d), limited(y - d),
-                                    colour, graphics::FilledBox, graphics::Patterned,
-                                    colour & 0xFF);
+            painter.drawLine(limited(x - d), limited(y + d), limited(x + d), limited(y - d), colour,
+                             graphics::FilledBox, graphics::Patterned, colour & 0xFF);
             break;
         case MarkDisc:
-            painter.drawCircle(x, y, size, size, colour, graphics::Filled, 0, 0, 0, 0,
-                                      colour);
+            painter.drawCircle(x, y, size, size, colour, graphics::Filled, 0, 0, 0, 0, colour);
             break;
         case MarkAsterisk: {
             segment(painter, x - d, y, x + d, y, colour);
@@ -162,6 +162,5 @@ bool drawCurve(graphics::Painter& painter, const GraphSettings& s, const Law& la
     }
     return true;
 }
-
 
 }  // namespace ploxen

@@ -38,8 +38,8 @@ void drawGraph(graphics::Painter& painter);
 // A grid of cells x cells cells of cellWidth x cellHeight pixels with its
 // bottom-left corner at (x0, y0): dotted inner lines in gridColour, a solid
 // frame in frameColour.
-void drawGrid(graphics::Painter& painter, int x0, int y0, int cellWidth, int cellHeight,
-              int cells, int gridColour, int frameColour);
+void drawGrid(graphics::Painter& painter, int x0, int y0, int cellWidth, int cellHeight, int cells,
+              int gridColour, int frameColour);
 
 // One mark of the given shape centred on (x, y), reaching size pixels from it.
 void drawMark(graphics::Painter& painter, int x, int y, int colour, int size, int shape);

@@ -45,8 +45,7 @@ bool askCoefficient(char* entry, double& value, Retry retry) {
     }
 }
 
-void writeLabels(const GraphSettings& s, const Law& law, double a, double b,
-                 const char* failure) {
+void writeLabels(const GraphSettings& s, const Law& law, double a, double b, const char* failure) {
     SetAttr(attr::White);
     const int cx = (s.sx + s.xdot) / 8 - 10;
     const int ry = (s.sy - s.ydot) / 16 + 2;

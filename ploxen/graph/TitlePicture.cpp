@@ -86,8 +86,8 @@ void drawTitlePicture(graphics::Painter& painter) {
 
     drawSegments(painter, kStems, Yellow);
     for (const LeafArc& a : kLeafArcs) {
-        painter.drawCircle(a.centre.x, a.centre.y, a.rx, a.ry, Green, Arc, a.from.x, a.from.y, a.to.x,
-                   a.to.y);
+        painter.drawCircle(a.centre.x, a.centre.y, a.rx, a.ry, Green, Arc, a.from.x, a.from.y,
+                           a.to.x, a.to.y);
     }
     drawSegments(painter, kVeins, Green);
 

@@ -73,8 +73,7 @@ class Painter {
     virtual void drawCircle(int cx, int cy, int rx, int ry, int colour, int mode = Outline,
                             int startX = 0, int startY = 0, int endX = 0, int endY = 0,
                             int fillColour = 0) = 0;
-    virtual void tilePaint(int x, int y, int tileLength, const uint8_t* tile,
-                           int borderColour) = 0;
+    virtual void tilePaint(int x, int y, int tileLength, const uint8_t* tile, int borderColour) = 0;
 };
 
 // init flags.

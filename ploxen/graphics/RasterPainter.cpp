@@ -27,7 +27,7 @@ bool patternBit(int pattern, long long k) { return ((pattern & 0xFFFF) >> (15 - 
 }  // namespace
 
 void RasterPainter::line(long long x1, long long y1, long long x2, long long y2, int colour,
-                   bool patterned, int pattern) {
+                         bool patterned, int pattern) {
     const long long dx = std::llabs(x2 - x1), dy = std::llabs(y2 - y1);
     const long long sx = x2 >= x1 ? 1 : -1, sy = y2 >= y1 ? 1 : -1;
     const bool xMajor = dx >= dy;
@@ -58,7 +58,7 @@ void RasterPainter::line(long long x1, long long y1, long long x2, long long y2,
 }
 
 void RasterPainter::box(long long x1, long long y1, long long x2, long long y2, int colour,
-                  bool patterned, int pattern) {
+                        bool patterned, int pattern) {
     // Sides that coincide in a flat box run the same way, so a flat box is one
     // line with its pattern rather than two overlapping ones.
     line(x1, y1, x2, y1, colour, patterned, pattern);
@@ -68,7 +68,7 @@ void RasterPainter::box(long long x1, long long y1, long long x2, long long y2, 
 }
 
 void RasterPainter::filledBox(long long x1, long long y1, long long x2, long long y2, int colour,
-                        int inside) {
+                              int inside) {
     if (y1 > y2) std::swap(y1, y2);
     if (x1 > x2) std::swap(x1, x2);
     for (long long y = std::max(y1, 0LL); y <= std::min(y2, static_cast<long long>(height_ - 1));
@@ -186,7 +186,7 @@ void RasterPainter::plot(int x, int y, int colour) { put(x, y, colour); }
 int RasterPainter::readPixel(int x, int y) const { return onSurface(x, y) ? at(x, y) : 0; }
 
 void RasterPainter::drawLine(int x1, int y1, int x2, int y2, int colour, int shape, int style,
-                       int pattern) {
+                             int pattern) {
     const bool patterned = style == Patterned;
     switch (shape) {
         case Line:
@@ -204,7 +204,7 @@ void RasterPainter::drawLine(int x1, int y1, int x2, int y2, int colour, int sha
 }
 
 void RasterPainter::drawCircle(int cx, int cy, int rx, int ry, int colour, int mode, int startX,
-                         int startY, int endX, int endY, int fillColour) {
+                               int startY, int endX, int endY, int fillColour) {
     const long long a = std::min<long long>(std::llabs(rx), kMaxRadius);
     const long long b = std::min<long long>(std::llabs(ry), kMaxRadius);
     const long long x0 = cx, y0 = cy;

@@ -67,8 +67,8 @@ void pixelRect(std::string& out, const ColourMap& colours, int x, int y, int col
 
 // The part t0 .. t1 (within 0 .. 1) of the segment from (x1, y1) to (x2, y2)
 // that lies in the rectangle; false when none does.
-bool clipSegment(double x1, double y1, double x2, double y2, double left, double top,
-                 double right, double bottom, double& t0, double& t1) {
+bool clipSegment(double x1, double y1, double x2, double y2, double left, double top, double right,
+                 double bottom, double& t0, double& t1) {
     t0 = 0;
     t1 = 1;
     const double dx = x2 - x1, dy = y2 - y1;
@@ -230,8 +230,7 @@ void VectorPainter::drawCircle(int cx, int cy, int rx, int ry, int colour, int m
     }
 }
 
-void VectorPainter::tilePaint(int x, int y, int tileLength, const uint8_t* tile,
-                              int borderColour) {
+void VectorPainter::tilePaint(int x, int y, int tileLength, const uint8_t* tile, int borderColour) {
     const int rows = tile == nullptr ? 0 : tileLength / 3;
     FigureElement* t = nullptr;
     if (rows > kMaxTileRows) {
@@ -289,8 +288,8 @@ struct Writer {
         const double ax = x1 - ux * reach, ay = y1 - uy * reach;
         const double bx = x2 + ux * reach, by = y2 + uy * reach;
         double t0 = 0, t1 = 1;
-        if (!clipSegment(ax, ay, bx, by, -kMargin, -kMargin, width + kMargin, height + kMargin,
-                         t0, t1))
+        if (!clipSegment(ax, ay, bx, by, -kMargin, -kMargin, width + kMargin, height + kMargin, t0,
+                         t1))
             return;
         const double total = length + 2 * reach;
         out += "<line";
@@ -534,7 +533,8 @@ void AppendPixelsSvg(std::string& out, const uint8_t* pixels, int width, int hei
 }
 
 std::string VectorPainter::svgDocument(const ColourMap& colours) const {
-    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"";
+    std::string out =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"";
     attribute(out, "width", width());
     attribute(out, "height", height());
     out += " viewBox=\"0 0 " + std::to_string(width()) + ' ' + std::to_string(height()) + "\">\n";

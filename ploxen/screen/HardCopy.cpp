@@ -105,14 +105,14 @@ void appendCellShapes(std::string& out, const platform::TextMemory& text) {
             }
             if (attr & platform::kAttrUnderline) {
                 std::snprintf(buffer, sizeof buffer,
-                              "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"1\" fill=\"%s\"/>\n", x,
-                              y + kCellHeight - 1, kCellWidth, textColour(attr));
+                              "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"1\" fill=\"%s\"/>\n",
+                              x, y + kCellHeight - 1, kCellWidth, textColour(attr));
                 out += buffer;
             }
             if (attr & platform::kAttrVLine) {
                 std::snprintf(buffer, sizeof buffer,
-                              "<rect x=\"%d\" y=\"%d\" width=\"1\" height=\"%d\" fill=\"%s\"/>\n", x,
-                              y, kCellHeight, textColour(attr));
+                              "<rect x=\"%d\" y=\"%d\" width=\"1\" height=\"%d\" fill=\"%s\"/>\n",
+                              x, y, kCellHeight, textColour(attr));
                 out += buffer;
             }
         }

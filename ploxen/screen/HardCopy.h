@@ -23,8 +23,7 @@ struct HardCopyFiles {
 // a link, as ploxen-STAMP, then ploxen-STAMP-2 .. -99: a name already taken,
 // by a file or by a link (even one to nothing), passes to the next stem. False,
 // with nothing left behind, when no stem is free or the folder refuses.
-bool CreateHardCopyFiles(const std::string& folder, const std::string& stamp,
-                         HardCopyFiles& files);
+bool CreateHardCopyFiles(const std::string& folder, const std::string& stamp, HardCopyFiles& files);
 
 // The screen as an SVG document of 640 x 400: the graphics plane as `figure`
 // drew it (its pixels when figure is nullptr), then the text cells as text in

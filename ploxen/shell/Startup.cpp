@@ -170,8 +170,7 @@ void CreateMainData(FileSlot& slot, int slotIndex) {
 }
 
 void BringUpGraphics() {
-    if (graphics::init(graphics::kFarMemory | graphics::kPaintWorkSize,
-                            kGraphicsWork) == 0) {
+    if (graphics::init(graphics::kFarMemory | graphics::kPaintWorkSize, kGraphicsWork) == 0) {
         return;
     }
     graphics::setColours(0, 0, 7, 2);

@@ -61,8 +61,8 @@ inline std::vector<std::string> texts(const std::string& svg) {
         "    print('error: %s' % e); sys.exit(0)\n"
         "for t in root.iter('{http://www.w3.org/2000/svg}text'):\n"
         "    print('%s %s %s|%s' % (t.get('x').split()[0], t.get('y'), t.get('fill'), t.text))\n";
-    const std::string command = "python3 -c " + harness::shellQuoted(script) + " " +
-                                harness::shellQuoted(svg) + " 2>&1";
+    const std::string command =
+        "python3 -c " + harness::shellQuoted(script) + " " + harness::shellQuoted(svg) + " 2>&1";
     std::vector<std::string> lines;
     FILE* p = popen(command.c_str(), "r");
     if (p == nullptr) return {"error: python3 could not be run"};

@@ -5,9 +5,9 @@
 
 #include <ctime>
 #include <filesystem>
-#include <set>
 #include <optional>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -137,8 +137,8 @@ std::vector<bool> plainCells(const harness::Snapshot& snap) {
             char32_t cp = length == 1 ? lead : lead & (0x3F >> (length - 1));
             for (int k = 1; k < length && i + k < line.size(); ++k)
                 cp = cp << 6 | (static_cast<unsigned char>(line[i + k]) & 0x3F);
-            const bool one = cp < 0x80 || (cp >= 0xFF61 && cp <= 0xFF9F) ||
-                             (cp >= 0x2500 && cp <= 0x257F);
+            const bool one =
+                cp < 0x80 || (cp >= 0xFF61 && cp <= 0xFF9F) || (cp >= 0x2500 && cp <= 0x257F);
             const int width = one ? 1 : 2;
             for (int w = 0; w < width && column < 80; ++w, ++column) {
                 const int attr = snap.attrAt(column + 1, row + 1);
@@ -187,11 +187,12 @@ TEST(PloxenHardCopy, TheSvgOfAFittedGraphDrawsWhatThePngShows) {
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx) {
                     const int px = std::clamp(x + dx, 0, 639), py = std::clamp(y + dy, 0, 399);
-                    meets = meets || (fit.pixel(px, py) != 0 && fit.pixel(px, py) != fit.pixel(x, y));
+                    meets =
+                        meets || (fit.pixel(px, py) != 0 && fit.pixel(px, py) != fit.pixel(x, y));
                 }
             const uint32_t c = rendered.at(x, y);
-            const int bright = std::max({svgcheck::channel(c, 16), svgcheck::channel(c, 8),
-                                         svgcheck::channel(c, 0)});
+            const int bright = std::max(
+                {svgcheck::channel(c, 16), svgcheck::channel(c, 8), svgcheck::channel(c, 0)});
             if (svgcheck::shownNear(rendered, x, y, png.at(x, y)) || (meets && bright >= 64))
                 continue;
             if (missing++ == 0) first = std::to_string(x) + "," + std::to_string(y);
@@ -211,8 +212,8 @@ TEST(PloxenHardCopy, TheSvgOfAFittedGraphDrawsWhatThePngShows) {
         const int row = (y - 14) / 16;
         ASSERT_TRUE(row >= 0 && row < 25) << t;
         const int column = fit.columnOf(row + 1, shown);
-        EXPECT_EQ(column, x / 8 + 1) << "'" << shown << "' on row " << row + 1 << ": "
-                                     << fit.text[row];
+        EXPECT_EQ(column, x / 8 + 1)
+            << "'" << shown << "' on row " << row + 1 << ": " << fit.text[row];
         found.insert(shown);
     }
     EXPECT_TRUE(found.count("ｙ＝ａ×ｘ＋ｂ")) << "the law's label";

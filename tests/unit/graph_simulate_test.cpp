@@ -125,8 +125,8 @@ TEST_F(Curve, NeverLeavesThePlotWhateverTheValues) {
             for (const Law& law : Laws()) {
                 gl::clear();
                 EXPECT_TRUE(drawCurve(gl::ProgramPainter(), s, law, a, b));
-                EXPECT_TRUE(insideFrame(s)) << "law " << law.number << " a " << a << " b " << b << " sx "
-                                            << s.sx << " xdot " << s.xdot;
+                EXPECT_TRUE(insideFrame(s)) << "law " << law.number << " a " << a << " b " << b
+                                            << " sx " << s.sx << " xdot " << s.xdot;
             }
         }
     }

@@ -1,8 +1,6 @@
 // The hard copy's files: created exclusively under the next free name, never
 // through a link planted under one; and the SVG of the screen, whose texts an
 // XML parser reads where the cells show them.
-#include "screen/HardCopy.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +14,7 @@
 #include "SvgCheck.h"
 #include "graphics/GraphicsLayer.h"
 #include "platform/machine/Machine.h"
+#include "screen/HardCopy.h"
 
 using namespace ploxen;
 
@@ -145,13 +144,12 @@ TEST(ScreenSvg, TheCellsTextsAreFoundByAnXmlParserWhereTheCellsAre) {
     const std::string svg = ScreenSvg(m, nullptr);
     harness::TempDir dir;
     harness::writeFile(dir.file("screen.svg"), svg);
-    EXPECT_EQ(svgcheck::texts(dir.file("screen.svg")),
-              (std::vector<std::string>{
-                  "40 46 #FFFFFF|a<b & c>\"d\"",
-                  "80 62 #FFFF00|日本",
-                  "112 62 #00FFFF|ok",
-                  "8 398 #000000|*",
-              }));
+    EXPECT_EQ(svgcheck::texts(dir.file("screen.svg")), (std::vector<std::string>{
+                                                           "40 46 #FFFFFF|a<b & c>\"d\"",
+                                                           "80 62 #FFFF00|日本",
+                                                           "112 62 #00FFFF|ok",
+                                                           "8 398 #000000|*",
+                                                       }));
     EXPECT_NE(svg.find("<rect x=\"8\" y=\"384\" width=\"8\" height=\"16\" fill=\"#FF00FF\"/>"),
               std::string::npos)
         << "the reversed cell's ground";
@@ -172,13 +170,14 @@ TEST(WriteHardCopy, WritesThePngAndTheSvgOfOneScreenUnderOneStem) {
     put(platform::machine().text, 0, 0, "copy", 7);
     harness::TempDir dir;
     ASSERT_TRUE(WriteHardCopy(dir.path(), kStamp));
-    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"ploxen-" + kStamp + ".png",
-                                                          "ploxen-" + kStamp + ".svg"}));
+    EXPECT_EQ(namesIn(dir.path()),
+              (std::set<std::string>{"ploxen-" + kStamp + ".png", "ploxen-" + kStamp + ".svg"}));
     const xsession::Picture png = xsession::readPng(dir.file("ploxen-" + kStamp + ".png"));
     EXPECT_EQ(png.width, 640);
     EXPECT_EQ(png.at(10, 10), 0xFFFFFFu);
     const std::string svg = harness::readFile(dir.file("ploxen-" + kStamp + ".svg"));
-    EXPECT_NE(svg.find("<line x1=\"10.5\" y1=\"10.5\" x2=\"300.5\" y2=\"200.5\""), std::string::npos)
+    EXPECT_NE(svg.find("<line x1=\"10.5\" y1=\"10.5\" x2=\"300.5\" y2=\"200.5\""),
+              std::string::npos)
         << svg.substr(0, 800);
     EXPECT_EQ(svgcheck::texts(dir.file("ploxen-" + kStamp + ".svg")),
               std::vector<std::string>{"0 14 #FFFFFF|copy"});

@@ -203,8 +203,10 @@ TEST(TitlePicturePaint, TheLayersPaintPaintsWhatThePaintAsDescribedPaints) {
         std::span<const uint8_t> tile;
     } cases[] = {
         {"empty plane", [] {}, 320, 200, 7, check},
-        {"the picture, left balloon", [] { drawTitlePicture(gl::ProgramPainter()); }, 94, 213, 7, check},
-        {"the picture, outside", [] { drawTitlePicture(gl::ProgramPainter()); }, 5, 5, 7, allPlanes},
+        {"the picture, left balloon", [] { drawTitlePicture(gl::ProgramPainter()); }, 94, 213, 7,
+         check},
+        {"the picture, outside", [] { drawTitlePicture(gl::ProgramPainter()); }, 5, 5, 7,
+         allPlanes},
         {"rings",
          [] {
              for (int r = 10; r < 200; r += 7) gl::drawCircle(320, 200, r, r * 2 / 3, 7);

@@ -1,8 +1,6 @@
 // The vector painter keeps a figure of what it draws: the same operations
 // painted into a bitmap and into the figure, the figure rendered by
 // rsvg-convert, and the rendering held against the bitmap pixel by pixel.
-#include "graphics/VectorPainter.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +12,7 @@
 #include "SvgCheck.h"
 #include "graph/Plot.h"
 #include "graphics/RasterPainter.h"
+#include "graphics/VectorPainter.h"
 
 using namespace ploxen;
 
@@ -81,8 +80,8 @@ void expectRenderingMatches(const Bitmap& want, const xsession::Picture& got,
                 }
             if (darkAround && brightest(got.at(x, y)) >= 112) {
                 if (extra++ == 0)
-                    first += "drawn where nothing is at " + std::to_string(x) + "," +
-                             std::to_string(y);
+                    first +=
+                        "drawn where nothing is at " + std::to_string(x) + "," + std::to_string(y);
             }
         }
     }
@@ -129,7 +128,7 @@ const Drawing kDrawings[] = {
          p.drawLine(5, 5, 60, 40, 7, graphics::Box);
          p.drawLine(70, 5, 100, 40, 2, graphics::FilledBox);
          p.drawLine(150, 45, 110, 10, 6, graphics::FilledBox, Patterned, 1);
-         p.drawLine(10, 60, 90, 60, 5, graphics::FilledBox, Patterned, 3);  // flat
+         p.drawLine(10, 60, 90, 60, 5, graphics::FilledBox, Patterned, 3);     // flat
          p.drawLine(180, 90, 260, 160, 4, graphics::FilledBox, Patterned, 9);  // over the edge
          p.drawLine(-20, 70, 30, 110, 3, graphics::Box);
      }},
@@ -139,7 +138,7 @@ const Drawing kDrawings[] = {
          p.drawCircle(120, 60, 25, 35, 2, graphics::Filled, 0, 0, 0, 0, 5);
          p.drawCircle(190, 110, 40, 30, 6);  // round the corner
          p.drawCircle(60, 100, 4, 4, 3, graphics::Filled, 0, 0, 0, 0, 3);
-         p.drawCircle(160, 20, 0, 0, 7);   // a point
+         p.drawCircle(160, 20, 0, 0, 7);    // a point
          p.drawCircle(100, 100, 20, 0, 1);  // flat
      }},
     {"arcs",
@@ -218,8 +217,7 @@ TEST(VectorPainter, PastWhatTheFigureKeepsItIsThePlanesPixelsUntilTheNextClear) 
              p.drawLine(10, 10, 120, 100, 7, graphics::Box);
              p.tilePaint(50, 50, sizeof tall, tall, 7);
          }},
-        {"a plane that was not blank", 100,
-         [](RasterPainter& p) { p.drawLine(0, 0, 199, 119, 5); },
+        {"a plane that was not blank", 100, [](RasterPainter& p) { p.drawLine(0, 0, 199, 119, 5); },
          [](Painter& p) { p.drawCircle(100, 60, 30, 30, 2); }},
     };
     for (const Case& c : cases) {
