@@ -145,8 +145,8 @@ RasterPainter::RasterPainter(uint8_t* pixels, int width, int height)
     // Zeroed here and after every fill (within the filled box), so a fill only
     // touches the part of the map its region covers. calloc takes fresh pages
     // from the system without writing them: a run that fills a small region
-    // maps only the pages of that region.
-    region_.reset(static_cast<uint8_t*>(std::calloc(size > 0 ? size : 1, 1)));
+    // maps only the pages of that region, a bit a pixel.
+    region_.reset(static_cast<uint64_t*>(std::calloc(size / 64 + 1, sizeof(uint64_t))));
     // A pixel is a seed at most twice, once from the row above and once from
     // the row below, and the start is one more.
     pendingCapacity_ = 2 * size + 1;
@@ -268,8 +268,8 @@ void RasterPainter::paint(int x, int y, int tileLength, const uint8_t* tile, int
         int l = px, r = px;
         while (l > 0 && open(l - 1, py, border)) --l;
         while (r < width_ - 1 && open(r + 1, py, border)) ++r;
-        uint8_t* inRegion = region_.get() + static_cast<size_t>(py) * width_;
-        std::fill(inRegion + l, inRegion + r + 1, uint8_t{1});
+        const size_t rowStart = static_cast<size_t>(py) * width_;
+        for (int i = l; i <= r; ++i) setInRegion(rowStart + i);
         upper = std::min(upper, py);
         lower = std::max(lower, py);
         left = std::min(left, l);
@@ -295,15 +295,15 @@ void RasterPainter::paint(int x, int y, int tileLength, const uint8_t* tile, int
                 colour |= ((row[plane] >> (7 - bit)) & 1) << plane;
             colours[bit] = static_cast<uint8_t>(colour);
         }
-        uint8_t* inRegion = region_.get() + static_cast<size_t>(py) * width_;
-        uint8_t* out = pixels_ + static_cast<size_t>(py) * width_;
+        const size_t rowStart = static_cast<size_t>(py) * width_;
+        uint8_t* out = pixels_ + rowStart;
         for (int px = left; px <= right; ++px) {
-            if (!inRegion[px]) continue;
+            if (!inRegion(rowStart + px)) continue;
             int end = px;
-            while (end < right && inRegion[end + 1]) ++end;
+            while (end < right && inRegion(rowStart + end + 1)) ++end;
             if (runs != nullptr) runs->run(py, px, end);
             for (int i = px; i <= end; ++i) {
-                inRegion[i] = 0;
+                clearInRegion(rowStart + i);
                 out[i] = colours[i % 8];
             }
             px = end;

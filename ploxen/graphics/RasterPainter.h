@@ -66,20 +66,23 @@ class RasterPainter final : public Painter {
     void box(long long x1, long long y1, long long x2, long long y2, int colour, bool patterned,
              int pattern);
     void filledBox(long long x1, long long y1, long long x2, long long y2, int colour, int inside);
+    bool inRegion(size_t i) const { return region_[i >> 6] >> (i & 63) & 1; }
+    void setInRegion(size_t i) { region_[i >> 6] |= uint64_t{1} << (i & 63); }
+    void clearInRegion(size_t i) { region_[i >> 6] &= ~(uint64_t{1} << (i & 63)); }
     bool open(int x, int y, uint8_t border) const {
-        const int32_t i = y * width_ + x;
-        return !region_[i] && pixels_[i] != border;
+        const size_t i = static_cast<size_t>(y) * width_ + x;
+        return !inRegion(i) && pixels_[i] != border;
     }
 
     platform::GraphicsMemory* memory_ = nullptr;  // nullptr for a bare bitmap
     uint8_t* pixels_;
     int width_, height_;
-    // Which pixels belong to the region being painted (zeroed again after
-    // every paint), and the seeds of runs still to look at.
+    // Which pixels belong to the region being painted, a bit each (zeroed
+    // again after every paint), and the seeds of runs still to look at.
     struct Free {
-        void operator()(uint8_t* p) const { std::free(p); }
+        void operator()(uint64_t* p) const { std::free(p); }
     };
-    std::unique_ptr<uint8_t[], Free> region_;
+    std::unique_ptr<uint64_t[], Free> region_;
     std::unique_ptr<int32_t[]> pending_;
     size_t pendingCapacity_ = 0;
 };

@@ -138,10 +138,6 @@ VectorPainter::VectorPainter(RasterPainter& plane, size_t capacity) : plane_(pla
     // never touched.
     elements_.reset(static_cast<FigureElement*>(std::calloc(capacity, sizeof(FigureElement))));
     capacity_ = elements_ ? capacity : 0;
-    // What the plane holds already was drawn by no operation of this figure.
-    const uint8_t* p = plane_.pixels();
-    const size_t size = static_cast<size_t>(plane_.width()) * plane_.height();
-    complete_ = std::all_of(p, p + size, [](uint8_t c) { return (c & 0x0F) == 0; });
 }
 
 FigureElement* VectorPainter::add(FigureElement::Kind kind, int colour) {

@@ -38,10 +38,12 @@ struct FigureElement {
 
 // The figure holds a fixed number of elements, taken when the painter is
 // made. What cannot be kept as elements (an operation past the capacity, a
-// tile of more rows than an element holds, a plane that was not blank when
-// the painter started following it) leaves the figure incomplete until the
-// next clear: it is then written as the plane's pixels, a rectangle per run
-// of one colour, which is still exactly the picture, only not as lines.
+// tile of more rows than an element holds, and whatever the plane held before
+// the figure's first clear) leaves the figure incomplete until the next clear:
+// it is then written as the plane's pixels, a rectangle per run of one colour,
+// which is still exactly the picture, only not as lines. The plane is not
+// looked at to see whether it starts blank: reading it would map its pages
+// before the program's first clear writes them.
 class VectorPainter final : public Painter {
   public:
     static constexpr size_t kDefaultCapacity = 32768;
@@ -91,7 +93,7 @@ class VectorPainter final : public Painter {
     std::unique_ptr<FigureElement[], Free> elements_;
     size_t capacity_ = 0;
     size_t count_ = 0;
-    bool complete_ = true;
+    bool complete_ = false;  // until the first clear
 };
 
 // A width x height bitmap of colour numbers as SVG: a rectangle per run of one

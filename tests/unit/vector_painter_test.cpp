@@ -182,6 +182,8 @@ TEST(VectorPainter, TheFigureRendersAsTheRasterPaints) {
         RasterPainter plane(followed.pixels.data(), W, H);
         VectorPainter figure(plane);
         ASSERT_TRUE(figure.ready());
+        EXPECT_FALSE(figure.complete()) << "until the first clear";
+        figure.clear();
         d.draw(alone);
         d.draw(figure);
         EXPECT_EQ(raster.pixels, followed.pixels) << "the followed plane is painted alike";
@@ -205,27 +207,31 @@ TEST(VectorPainter, PastWhatTheFigureKeepsItIsThePlanesPixelsUntilTheNextClear) 
     struct Case {
         const char* name;
         size_t capacity;
-        std::function<void(RasterPainter&)> before;  // drawn on the plane alone, first
+        // Drawn on the plane alone, before the figure follows it; nullptr: the
+        // figure starts from a clear.
+        std::function<void(RasterPainter&)> before;
         std::function<void(Painter&)> draw;
     } const cases[] = {
-        {"more operations than the capacity", 3, [](RasterPainter&) {},
+        {"more operations than the capacity", 3, nullptr,
          [](Painter& p) {
              for (int k = 0; k < 6; ++k) p.drawLine(10 + 20 * k, 10, 30 + 20 * k, 100, 1 + k);
          }},
-        {"a tile of more rows than an element holds", 100, [](RasterPainter&) {},
+        {"a tile of more rows than an element holds", 100, nullptr,
          [&](Painter& p) {
              p.drawLine(10, 10, 120, 100, 7, graphics::Box);
              p.tilePaint(50, 50, sizeof tall, tall, 7);
          }},
-        {"a plane that was not blank", 100, [](RasterPainter& p) { p.drawLine(0, 0, 199, 119, 5); },
+        {"a plane drawn on before the figure's first clear", 100,
+         [](RasterPainter& p) { p.drawLine(0, 0, 199, 119, 5); },
          [](Painter& p) { p.drawCircle(100, 60, 30, 30, 2); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bitmap bitmap;
         RasterPainter plane(bitmap.pixels.data(), W, H);
-        c.before(plane);
+        if (c.before) c.before(plane);
         VectorPainter figure(plane, c.capacity);
+        if (!c.before) figure.clear();
         c.draw(figure);
         EXPECT_FALSE(figure.complete());
         EXPECT_LE(figure.size(), c.capacity);
@@ -256,6 +262,7 @@ TEST(VectorPainter, ColoursFollowTheColourModeAndThePalette) {
     platform::GraphicsMemory memory;
     RasterPainter plane(memory);
     VectorPainter figure(plane);
+    figure.clear();
     figure.setColourMode(2);
     figure.setPaletteEntry(9, 0x5A3);  // green 5, red A, blue 3
     graphics::ColourMap colours;
