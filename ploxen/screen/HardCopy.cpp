@@ -1,7 +1,6 @@
 #include "screen/HardCopy.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>

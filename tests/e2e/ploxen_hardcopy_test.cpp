@@ -3,6 +3,8 @@
 // otherwise the key does nothing. Headless, in the window and in the terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <optional>

@@ -2,7 +2,6 @@
 // through a link planted under one; and the SVG of the screen, whose texts an
 // XML parser reads where the cells show them.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
