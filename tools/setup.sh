@@ -5,8 +5,9 @@ set -e
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$ROOT/tools/need.sh"
 # make: a minimal Debian lacks it, and CMake's build needs it.
+# librsvg2-bin and python3: the hard copy's SVG rendered and its XML read by the tests.
 need cmake make g++ pkg-config libncurses-dev libsdl2-dev libpng-dev zlib1g-dev unifont \
-    googletest libgtest-dev libgmp-dev tmux xvfb xdotool strace
+    googletest libgtest-dev libgmp-dev tmux xvfb xdotool strace librsvg2-bin python3
 # The package test: cpack's library dependencies, lintian and the desktop entry check.
 need dpkg-dev lintian desktop-file-utils
 # The page (./run web) and its test in the browser; ./run alone needs none of it.

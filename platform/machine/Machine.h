@@ -62,6 +62,9 @@ void setCloseHandler(std::function<void()> handler);
 
 // Writes the screen as a person sees it (text over graphics, 640 x 400) as PNG.
 bool writeScreenPng(const std::string& path);
+// The same to a file opened for writing (as one created exclusively), which is
+// closed in every case.
+bool writeScreenPng(int fd);
 // Writes the snapshot files name.txt .attr .pgm .png .cursor into `folder`.
 bool writeSnapshot(const std::string& folder, const std::string& name);
 

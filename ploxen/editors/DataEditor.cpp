@@ -55,7 +55,7 @@ void PrintValue(const DataCell& cell, const GraphSettings& settings, double valu
 }
 
 void DrawBlockRules(int top) {
-    using namespace GraphicsLayer;
+    using namespace graphics;
     const int bottom = top + 96;
     for (int j = 0; j < 3; ++j) {
         drawLine(8, top + 32 * j, 616, top + 32 * j + 32, Blue, Box, Patterned, kDotted);

@@ -6,6 +6,7 @@
 #include "data/FormatReal.h"
 #include "graph/GraphMenus.h"
 #include "graph/GraphState.h"
+#include "graph/Laws.h"
 #include "graph/Plot.h"
 #include "graph/Simulate.h"
 #include "screen/FieldInput.h"
@@ -21,16 +22,16 @@ constexpr int kMenuRow = 3;
 // The id chosen last in the settings-change menu; 0 starts the bar on the first item.
 int16_t settingsSelection = 0;
 
+// What a formula menu key asks for; a law's number asks for its simulation.
 enum Action : int {
-    SimulateFirst = 1,
-    SimulateLast = 4,
-    NextFile = 6,
-    ToggleMode = 7,
-    ChangeSettings = 8,
-    CycleDataWindow = 9,
-    PreviousFile = 10,
-    PreviousPair = 11,
-    NextPair = 12,
+    NoAction = 0,
+    NextFile = kLawCount + 1,
+    ToggleMode,
+    ChangeSettings,
+    CycleDataWindow,
+    PreviousFile,
+    PreviousPair,
+    NextPair,
 };
 
 struct Position {
@@ -77,10 +78,10 @@ void drawDataWindow() {
     }
 }
 
-void drawScreen(const Position& prompt) {
+void drawScreen(graphics::Painter& painter, const Position& prompt) {
     ShowCopyHint(false);
     ClearDisplay(ClearArea::Both);
-    drawGraph();
+    drawGraph(painter);
     ShowCopyHint(true);
     writePromptLine(prompt, " ＜数式選択:[ﾘﾀ-ﾝ] メニューに戻る:[ESC]＞ ");
     PrintAt(
@@ -144,8 +145,8 @@ void changeSettings(const Position& p) {
 
 // A simulation, then the erase question until ESC: Return starts again on a
 // fresh graph, any other key draws the next curve over the present picture.
-void runSimulation(int law, const Position& prompt) {
-    simulate(law);
+void runSimulation(graphics::Painter& painter, int law, const Position& prompt) {
+    simulate(painter, law);
     for (;;) {
         ShowCopyHint(true);
         writePromptLine(prompt, " ＜消去:[ﾘﾀ-ﾝ]  非消去:[ｽﾍﾟ-ｽ]  数式選択に戻る:[ESC]＞ ");
@@ -156,9 +157,9 @@ void runSimulation(int law, const Position& prompt) {
         if (key == keycode::Return) {
             ShowCopyHint(false);
             ClearDisplay(ClearArea::Both);
-            drawGraph();
+            drawGraph(painter);
         }
-        simulate(law);
+        simulate(painter, law);
     }
 }
 
@@ -177,7 +178,21 @@ int actionOf(int16_t selection, int code) {
         case keycode::Right:
             return NextPair;
         default:
-            return selection - 30;
+            break;
+    }
+    if (selection >= kFormulaFirstLaw && selection < kFormulaFirstLaw + kLawCount)
+        return Laws()[selection - kFormulaFirstLaw].number;
+    switch (selection) {
+        case kFormulaFileChange:
+            return NextFile;
+        case kFormulaModeChange:
+            return ToggleMode;
+        case kFormulaSettings:
+            return ChangeSettings;
+        case kFormulaDataWindow:
+            return CycleDataWindow;
+        default:
+            return NoAction;
     }
 }
 
@@ -199,18 +214,18 @@ void ShowCopyHint(bool on) {
     }
 }
 
-void runGraphScreen() {
+void runGraphScreen(graphics::Painter& painter) {
     const GraphSettings& entered = MainFileSlot(fileSet).settings;
     const Position prompt{entered.sx / 8 + 2, entered.sy / 16 + 3};
     int16_t formulaSelection = 1;
     for (;;) {
-        drawScreen(prompt);
+        drawScreen(painter, prompt);
         SetAttr(attr::Yellow);
         const int code = RunMenu(FormulaMenu, formulaSelection, kMenuColumn, kMenuRow);
         if (code == keycode::Esc) return;
         const int action = actionOf(formulaSelection, code);
-        if (action >= SimulateFirst && action <= SimulateLast) {
-            runSimulation(action, prompt);
+        if (FindLaw(action) != nullptr) {
+            runSimulation(painter, action, prompt);
             continue;
         }
         switch (action) {

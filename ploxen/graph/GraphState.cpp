@@ -1,6 +1,7 @@
 #include "graph/GraphState.h"
 
 #include "data/FileSet.h"
+#include "graph/Laws.h"
 
 namespace ploxen {
 
@@ -9,7 +10,8 @@ GraphState graphState;
 bool fitMainSlot(GraphState& state, int law) {
     const FitResult r = fitCoefficients(law, MainFileSlot(fileSet).table);
     state.fittedA = r.a;
-    if (law == FitLinear) state.fittedB = r.b;
+    const Law* fitted = FindLaw(law);
+    if (fitted != nullptr && fitted->coefficients == 2) state.fittedB = r.b;
     return r.fitted;
 }
 

@@ -17,8 +17,8 @@ struct GraphState {
     // The pair the data window shows, counted from 1; kept across visits and
     // changes of the main file.
     int dataWindowNumber = 1;
-    // The coefficients of the last fit; b is that of the last law-3 fit (0
-    // before any).
+    // The coefficients of the last fit; b is that of the last fit of a law
+    // with b (0 before any).
     double fittedA = 0;
     double fittedB = 0;
 };
@@ -26,7 +26,7 @@ struct GraphState {
 extern GraphState graphState;
 
 // Fits `law` over the main slot's pairs and keeps the result in state (a, and
-// b for law 3). False when nothing could be fitted; the kept values are then 0.
+// b for a law with b). False when nothing could be fitted; the kept values are then 0.
 bool fitMainSlot(GraphState& state, int law);
 
 // The program's state as at start: an empty file set, the graph screen's state

@@ -2,28 +2,13 @@
 // request, the law's curve over the plot and its labels.
 #pragma once
 
-#include "graph/Fit.h"
+#include "graphics/GraphicsLayer.h"
 
 namespace ploxen {
 
-struct GraphSettings;
-
-// Asks for the coefficients of `law` (a "?" in a coefficient asks for the
-// fit, kept in graphState), draws the curve in the main slot's frame and
-// labels it.
-void simulate(int law);
-
-// How a typed coefficient reads.
-enum class CoefficientText {
-    Number,      // a whole decimal number (an empty text is 0)
-    FitRequest,  // not a number, but it holds a "?"
-    Refused,     // anything else: the prompt is asked again
-};
-CoefficientText ConvertCoefficient(const char* text, double& value);
-
-// Draws the curve of `law` with a and b sample column by sample column in the
-// settings' frame and grfcolor. False, with nothing drawn, when gxmax, gymax
-// or xdot is 0 and the curve has no scale.
-bool drawCurve(const GraphSettings& s, int law, double a, double b);
+// Asks for the coefficients of law `number` (a "?" in a coefficient asks for
+// the fit, kept in graphState), draws the curve with the painter in the main
+// slot's frame and labels it. A number no law has does nothing.
+void simulate(graphics::Painter& painter, int number);
 
 }  // namespace ploxen

@@ -292,7 +292,7 @@ void ClearDisplay(ClearArea area) {
         TextScreen.consoleRow = TextScreen.winTop;
         TextScreen.consoleWrapPending = false;
     }
-    if (mode & 2) GraphicsLayer::clear();
+    if (mode & 2) graphics::clear();
 }
 
 void ClearToLineEnd(int column, int row) {

@@ -17,14 +17,14 @@ namespace ploxen {
 // Attribute codes (the argument of SetAttr and of every operation taking an
 // attribute): a colour of the graphics' numbering and the text memory's bits.
 namespace attr {
-constexpr int Black = GraphicsLayer::Black;
-constexpr int Blue = GraphicsLayer::Blue;
-constexpr int Red = GraphicsLayer::Red;
-constexpr int Magenta = GraphicsLayer::Magenta;
-constexpr int Green = GraphicsLayer::Green;
-constexpr int Cyan = GraphicsLayer::Cyan;
-constexpr int Yellow = GraphicsLayer::Yellow;
-constexpr int White = GraphicsLayer::White;
+constexpr int Black = graphics::Black;
+constexpr int Blue = graphics::Blue;
+constexpr int Red = graphics::Red;
+constexpr int Magenta = graphics::Magenta;
+constexpr int Green = graphics::Green;
+constexpr int Cyan = graphics::Cyan;
+constexpr int Yellow = graphics::Yellow;
+constexpr int White = graphics::White;
 constexpr int Blink = platform::kAttrBlink;
 constexpr int Reverse = platform::kAttrReverse;
 constexpr int Underline = platform::kAttrUnderline;

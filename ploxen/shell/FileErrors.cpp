@@ -36,7 +36,7 @@ void FatalFileError(const char* message, const char* fileName, ScreenAfterError 
     ReadKeyByte();
     if (after == ScreenAfterError::GivenBack) {
         TermScreen();
-        GraphicsLayer::end();
+        graphics::end();
     }
     EndWithMessage(std::string(message) + "filename -> " + fileName + "\n");
 }

@@ -325,7 +325,7 @@ int MainLoop(bool startInGraph) {
             startInGraph = false;
             mainSelection = kMainGraph;
         } else {
-            drawTitlePicture();
+            drawTitlePicture(graphics::ProgramPainter());
             SetAttr(attr::White);
             PrintAt(10, 2, "%s", " 実験データ グラフ化ツール『 ＰＬＯＸＥN ");
             PrintAt(50, 2, "%s", "ver 2.30 ");
@@ -339,7 +339,7 @@ int MainLoop(bool startInGraph) {
         switch (chosen) {
             case kMainGraph:
                 graphState.dataWindowMode = DataWindowMode::Hidden;
-                runGraphScreen();
+                runGraphScreen(graphics::ProgramPainter());
                 break;
             case kMainDataEdit:
                 DataEditor();

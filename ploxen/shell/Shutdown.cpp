@@ -10,7 +10,7 @@ int ShutdownSequence(int exitCode) {
     ClearDisplay(ClearArea::Both);
     SetCursorMode(CursorMode::Blinking);
     SetKeyLine(1);
-    GraphicsLayer::end();
+    graphics::end();
     TermScreen();
     return exitCode;
 }

@@ -90,7 +90,7 @@ int UsageMessage() {
     ConsolePutText(kUsageProgram);
     ConsolePutText(kUsageArguments);
     TermScreen();
-    GraphicsLayer::end();
+    graphics::end();
     platform::closeDisplay();
     const std::string text =
         std::string(kUsageLine1) + kUsagePrompt + kUsageProgram + kUsageArguments;
@@ -183,15 +183,14 @@ void CreateMainData(FileSlot& slot, int slotIndex) {
 }
 
 void BringUpGraphics() {
-    if (GraphicsLayer::init(GraphicsLayer::kFarMemory | GraphicsLayer::kPaintWorkSize,
-                            kGraphicsWork) == 0) {
+    if (graphics::init(graphics::kFarMemory | graphics::kPaintWorkSize, kGraphicsWork) == 0) {
         return;
     }
-    GraphicsLayer::setColours(0, 0, 7, 2);
-    GraphicsLayer::setScreen(3, 0, 0, 1);
+    graphics::setColours(0, 0, 7, 2);
+    graphics::setScreen(3, 0, 0, 1);
     ClearDisplay(ClearArea::Both);
-    GraphicsLayer::setColours(0, 0, 7, 0);
-    GraphicsLayer::setScreen(3, 0, 0, 1);
+    graphics::setColours(0, 0, 7, 0);
+    graphics::setScreen(3, 0, 0, 1);
 }
 
 }  // namespace

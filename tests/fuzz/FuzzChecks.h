@@ -144,7 +144,7 @@ inline std::string CheckTextGrid(bool graphics = false) {
 }
 
 inline void FreshScreen() {
-    static const bool graphics = GraphicsLayer::init(0) == 1;
+    static const bool graphics = graphics::init(0) == 1;
     (void)graphics;
     InitScreen();
     ClearDisplay(ClearArea::Both);
@@ -413,7 +413,7 @@ inline std::string CheckSettingsFile(std::string_view bytes) {
         t.x[i] = pairs[i][0];
         t.y[i] = pairs[i][1];
     }
-    drawGraph();
+    drawGraph(graphics::ProgramPainter());
     if (std::string e = CheckTextGrid(true); !e.empty()) return "the plot: " + e;
 
     bool touched[kSettingsKeyCount] = {};

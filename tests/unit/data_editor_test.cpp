@@ -69,9 +69,7 @@ class DataEditorTest : public ::testing::Test {
         ResetProgramState();
         platform::machine().text.clear();
         platform::machine().graphics.clear();
-        ASSERT_EQ(
-            GraphicsLayer::init(GraphicsLayer::kFarMemory | GraphicsLayer::kPaintWorkSize, 3000),
-            1);
+        ASSERT_EQ(graphics::init(graphics::kFarMemory | graphics::kPaintWorkSize, 3000), 1);
         InitScreen();
         SetCursorMode(CursorMode::Hidden);
         platform::setSnapshotFolder(snaps_.path());

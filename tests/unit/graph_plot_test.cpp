@@ -22,7 +22,7 @@ using namespace ploxen;
 
 namespace {
 
-namespace gl = GraphicsLayer;
+namespace gl = graphics;
 constexpr int W = platform::kGraphicsWidth;
 constexpr int H = platform::kGraphicsHeight;
 
@@ -46,7 +46,7 @@ int attrAt(int column, int row) { return platform::machine().text.cell[row - 1][
 Pixels marksAlone(const std::vector<std::pair<int, int>>& centres, int size, int shape) {
     const platform::GraphicsMemory kept = platform::machine().graphics;
     gl::clear();
-    for (auto [x, y] : centres) drawMark(x, y, 7, size, shape);
+    for (auto [x, y] : centres) drawMark(gl::ProgramPainter(), x, y, 7, size, shape);
     Pixels p = ofColour(7);
     platform::machine().graphics = kept;
     return p;
@@ -158,7 +158,7 @@ TEST(PixelMapping, InsideMeansStrictlyInsideTheRectangle) {
 }
 
 TEST_F(PlotTest, GridIsDottedInsideAndFramedSolid) {
-    drawGrid(10, 50, 4, 4, 3, gl::Blue, gl::Cyan);
+    drawGrid(gl::ProgramPainter(), 10, 50, 4, 4, 3, gl::Blue, gl::Cyan);
     EXPECT_EQ(picture(9, 37, 15, 15),
               "...............\n"
               ".5555555555555.\n"
@@ -180,7 +180,7 @@ TEST_F(PlotTest, GridIsDottedInsideAndFramedSolid) {
 TEST_F(PlotTest, NarrowPlotsCollapseTheGridOntoTheOriginsLines) {
     GraphSettings& s = fileSet.slots[0].settings;
     s.xdot = 5;  // cells 0 wide: every vertical line and the frame lie on x = sx
-    drawGraph();
+    drawGraph(gl::ProgramPainter());
     for (int colour : {1, 5}) {
         for (auto [x, y] : ofColour(colour)) EXPECT_EQ(x, 100) << colour << ": " << x << "," << y;
     }
@@ -188,7 +188,7 @@ TEST_F(PlotTest, NarrowPlotsCollapseTheGridOntoTheOriginsLines) {
     gl::clear();
     s.xdot = 320;
     s.ydot = 9;
-    drawGraph();
+    drawGraph(gl::ProgramPainter());
     for (int colour : {1, 5}) {
         for (auto [x, y] : ofColour(colour)) EXPECT_EQ(y, 340) << colour << ": " << x << "," << y;
     }
@@ -205,13 +205,13 @@ TEST_F(PlotTest, OnlyPointsStrictlyInsideThePlotAreMarked) {
                   {5, 1e300},            // far above
                   {5, 5},                // inside: (164, 276)
                   {25.0 / 320, 24.9}});  // one pixel right of the frame line
-    drawGraph();
+    drawGraph(gl::ProgramPainter());
     EXPECT_EQ(ofColour(gl::Yellow), marksAlone({{164, 276}, {101, 21}}, 3, MarkCross));
 }
 
 TEST_F(PlotTest, AMarkOnePixelInsideCrossesTheFrame) {
     setPoints(0, {{25.0 / 320, 5}});
-    drawGraph();
+    drawGraph(gl::ProgramPainter());
     // The cross reaches two pixels left of the frame line at x = 100, over it.
     EXPECT_EQ(at(98, 279), gl::Yellow);
     EXPECT_EQ(at(100, 277), gl::Yellow);
@@ -224,7 +224,7 @@ TEST_F(PlotTest, WidthNotAMultipleOfTenLeavesMarksRightOfTheFrame) {
     s.xdot = 325;
     s.gxmax = 32.5;
     setPoints(0, {{32.2, 5}});  // maps to sx + 322
-    drawGraph();
+    drawGraph(gl::ProgramPainter());
     int rightmostFrame = 0;
     for (auto [x, y] : ofColour(gl::Cyan)) rightmostFrame = std::max(rightmostFrame, x);
     EXPECT_EQ(rightmostFrame, 420);
@@ -260,7 +260,7 @@ TEST_F(PlotTest, MarkShapes) {
     };
     for (const Case& c : cases) {
         gl::clear();
-        drawMark(10, 10, 7, c.size, c.shape);
+        drawMark(gl::ProgramPainter(), 10, 10, 7, c.size, c.shape);
         EXPECT_EQ(picture(6, 6, 9, 9), c.picture) << "size " << c.size << " shape " << c.shape;
     }
 }
@@ -268,7 +268,7 @@ TEST_F(PlotTest, MarkShapes) {
 TEST_F(PlotTest, DiscIsASolidRoundMark) {
     for (int d : {1, 2, 3, 6}) {
         gl::clear();
-        drawMark(50, 50, 3, d, MarkDisc);
+        drawMark(gl::ProgramPainter(), 50, 50, 3, d, MarkDisc);
         const Pixels p = ofColour(3);
         for (int y = 50 - d - 1; y <= 50 + d + 1; ++y)
             for (int x = 50 - d - 1; x <= 50 + d + 1; ++x) {
@@ -286,7 +286,7 @@ TEST_F(PlotTest, DiscIsASolidRoundMark) {
 }
 
 TEST_F(PlotTest, AsteriskDiagonalsRunFromHalfTheSizeLeftToHalfRight) {
-    drawMark(100, 50, 7, 3, MarkAsterisk);
+    drawMark(gl::ProgramPainter(), 100, 50, 7, 3, MarkAsterisk);
     const Pixels p = ofColour(7);
     for (int x = 97; x <= 103; ++x) EXPECT_TRUE(p.count({x, 50})) << x;
     for (auto [x, y] : {std::pair{98, 47}, {101, 53}, {98, 53}, {101, 47}})
@@ -302,7 +302,7 @@ TEST_F(PlotTest, AsteriskDiagonalsRunFromHalfTheSizeLeftToHalfRight) {
     EXPECT_EQ(right, 101);
     // x - d / 2 is cut towards zero: at x = 1 the diagonals start at x = 0, not -1.
     gl::clear();
-    drawMark(1, 50, 7, 3, MarkAsterisk);
+    drawMark(gl::ProgramPainter(), 1, 50, 7, 3, MarkAsterisk);
     EXPECT_EQ(at(0, 47), 7);
     EXPECT_EQ(at(0, 53), 7);
 }
@@ -325,7 +325,7 @@ TEST_F(PlotTest, AllModeDrawsEverySlotInTheMainFilesFrame) {
     setPoints(1, {{15, 5}, {10, 10}, {0, 3}});
     setPoints(2, {{20, 20}});
     fileSet.fileCount = 2;  // slot 2 holds points but is not in use
-    drawGraph();
+    drawGraph(gl::ProgramPainter());
     EXPECT_EQ(ofColour(gl::Yellow), marksAlone({{164, 276}}, 3, MarkCross));
     // Slot 1's square at (228, 212) covers slot 0's cross there.
     EXPECT_EQ(ofColour(gl::Red), marksAlone({{292, 276}, {228, 212}}, 3, MarkSquare));
@@ -336,7 +336,7 @@ TEST_F(PlotTest, AllModeDrawsEverySlotInTheMainFilesFrame) {
     fileSet.MainSlot = 1;
     fileSet.slots[1].settings = plainSettings();
     fileSet.slots[1].settings.gdotcolor2 = gl::Magenta;
-    drawGraph();
+    drawGraph(gl::ProgramPainter());
     EXPECT_EQ(ofColour(gl::Yellow), marksAlone({{292, 276}, {228, 212}}, 3, MarkCross));
     Pixels squares = marksAlone({{164, 276}, {228, 212}}, 3, MarkSquare);
     for (const auto& p : marksAlone({{228, 212}}, 3, MarkCross)) squares.erase(p);
@@ -345,7 +345,7 @@ TEST_F(PlotTest, AllModeDrawsEverySlotInTheMainFilesFrame) {
     // Single mode: the main file alone.
     gl::clear();
     fileSet.DisplayMode = DisplayModeKind::Single;
-    drawGraph();
+    drawGraph(gl::ProgramPainter());
     EXPECT_EQ(ofColour(gl::Yellow), marksAlone({{292, 276}, {228, 212}}, 3, MarkCross));
     EXPECT_TRUE(ofColour(gl::Magenta).empty());
 }
@@ -356,7 +356,7 @@ TEST_F(PlotTest, EmptySlotStillGetsGridAndTexts) {
     std::strcpy(s.gxrem, "XREM");
     std::strcpy(s.gyrem, "YREM");
     SetAttr(attr::Red);
-    drawGraph();
+    drawGraph(gl::ProgramPainter());
     EXPECT_EQ(at(100, 340), gl::Cyan);
     EXPECT_EQ(at(420, 20), gl::Cyan);
     EXPECT_EQ(at(132, 338), gl::Blue);

@@ -70,9 +70,7 @@ class SettingsEditorTest : public ::testing::Test {
     void SetUp() override {
         ResetProgramState();
         platform::machine().text.clear();
-        ASSERT_EQ(
-            GraphicsLayer::init(GraphicsLayer::kFarMemory | GraphicsLayer::kPaintWorkSize, 3000),
-            1);
+        ASSERT_EQ(graphics::init(graphics::kFarMemory | graphics::kPaintWorkSize, 3000), 1);
         InitScreen();
         SetCursorMode(CursorMode::Hidden);
     }

@@ -261,18 +261,18 @@ TEST_F(TextScreenTest, ClearingAreas) {
 }
 
 TEST_F(TextScreenTest, ClearDisplayGraphicsLeavesText) {
-    ASSERT_EQ(GraphicsLayer::init(0), 1);
-    GraphicsLayer::plot(10, 10, 5);
+    ASSERT_EQ(graphics::init(0), 1);
+    graphics::plot(10, 10, 5);
     Locate(1, 1);
     PutText("keep");
     ClearDisplay(ClearArea::Graphics);
     EXPECT_EQ(platform::machine().graphics.pixel[10][10], 0);
     EXPECT_EQ(codes(1, 1, 4), "keep");
-    GraphicsLayer::plot(10, 10, 5);
+    graphics::plot(10, 10, 5);
     ClearDisplay(ClearArea::Both);
     EXPECT_EQ(platform::machine().graphics.pixel[10][10], 0);
     EXPECT_EQ(codes(1, 1, 4), "    ");
-    GraphicsLayer::end();
+    graphics::end();
 }
 
 TEST_F(TextScreenTest, SetAttrRectChangesOnlyAttributes) {
