@@ -497,9 +497,10 @@ bool TerminalDisplay::inputGone() const {
     pollfd p{fileno(in_), POLLIN, 0};
     if (poll(&p, 1, 0) < 0) return false;
     if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return true;
-    // Readable but nothing to read: the end of the input.
+    // Readable but nothing to read: the end of the input. Input that cannot
+    // say how much waits (/dev/null) has ended too, once a read came back empty.
     int waiting = 0;
-    return (p.revents & POLLIN) && ioctl(p.fd, FIONREAD, &waiting) == 0 && waiting == 0;
+    return (p.revents & POLLIN) && (ioctl(p.fd, FIONREAD, &waiting) != 0 || waiting == 0);
 }
 
 void TerminalDisplay::terminalLost() {
@@ -507,7 +508,7 @@ void TerminalDisplay::terminalLost() {
     static const char kMessage[] = "terminal lost\n";
     const ssize_t written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
     (void)written;
-    std::exit(1);
+    inputEnded();
 }
 
 // One read; false when the time ran out (timeoutMs < 0 waits for input).
@@ -518,6 +519,7 @@ bool TerminalDisplay::readOnce(int timeoutMs) {
     if (kind == ERR) {
         // Waiting without a time limit ends only with input or a signal; at the
         // end of the input there is no key ever to come and no screen to show.
+        endIfSignalled();
         if (inputGone()) terminalLost();
         return timeoutMs < 0;
     }

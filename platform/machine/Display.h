@@ -49,6 +49,14 @@ std::unique_ptr<Display> makeWindowDisplay();
 // The close handler installed by setCloseHandler (empty: none).
 void handleCloseRequest();
 
+// Called by a key wait each time it wakes: after a termination signal, gives
+// the display up, runs the end handler and ends the program; else returns.
+void endIfSignalled();
+// The keyboard input has ended for good (end of file, hang-up, a lost window):
+// runs the end handler and ends the program with status 1. The display must
+// already be given up, or be one that cannot be touched any more.
+[[noreturn]] void inputEnded();
+
 // The snapshot files of a machine's screen; writeSnapshot writes those of machine().
 bool writeSnapshotOf(const Machine& m, const std::string& folder, const std::string& name);
 
