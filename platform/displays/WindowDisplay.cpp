@@ -91,7 +91,7 @@ bool loadSdl(std::string& error) {
 
 constexpr int kDefaultScale = 2;         // the largest first scale; the user may enlarge the window
 constexpr int kBlinkHalfPeriodMs = 500;  // text and cursor blink on and off at this pace
-constexpr int kSignalCheckMs = 250;     // a termination signal is looked at this often in a wait
+constexpr int kSignalCheckMs = 250;      // a termination signal is looked at this often in a wait
 constexpr int kBeepHz = 2000;
 constexpr int kBeepMs = 30;
 constexpr int kAudioRate = 48000;
@@ -355,7 +355,8 @@ class WindowDisplay : public Display {
             int got = sdl.SDL_WaitEventTimeout(&ev, capped ? kSignalCheckMs : timeout);
             if (got) {
                 handle(ev);
-            } else if (capped && Clock::now() - before < std::chrono::milliseconds(kSignalCheckMs / 2)) {
+            } else if (capped &&
+                       Clock::now() - before < std::chrono::milliseconds(kSignalCheckMs / 2)) {
                 // The event queue failed; do not spin on the failure.
                 sdl.SDL_Delay(50);
             }
