@@ -112,7 +112,8 @@ TEST_F(MentakUser, ABatchNameThatIsNotABatchFileIsRefused) {
         {"B.cfg", std::to_string(settings.size()) + " bytes, more than a batch line"},
         {"sub", "a folder"},
         {"fifo", "not a plain file"},
-        {"link.DAT", "more than one line"},
+        // Even a link to a one-line file: the line would be written where it points.
+        {"link.DAT", "a symbolic link"},
     };
     harness::writeFile(inData("B.DAT"), data2);
     harness::writeFile(inData("B.cfg"), settings);
