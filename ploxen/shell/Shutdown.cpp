@@ -22,14 +22,17 @@ int ShutdownSequence(int exitCode) {
 }
 
 void EndWithoutUser() {
+    // The names are the user's bytes, the texts the program's own CP932.
+    const auto utf8 = [](const std::string& cp932) { return platform::cp932ToUtf8(cp932); };
     for (const RecoveryOutcome& r : WriteRecoveryFiles()) {
-        const std::string file = platform::cp932ToUtf8(r.fileName);
         if (r.error == 0) {
-            std::fprintf(stderr, "ploxen: %s の保存されていない修正を %s に書きました\n",
-                         file.c_str(), platform::cp932ToUtf8(r.recoveryName).c_str());
+            std::fprintf(stderr, "ploxen: %s%s%s%s\n", utf8(r.fileName).c_str(),
+                         utf8(" の保存されていない修正を ").c_str(), utf8(r.recoveryName).c_str(),
+                         utf8(" に書きました").c_str());
         } else {
-            std::fprintf(stderr, "ploxen: %s の保存されていない修正を書き込めません: %s\n",
-                         file.c_str(), std::strerror(r.error));
+            std::fprintf(stderr, "ploxen: %s%s%s\n", utf8(r.fileName).c_str(),
+                         utf8(" の保存されていない修正を書き込めません: ").c_str(),
+                         std::strerror(r.error));
         }
     }
 }

@@ -295,7 +295,7 @@ int ProgramEntry(int argc, char** argv) {
     // Said before the screen takes the terminal, where it can still be read.
     const std::vector<RecoveryNote> recoveries = RecoveryNotes(count, arguments);
     for (const RecoveryNote& note : recoveries) {
-        std::fprintf(stderr, "ploxen: %s: %s%s\n", note.recoveryName.c_str(),
+        std::fprintf(stderr, "ploxen: %s: %s%s\n", platform::cp932ToUtf8(note.recoveryName).c_str(),
                      platform::cp932ToUtf8(note.fileName).c_str(),
                      platform::cp932ToUtf8(kRecoveryNoteTail).c_str());
     }
