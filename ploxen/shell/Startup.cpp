@@ -49,6 +49,7 @@ const char kHelpText[] =
     "    -J        グラフ画面から始める\n"
     "    -1        全ファイルに主データの設定ファイルを使う\n"
     "    -J1, -1J  その両方\n"
+    "  -- の後の引数はすべてファイル名です (例: ploxen -- -J.DAT)\n"
     "\n"
     "  PLOXEN_DISPLAY=window|terminal|headless  表示の選択\n";
 const char kVersionText[] = "ploxen ver 2.30\n";
