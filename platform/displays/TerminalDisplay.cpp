@@ -520,6 +520,7 @@ bool TerminalDisplay::readOnce(int timeoutMs) {
         // Waiting without a time limit ends only with input or a signal; at the
         // end of the input there is no key ever to come and no screen to show.
         endIfSignalled();
+        if (endSignalPending()) return true;
         if (inputGone()) terminalLost();
         return timeoutMs < 0;
     }
@@ -570,6 +571,7 @@ KeyEvent TerminalDisplay::waitKey(const Machine& m) {
     set_term(screen_);
     AmbiguousWidthScope widths(ambiguousColumns_);
     while (pending_.empty()) {
+        if (endSignalPending()) return KeyEvent{scan::Esc, 0x1B};
         present(m);
         readOnce(-1);
         // Keys typed at a screen that cannot be seen would act unseen.

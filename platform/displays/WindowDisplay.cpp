@@ -346,6 +346,7 @@ class WindowDisplay : public Display {
         for (;;) {
             if (!keys_.empty()) return takeKey();
             endIfSignalled();
+            if (endSignalPending()) return KeyEvent{scan::Esc, 0x1B};
             int timeout = msToNextBlink(m);
             // A termination signal need not wake SDL's wait: it is looked at
             // at least this often.

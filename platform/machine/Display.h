@@ -52,6 +52,10 @@ void handleCloseRequest();
 // Called by a key wait each time it wakes: after a termination signal, gives
 // the display up, runs the end handler and ends the program; else returns.
 void endIfSignalled();
+// A termination signal came while a save holds it: until the save lets go,
+// key waits give ESC at once, so that a question the save asks is answered no
+// and the save backs out instead of waiting for a user who is gone.
+bool endSignalPending();
 // The keyboard input has ended for good (end of file, hang-up, a lost window):
 // runs the end handler and ends the program with status 1. The display must
 // already be given up, or be one that cannot be touched any more.

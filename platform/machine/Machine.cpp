@@ -210,16 +210,23 @@ void present() { state().display->present(state().machine); }
 
 KeyEvent readKey() {
     endIfSignalled();
+    if (endSignalPending()) return KeyEvent{scan::Esc, 0x1B};
     const KeyEvent key = state().display->waitKey(state().machine);
     endIfSignalled();
+    if (endSignalPending()) return KeyEvent{scan::Esc, 0x1B};
     return key;
 }
 
 bool pollKey(KeyEvent& out) {
     endIfSignalled();
+    if (endSignalPending()) {
+        out = KeyEvent{scan::Esc, 0x1B};
+        return true;
+    }
     const bool got = state().display->pollKey(state().machine, out, 100);
     endIfSignalled();
-    return got;
+    if (endSignalPending()) out = KeyEvent{scan::Esc, 0x1B};
+    return got || endSignalPending();
 }
 
 void flushKeys() { state().display->flushKeys(); }
@@ -246,6 +253,8 @@ EndSignalHold::~EndSignalHold() {
 void endIfSignalled() {
     if (pendingSignal != 0 && holds == 0) endProgram(128 + pendingSignal, true);
 }
+
+bool endSignalPending() { return pendingSignal != 0; }
 
 void inputEnded() { endProgram(1, false); }
 

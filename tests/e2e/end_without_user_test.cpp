@@ -136,6 +136,30 @@ TEST(EndWithoutUser, SignalsAndHangUpsKeepUnsavedEditsBesideTheFile) {
     }
 }
 
+TEST(EndWithoutUser, ASignalAtTheSavesQuestionBacksTheSaveOut) {
+    if (!robust::HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+    Folder f;
+    tmux::Pane pane(TerminalLine(f.dir.path(), harness::builtProgram("ploxen"), {"a.dat"}));
+    TypeEdit(pane, &kDataEdit);
+    // Another program changes the file: the save asks before it overwrites it,
+    // and the user is gone.
+    const std::string changed = kData + "* a line of another program\r\n";
+    harness::writeFile(f.dir.file("a.dat"), changed);
+    pane.keys("3 Enter");
+    ASSERT_TRUE(pane.waitFor("保存")) << pane.text();
+    pane.keys("1 Enter");
+    ASSERT_TRUE(pane.waitFor("上書きして保存しますか")) << pane.text();
+    ASSERT_EQ(kill(pane.pid(), SIGTERM), 0);
+    EXPECT_EQ(pane.waitExit(), 128 + SIGTERM) << pane.text();
+    EXPECT_EQ(f.read("a.dat"), changed) << "overwritten without a yes";
+    EXPECT_EQ(robust::Listing(f.dir.path()),
+              (std::set<std::string>{"a.dat", "a.cfg", "a.dat.save"}))
+        << "the save's new file is left behind";
+    // The edit, over the file as it now stands.
+    EXPECT_NE(f.read("a.dat.save").find("* a line of another program"), std::string::npos);
+    EXPECT_NE(f.read("a.dat.save").find("6.0000"), std::string::npos) << f.read("a.dat.save");
+}
+
 TEST(EndWithoutUser, ARecoveryFileIsNeverOverwrittenAndTheNextStartSaysSo) {
     if (!robust::HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
     const std::string expected = SavedAfter(kDataEdit);
