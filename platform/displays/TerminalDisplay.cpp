@@ -33,6 +33,8 @@ constexpr int kEscDelayMs = 25;
 // How long the start waits for the terminal to say where its cursor is: a
 // local terminal answers within a millisecond, one over a network in tens.
 constexpr int kProbeMs = 250;
+// How often a key wait looks for a termination signal that came just before it.
+constexpr int kSignalCheckMs = 250;
 
 // ncurses key codes and the PC-98 keys they stand for.
 struct KeyMapping {
@@ -573,7 +575,10 @@ KeyEvent TerminalDisplay::waitKey(const Machine& m) {
     while (pending_.empty()) {
         if (endSignalPending()) return KeyEvent{scan::Esc, 0x1B};
         present(m);
-        readOnce(-1);
+        // A termination signal that comes between the last look and the read
+        // would not wake it: the read gives up now and then to look again.
+        while (!readOnce(kSignalCheckMs) && !endSignalPending()) {
+        }
         // Keys typed at a screen that cannot be seen would act unseen.
         if (tooSmall()) pending_.clear();
     }
