@@ -102,7 +102,7 @@ class TerminalDisplay final : public Display {
     void decodeKey(int key);
     void decodeChar(wint_t ch);
     bool inputGone() const;
-    [[noreturn]] void terminalLost();
+    void terminalLost();
     void push(uint8_t scanCode, uint8_t ch) { pending_.push_back(KeyEvent{scanCode, ch}); }
 
     int inFd_, outFd_;
@@ -510,7 +510,7 @@ void TerminalDisplay::terminalLost() {
     static const char kMessage[] = "terminal lost\n";
     const ssize_t written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
     (void)written;
-    inputEnded();
+    inputLost();
 }
 
 // One read; false when the time ran out (timeoutMs < 0 waits for input).
@@ -523,7 +523,10 @@ bool TerminalDisplay::readOnce(int timeoutMs) {
         // end of the input there is no key ever to come and no screen to show.
         endIfSignalled();
         if (endSignalPending()) return true;
-        if (inputGone()) terminalLost();
+        if (inputGone()) {
+            terminalLost();
+            return true;
+        }
         return timeoutMs < 0;
     }
     if (kind == KEY_CODE_YES) {

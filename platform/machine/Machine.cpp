@@ -50,6 +50,8 @@ const int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL};
 volatile sig_atomic_t pendingSignal = 0;
 // Saves under way: a signal meanwhile waits for them.
 volatile sig_atomic_t holds = 0;
+// The keyboard input ended while a save held signals.
+volatile sig_atomic_t inputGoneDuringHold = 0;
 // The program has an end handler: a signal waits for the next key wait, which
 // runs it outside the signal handler.
 volatile sig_atomic_t signalsDeferred = 0;
@@ -247,14 +249,26 @@ EndSignalHold::EndSignalHold() { holds = holds + 1; }
 
 EndSignalHold::~EndSignalHold() {
     holds = holds - 1;
-    if (holds == 0 && pendingSignal != 0 && !signalsDeferred) endProgram(128 + pendingSignal, true);
+    if (holds > 0) return;
+    if (inputGoneDuringHold) endProgram(1, false);
+    if (pendingSignal != 0 && !signalsDeferred) endProgram(128 + pendingSignal, true);
 }
 
 void endIfSignalled() {
-    if (pendingSignal != 0 && holds == 0) endProgram(128 + pendingSignal, true);
+    if (holds > 0) return;
+    if (inputGoneDuringHold) endProgram(1, false);
+    if (pendingSignal != 0) endProgram(128 + pendingSignal, true);
 }
 
-bool endSignalPending() { return pendingSignal != 0; }
+bool endSignalPending() { return pendingSignal != 0 || inputGoneDuringHold != 0; }
+
+void inputLost() {
+    if (holds > 0) {
+        inputGoneDuringHold = 1;
+        return;
+    }
+    endProgram(1, false);
+}
 
 void inputEnded() { endProgram(1, false); }
 

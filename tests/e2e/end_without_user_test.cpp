@@ -136,28 +136,38 @@ TEST(EndWithoutUser, SignalsAndHangUpsKeepUnsavedEditsBesideTheFile) {
     }
 }
 
-TEST(EndWithoutUser, ASignalAtTheSavesQuestionBacksTheSaveOut) {
+TEST(EndWithoutUser, ASignalOrAHangUpAtTheSavesQuestionBacksTheSaveOut) {
     if (!robust::HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
-    Folder f;
-    tmux::Pane pane(TerminalLine(f.dir.path(), harness::builtProgram("ploxen"), {"a.dat"}));
-    TypeEdit(pane, &kDataEdit);
-    // Another program changes the file: the save asks before it overwrites it,
-    // and the user is gone.
-    const std::string changed = kData + "* a line of another program\r\n";
-    harness::writeFile(f.dir.file("a.dat"), changed);
-    pane.keys("3 Enter");
-    ASSERT_TRUE(pane.waitFor("保存")) << pane.text();
-    pane.keys("1 Enter");
-    ASSERT_TRUE(pane.waitFor("上書きして保存しますか")) << pane.text();
-    ASSERT_EQ(kill(pane.pid(), SIGTERM), 0);
-    EXPECT_EQ(pane.waitExit(), 128 + SIGTERM) << pane.text();
-    EXPECT_EQ(f.read("a.dat"), changed) << "overwritten without a yes";
-    EXPECT_EQ(robust::Listing(f.dir.path()),
-              (std::set<std::string>{"a.dat", "a.cfg", "a.dat.save"}))
-        << "the save's new file is left behind";
-    // The edit, over the file as it now stands.
-    EXPECT_NE(f.read("a.dat.save").find("* a line of another program"), std::string::npos);
-    EXPECT_NE(f.read("a.dat.save").find("6.0000"), std::string::npos) << f.read("a.dat.save");
+    for (const Ending ending : {Ending::Signal, Ending::PaneKilled}) {
+        SCOPED_TRACE(ending == Ending::Signal ? "SIGTERM" : "pane killed");
+        Folder f;
+        tmux::Pane pane(TerminalLine(f.dir.path(), harness::builtProgram("ploxen"), {"a.dat"}));
+        TypeEdit(pane, &kDataEdit);
+        // Another program changes the file: the save asks before it overwrites
+        // it, and the user is gone.
+        const std::string changed = kData + "* a line of another program\r\n";
+        harness::writeFile(f.dir.file("a.dat"), changed);
+        pane.keys("3 Enter");
+        ASSERT_TRUE(pane.waitFor("保存")) << pane.text();
+        pane.keys("1 Enter");
+        ASSERT_TRUE(pane.waitFor("上書きして保存しますか")) << pane.text();
+        const int pid = pane.pid();
+        if (ending == Ending::Signal) {
+            ASSERT_EQ(kill(pid, SIGTERM), 0);
+            EXPECT_EQ(pane.waitExit(), 128 + SIGTERM) << pane.text();
+        } else {
+            pane.tmux("kill-pane -t pane");
+        }
+        EXPECT_TRUE(testwait::until([&] { return Gone(pid); })) << "still running";
+        EXPECT_EQ(f.read("a.dat"), changed) << "overwritten without a yes";
+        EXPECT_EQ(robust::Listing(f.dir.path()),
+                  (std::set<std::string>{"a.dat", "a.cfg", "a.dat.save"}))
+            << "the save's new file is left behind";
+        // The edit, over the file as it now stands.
+        const std::string recovery = f.read("a.dat.save");
+        EXPECT_NE(recovery.find("* a line of another program"), std::string::npos) << recovery;
+        EXPECT_NE(recovery.find("6.0000"), std::string::npos) << recovery;
+    }
 }
 
 TEST(EndWithoutUser, ARecoveryFileIsNeverOverwrittenAndTheNextStartSaysSo) {
