@@ -243,6 +243,13 @@ int RunLauncher(int argc, char** argv) {
     screen.ClearScreen();
     BuildEntryTable(session->entries, startupSettings.listingDirectory,
                     startupSettings.listingMask);
+    // A device or a FIFO as the note file would never end or never begin: the
+    // user named the wrong thing. (A folder of that name is no note file and
+    // leaves the panel out, as a missing file does.)
+    if (IsSpecialFile(launcherConfig.CMT_FILE)) {
+        return startupError(screen, "cmt_file -> ", launcherConfig.CMT_FILE,
+                            "コメントファイルが通常のファイルではありません ＜確認！＞");
+    }
     screen.FillScreen(kMiddleDot, AttributeOf(2));
     if (IsPresent(launcherConfig.CMT_FILE)) {
         CommentLines lines;

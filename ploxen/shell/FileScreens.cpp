@@ -3,6 +3,7 @@
 #include "data/DataFile.h"
 #include "data/FileOutcome.h"
 #include "data/SettingsFile.h"
+#include "platform/machine/Machine.h"
 #include "screen/TextScreen.h"
 #include "shell/FileErrors.h"
 
@@ -26,6 +27,13 @@ void Created(const FileOutcome& outcome) {
     ClearDisplay(ClearArea::Both);
 }
 
+// A termination signal waits until the file is written or put back as it was.
+template <typename Write>
+FileOutcome Held(Write write) {
+    platform::EndSignalHold hold;
+    return write();
+}
+
 void Saved(const FileOutcome& outcome, const char* message, const char* name) {
     EndOnFailure(outcome);
     if (outcome.done()) ConfirmSaved(message, name);
@@ -35,20 +43,26 @@ void Saved(const FileOutcome& outcome, const char* message, const char* name) {
 
 void LoadDataFile(const char* name, int slot) { EndOnFailure(ReadDataFile(name, slot)); }
 
-void CreateDataFile(const char* name, int slot) { Created(WriteNewDataFile(name, slot)); }
+void CreateDataFile(const char* name, int slot) {
+    Created(Held([&] { return WriteNewDataFile(name, slot); }));
+}
 
 void SaveDataFile(const char* name, int slot) {
     AskingUser user;
-    Saved(RewriteDataFile(name, slot, user), "データをファイルに保存しました  ", name);
+    Saved(Held([&] { return RewriteDataFile(name, slot, user); }),
+          "データをファイルに保存しました  ", name);
 }
 
 void LoadSettingsFile(const char* name, int slot) { EndOnFailure(ReadSettingsFile(name, slot)); }
 
-void CreateSettingsFile(const char* name, int slot) { Created(WriteNewSettingsFile(name, slot)); }
+void CreateSettingsFile(const char* name, int slot) {
+    Created(Held([&] { return WriteNewSettingsFile(name, slot); }));
+}
 
 void SaveSettingsFile(const char* name, int slot) {
     AskingUser user;
-    Saved(RewriteSettingsFile(name, slot, user), "設定をファイルに保存しました  ", name);
+    Saved(Held([&] { return RewriteSettingsFile(name, slot, user); }),
+          "設定をファイルに保存しました  ", name);
 }
 
 }  // namespace ploxen

@@ -582,7 +582,8 @@ TEST_F(Mentak, UnusualNamesReachEditorAndBatchExactly) {
         EXPECT_EQ('\n', line.back());
         const std::string command = "cd '" + data_ + "' && sh '" + batchFile + "'";
         EXPECT_EQ(0, std::system(command.c_str())) << line;
-        EXPECT_EQ(name + '\0', harness::readFile(root_.file("prog.rec"))) << line;
+        // A name that begins with "-" reaches the program as a path, never as an option.
+        EXPECT_EQ(edited + '\0', harness::readFile(root_.file("prog.rec"))) << line;
     }
     for (const char* p : {"pwned1.dat", "pwned2", "pwned3", "pwned1"}) {
         EXPECT_FALSE(harness::fileExists(data_ + "/" + p)) << p;

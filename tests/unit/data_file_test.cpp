@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -590,8 +591,8 @@ std::vector<std::string> RunTexts() {
     std::vector<std::string> texts;
     texts.push_back(comments(300000));
     std::string mixed;
-    const char* const breaks[] = {"1,2\r\n", "* fed\n", "* stray\r return\r\n", "\r\n",
-                                  "* two\r\r\n", "no pair\r\n"};
+    const char* const breaks[] = {"1,2\r\n", "* fed\n",     "* stray\r return\r\n",
+                                  "\r\n",    "* two\r\r\n", "no pair\r\n"};
     while (mixed.size() < 900000) {
         mixed += comments(random(2) ? random(150000) : random(2000));
         mixed += random(8) == 0 ? "*" + std::string(5000, 'l') + "\r\n" : breaks[random(6)];
@@ -631,8 +632,8 @@ TEST(LineReader, NotesLongRunsOfCommentLinesAndCopiesThemAsTheyStand) {
         std::size_t lines = 0;
         while (noting.next()) ++lines;
         EXPECT_EQ(lines, expectedHeld.size()) << "text " << t;
-        EXPECT_TRUE(SameRuns(runs, expectedRuns)) << "text " << t << ": " << runs.size() << " runs, not "
-                                          << expectedRuns.size();
+        EXPECT_TRUE(SameRuns(runs, expectedRuns))
+            << "text " << t << ": " << runs.size() << " runs, not " << expectedRuns.size();
         EXPECT_FALSE(expectedRuns.empty()) << "text " << t;
         // Passing over the comment lines as they stand, as the loaders do:
         // every other line is read where it is, and the runs are the same.
@@ -810,8 +811,8 @@ TEST(SaveDataFile, LongRunsOfCommentLinesAreSavedAsTheyStand) {
     Table().y[1] = 5;
     MarkLineChanged(Table().pointLine[1]);
     Save(path);
-    EXPECT_TRUE(harness::readFile(path) ==
-                run + "  1.5000 ,   2.0000\r\n" + run + "* fed\r\n" + run + "  3.0000 ,   5.0000\r\n" + run);
+    EXPECT_TRUE(harness::readFile(path) == run + "  1.5000 ,   2.0000\r\n" + run + "* fed\r\n" +
+                                               run + "  3.0000 ,   5.0000\r\n" + run);
 }
 
 // Resident memory of this process now, in bytes.
@@ -892,7 +893,7 @@ TEST(LongLines, AHugeLineIsLoadedAndSavedInLittleMemory) {
     }
 }
 
-TEST(PipesWithoutAWriter, ReadAsEmptyFilesAtOnce) {
+TEST(PipesAndDevices, AreRefusedAtOnceByLoadsAndSavesAndLeftAsTheyAre) {
     struct Case {
         const char* what;
         std::function<void(const char*)> run;
@@ -907,15 +908,40 @@ TEST(PipesWithoutAWriter, ReadAsEmptyFilesAtOnce) {
              SaveSettingsFile(name, 0);
          }},
     };
-    for (const Case& c : cases) {
-        filetest::ResetProgram();
-        harness::TempDir dir;
-        const std::string pipe = dir.file("p.DAT");
-        ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
-        // A reader that waits for a writer is ended by the alarm.
-        const filetest::ChildEnd end = filetest::RunInChild(
-            dir, [&] { c.run(pipe.c_str()); }, [] { alarm(10); });
-        EXPECT_EQ(end.status, 0) << c.what << "\n" << end.err;
+    // A FIFO no one writes never begins; /dev/zero never ends.
+    struct Kind {
+        const char* what;
+        std::function<bool(const std::string&)> make;
+        std::function<bool(const std::string&)> stillThere;
+    };
+    namespace fs = std::filesystem;
+    const Kind kinds[] = {
+        {"FIFO", [](const std::string& n) { return mkfifo(n.c_str(), 0644) == 0; },
+         [](const std::string& n) { return fs::is_fifo(fs::symlink_status(n)); }},
+        {"link to /dev/zero",
+         [](const std::string& n) { return symlink("/dev/zero", n.c_str()) == 0; },
+         [](const std::string& n) { return fs::is_symlink(fs::symlink_status(n)); }},
+    };
+    for (const Kind& kind : kinds) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kind.what) + ", " + c.what);
+            filetest::ResetProgram();
+            harness::TempDir dir;
+            // A folder of its own: the child writes its snapshots beside it.
+            const std::string folder = dir.file("files");
+            ASSERT_TRUE(fs::create_directory(folder));
+            const std::string file = folder + "/p.DAT";
+            ASSERT_TRUE(kind.make(file));
+            // A reader that waits for a writer, or reads for ever, is ended by the alarm.
+            const filetest::ChildEnd end = filetest::RunInChild(
+                dir, [&] { c.run(file.c_str()); }, [] { alarm(10); });
+            EXPECT_EQ(end.status, 1) << end.err;
+            EXPECT_NE(end.err.find("p.DAT"), std::string::npos) << end.err;
+            EXPECT_TRUE(kind.stillThere(file));
+            const auto entries = fs::directory_iterator(folder);
+            EXPECT_EQ(std::distance(fs::begin(entries), fs::end(entries)), 1)
+                << "something was written beside it";
+        }
     }
 }
 
