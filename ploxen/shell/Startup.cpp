@@ -62,6 +62,7 @@ const char kHelpTextEnglish[] =
     "    -J        start in the graph screen\n"
     "    -1        use the main data's settings file for every file\n"
     "    -J1, -1J  both\n"
+    "  Every argument after -- is a file name (e.g. ploxen -- -J.DAT)\n"
     "\n"
     "  PLOXEN_DISPLAY=window|terminal|headless  the display to use\n"
     "  ploxen --version  the version\n";
