@@ -26,12 +26,16 @@ endif()
 file(RELATIVE_PATH PLOXEN_EXAMPLES_FROM_BIN /${CMAKE_INSTALL_BINDIR} /${PLOXEN_EXAMPLES_DIR})
 configure_file(${CMAKE_SOURCE_DIR}/cmake/ploxen-lab.in ${CMAKE_BINARY_DIR}/ploxen-lab @ONLY)
 install(PROGRAMS ${CMAKE_BINARY_DIR}/ploxen-lab DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The editor the examples' MENTAK.CFG names: on PATH beside ploxen, and in the
+# build folder, which the lab loop puts on PATH.
+configure_file(${CMAKE_SOURCE_DIR}/cmake/ploxen-edit.in ${CMAKE_BINARY_DIR}/ploxen-edit @ONLY)
+install(PROGRAMS ${CMAKE_BINARY_DIR}/ploxen-edit DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Manual pages and the changelog go in compressed, without name or time stamp,
 # so that the package is the same from every build.
 find_program(PLOXEN_GZIP gzip REQUIRED)
 set(PLOXEN_COMPRESSED)
-foreach(page ploxen.1 mentak.1 ploxen-lab.1 changelog)
+foreach(page ploxen.1 mentak.1 ploxen-lab.1 ploxen-edit.1 changelog)
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/doc/${page}.gz
                      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/doc
                      COMMAND ${PLOXEN_GZIP} -9nc ${CMAKE_SOURCE_DIR}/docs/${page} >
@@ -42,7 +46,7 @@ foreach(page ploxen.1 mentak.1 ploxen-lab.1 changelog)
 endforeach()
 add_custom_target(compressed_docs ALL DEPENDS ${PLOXEN_COMPRESSED})
 install(FILES ${CMAKE_BINARY_DIR}/doc/ploxen.1.gz ${CMAKE_BINARY_DIR}/doc/mentak.1.gz
-              ${CMAKE_BINARY_DIR}/doc/ploxen-lab.1.gz
+              ${CMAKE_BINARY_DIR}/doc/ploxen-lab.1.gz ${CMAKE_BINARY_DIR}/doc/ploxen-edit.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_BINARY_DIR}/doc/changelog.gz ${CMAKE_SOURCE_DIR}/docs/copyright
         DESTINATION ${PLOXEN_DOC_DIR})

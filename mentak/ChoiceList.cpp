@@ -10,7 +10,10 @@ static std::string wholeCommandLine(const LauncherConfig& config, const ChoiceLi
     std::string line = config.PRO_NAM;
     if (!config.PARAM1.empty()) line += " " + config.PARAM1;
     for (int i = 0; i < choices.count && i < kMaxChoices; ++i) {
-        line += " " + platform::shellQuote(choices.names[i]);
+        const std::string& name = choices.names[i];
+        // A name beginning with "-" would be read as an option (--help, -J):
+        // "./" keeps it a file name for any program.
+        line += " " + platform::shellQuote(!name.empty() && name[0] == '-' ? "./" + name : name);
     }
     if (!config.PARAM2.empty()) line += " " + config.PARAM2;
     return line;

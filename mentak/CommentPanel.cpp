@@ -7,10 +7,11 @@ namespace mentak {
 
 bool ReadCommentLines(const std::string& path, CommentLines& lines) {
     lines.count = 0;
+    // The panel shows ten lines: reading stops once it has them.
     return ReadTextLines(path, [&](std::string_view line) {
-        if (!line.empty() && line[0] == '*') return;
-        if (lines.count >= kCommentLines) return;
+        if (!line.empty() && line[0] == '*') return true;
         lines.line[lines.count++] = CutText(line, kCommentWidth);
+        return lines.count < kCommentLines;
     });
 }
 

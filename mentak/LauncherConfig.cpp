@@ -47,7 +47,10 @@ void ApplyConfigLine(LauncherConfig& config, std::string_view line) {
 }
 
 bool ReadConfigFile(LauncherConfig& config, const std::string& path) {
-    return ReadTextLines(path, [&](std::string_view line) { ApplyConfigLine(config, line); });
+    return ReadTextLines(path, [&](std::string_view line) {
+        ApplyConfigLine(config, line);
+        return true;
+    });
 }
 
 }  // namespace mentak

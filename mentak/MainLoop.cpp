@@ -1,5 +1,8 @@
 #include "MainLoop.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +10,7 @@
 #include <system_error>
 
 #include "ChoiceList.h"
+#include "EditorTerminal.h"
 #include "LauncherScreen.h"
 #include "Selector.h"
 #include "Session.h"
@@ -79,11 +83,22 @@ void edit(Session& s) {
                          "*** ﾌｧｲﾙをﾀﾞｳﾝﾛｰﾄﾞします  直したらｱｯﾌﾟﾛｰﾄﾞしてください ***");
         return;
     }
-    const std::string command =
+    std::string command =
         EditorCommand(s.config, s.entries.entries[s.selector.editIndex], directory);
     if (command.empty()) {
         Beep();
         return;
+    }
+    if (platform::displayKind() == platform::DisplayKind::Window) {
+        const std::string terminal = FindTerminalEmulator();
+        if (terminal.empty()) {
+            s.screen.SaveRow(kMessageRow);
+            s.selector.messageShown = true;
+            s.screen.WriteAt(kMessageColumn, kMessageRow, 6,
+                             "*** ｴﾃﾞｨﾀを開く端末がありません ＜TERMINAL を設定！＞ ***");
+            return;
+        }
+        command = InTerminalEmulator(terminal, command);
     }
     s.screen.SaveScreen();
     endScreen(s);
@@ -145,9 +160,12 @@ bool EditorDidNotStart(bool interpreterStarted, int exitStatus) {
 std::string BatchFileRefusal(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code error;
-    const fs::file_status status = fs::status(path, error);
+    // The link itself: one planted under the name would have the line written
+    // wherever it points.
+    const fs::file_status status = fs::symlink_status(path, error);
     // A name that cannot be looked at is left to the write, which reports why.
     if (error || !fs::exists(status)) return std::string();
+    if (fs::is_symlink(status)) return "a symbolic link";
     if (fs::is_directory(status)) return "a folder";
     if (!fs::is_regular_file(status)) return "not a plain file";
     // The batch line and its line end; a file from DOS may end it with CR LF.
@@ -176,15 +194,43 @@ void CheckBatchFile(const std::string& path) {
 }
 
 bool WriteBatchFile(const std::string& path, const std::string& line) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
+    // The line goes to a new file beside the name, which then replaces whatever
+    // one-line file the name held in one step: no link is followed, nothing is
+    // created where a planted name points, and a reader never sees half a line.
+    // A termination signal meanwhile waits, so that no new file is left behind.
+    platform::EndSignalHold hold;
+    std::string temporary;
+    int descriptor = -1;
+    for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
+        temporary = path + ".~mentak-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+        descriptor =
+            open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (descriptor < 0 && errno != EEXIST) return false;
+    }
+    if (descriptor < 0) return false;
     const std::string bytes = line + "\n";
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const int error = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (written && !closed) return false;
-    if (!written) errno = error;
-    return written;
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t n = write(descriptor, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<std::size_t>(n);
+    }
+    ok = ok && fsync(descriptor) == 0;
+    int error = errno;
+    if (close(descriptor) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        unlink(temporary.c_str());
+        errno = error;
+    }
+    return ok;
 }
 
 int RunMainLoop(Session& s) {

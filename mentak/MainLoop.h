@@ -15,11 +15,12 @@ struct Session;
 std::string EditorCommand(const LauncherConfig& config, const FileEntry& entry,
                           const std::string& directory);
 
-// Writes the command line and LF as the batch file's one line; false on a write error.
+// Writes the command line and LF as the batch file's one line, into a new file that
+// then takes the name; false (errno set, nothing left behind) on a write error.
 bool WriteBatchFile(const std::string& path, const std::string& commandLine);
 
-// Why the file at `path` must not be replaced by the batch line: it is a folder or
-// some other non-file, or it holds more than one batch line could (a data or
+// Why the file at `path` must not be replaced by the batch line: it is a symbolic
+// link, a folder or some other non-file, or it holds more than one batch line could (a data or
 // settings file the user named by mistake). Empty when there is no such file or it
 // is a one-line file of at most a batch line's size.
 std::string BatchFileRefusal(const std::string& path);

@@ -1,8 +1,11 @@
 #include "Startup.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "ChoiceList.h"
@@ -16,6 +19,7 @@
 #include "TextLines.h"
 #include "platform/host/Cp932.h"
 #include "platform/host/Dos.h"
+#include "platform/host/HelpText.h"
 #include "platform/machine/Machine.h"
 
 namespace mentak {
@@ -128,7 +132,61 @@ static void readConfig(LauncherConfig& config, const std::string& path) {
     if (!ReadConfigFile(config, path)) FatalFileError("cannot read", path, errno);
 }
 
+namespace {
+
+const char kHelpJapanese[] =
+    "使い方: mentak [ディレクトリ|パターン] [バッチファイル]\n"
+    "\n"
+    "  ファイルセレクター MENTAK: ディレクトリのファイルを一覧し、選んだファイルで\n"
+    "  コマンドライン (MENTAK.CFG の PRO_NAM とパラメータ) をバッチファイル\n"
+    "  (既定 MT_.BAT) に書きます。パターンは引用符で囲んで: mentak 'data/*.DAT'\n"
+    "\n"
+    "  Return 選択  スペース/G 実行  E エディタ  D/BS 選択の取り消し  ESC 終了\n"
+    "  終了ステータス: 0 バッチファイルに実行するコマンドあり、1 それ以外\n"
+    "\n"
+    "  MENTAK.CFG: このプログラムと同じディレクトリ、その上に\n"
+    "              ~/.config/mentak/MENTAK.CFG\n"
+    "  MENTAK_DISPLAY=window|terminal|headless  表示の選択\n"
+    "  mentak --version  版数\n";
+const char kHelpEnglish[] =
+    "usage: mentak [FOLDER-OR-PATTERN] [BATCH-FILE]\n"
+    "\n"
+    "  MENTAK, the file selector: lists the files of the folder and writes the\n"
+    "  command line for the chosen files (PRO_NAM and the parameters of\n"
+    "  MENTAK.CFG) into the batch file (default MT_.BAT). Quote a pattern:\n"
+    "  mentak 'data/*.DAT'\n"
+    "\n"
+    "  Return chooses, space or G goes, E edits, D or Backspace takes the last\n"
+    "  choice back, ESC ends. Exit status 0: the batch file holds a command to\n"
+    "  run; 1 otherwise.\n"
+    "\n"
+    "  MENTAK.CFG: beside this program, then ~/.config/mentak/MENTAK.CFG over it\n"
+    "  MENTAK_DISPLAY=window|terminal|headless  the display to use\n"
+    "  mentak --version  the version\n";
+const char kVersion[] = "mentak ver1.1\n";
+
+// A window only when asked for or when there is no terminal to run in (the
+// desktop menu's lab): in a terminal the editor runs in that terminal, as it
+// always has.
+bool windowAllowed() {
+    const char* choice = std::getenv("MENTAK_DISPLAY");
+    if (choice && std::strcmp(choice, "window") == 0) return true;
+    return !(isatty(STDIN_FILENO) && isatty(STDOUT_FILENO));
+}
+
+}  // namespace
+
 int RunLauncher(int argc, char** argv) {
+    // Neither needs a display, so they answer before one is opened.
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        const char* text = platform::messagesInJapanese() ? kHelpJapanese : kHelpEnglish;
+        platform::writeInLocaleCharset(stdout, platform::cp932ToUtf8(text));
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        platform::writeInLocaleCharset(stdout, kVersion);
+        return 0;
+    }
     // An unquoted pattern that the shell expanded would make its second name the
     // batch file, and the line written would replace that data file.
     if (argc > 3) {
@@ -139,7 +197,14 @@ int RunLauncher(int argc, char** argv) {
                      argc - 1);
         return 1;
     }
-    platform::openDisplay("MENTAK", false);
+    platform::openDisplay("MENTAK", windowAllowed());
+    platform::setWindowTitle("mentak");
+    // Closing the window is ESC: nothing is written, and the caller's loop ends
+    // rather than running an old batch file.
+    platform::setCloseHandler([] {
+        platform::closeDisplay();
+        std::exit(1);
+    });
     // Everything the run works on; on the heap, as the entry table is large.
     const auto session = std::make_unique<Session>();
     LauncherScreen& screen = session->screen;
@@ -178,6 +243,13 @@ int RunLauncher(int argc, char** argv) {
     screen.ClearScreen();
     BuildEntryTable(session->entries, startupSettings.listingDirectory,
                     startupSettings.listingMask);
+    // A device or a FIFO as the note file would never end or never begin: the
+    // user named the wrong thing. (A folder of that name is no note file and
+    // leaves the panel out, as a missing file does.)
+    if (IsSpecialFile(launcherConfig.CMT_FILE)) {
+        return startupError(screen, "cmt_file -> ", launcherConfig.CMT_FILE,
+                            "コメントファイルが通常のファイルではありません ＜確認！＞");
+    }
     screen.FillScreen(kMiddleDot, AttributeOf(2));
     if (IsPresent(launcherConfig.CMT_FILE)) {
         CommentLines lines;

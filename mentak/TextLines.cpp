@@ -1,5 +1,7 @@
 #include "TextLines.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +14,7 @@
 
 namespace mentak {
 
-bool ReadTextLines(const std::string& path, const std::function<void(std::string_view)>& onLine) {
+bool ReadTextLines(const std::string& path, const std::function<bool(std::string_view)>& onLine) {
     std::FILE* file = platform::openForReading(path);
     if (!file) return false;
     std::string line;
@@ -21,7 +23,10 @@ bool ReadTextLines(const std::string& path, const std::function<void(std::string
     while ((c = std::fgetc(file)) != EOF) {
         if (c == 0x1A) break;
         if (c == '\n') {
-            onLine(line);
+            if (!onLine(line)) {
+                std::fclose(file);
+                return true;
+            }
             line.clear();
             lineOpen = false;
             continue;
@@ -51,6 +56,11 @@ bool IsPresent(const std::string& path) {
     if (!file) return false;
     std::fclose(file);
     return true;
+}
+
+bool IsSpecialFile(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
 std::string CutText(std::string_view text, std::size_t capacity) {

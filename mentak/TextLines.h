@@ -11,8 +11,14 @@ namespace mentak {
 constexpr std::size_t kLineCapacity = 255;
 
 // Calls onLine for every line: LF ends a line, CR bytes are dropped, Ctrl-Z ends the
-// file. False when the file cannot be opened or a read fails (errno tells why).
-bool ReadTextLines(const std::string& path, const std::function<void(std::string_view)>& onLine);
+// file; reading stops early when onLine says false (it has all it keeps). False
+// when the file cannot be opened (a folder, a device or a FIFO is no text file)
+// or a read fails (errno tells why).
+bool ReadTextLines(const std::string& path, const std::function<bool(std::string_view)>& onLine);
+
+// Whether the name (links followed) is a device, a FIFO or a socket: neither a
+// file nor a folder. False when nothing is there.
+bool IsSpecialFile(const std::string& path);
 
 // Whether the file is there to be read (opened and closed again at once); a folder is not.
 bool IsPresent(const std::string& path);

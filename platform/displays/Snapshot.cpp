@@ -85,4 +85,9 @@ bool writeSnapshotOf(const Machine& m, const std::string& folder, const std::str
 
 bool writeScreenPng(const std::string& path) { return writeFramePng(machine(), path); }
 
+bool writeScreenPng(int fd) {
+    const Machine& m = machine();
+    return writeComposedPng(fd, m.text, m.graphics, m.cursor, true);
+}
+
 }  // namespace platform

@@ -33,6 +33,8 @@ constexpr int kEscDelayMs = 25;
 // How long the start waits for the terminal to say where its cursor is: a
 // local terminal answers within a millisecond, one over a network in tens.
 constexpr int kProbeMs = 250;
+// How often a key wait looks for a termination signal that came just before it.
+constexpr int kSignalCheckMs = 250;
 
 // ncurses key codes and the PC-98 keys they stand for.
 struct KeyMapping {
@@ -100,7 +102,7 @@ class TerminalDisplay final : public Display {
     void decodeKey(int key);
     void decodeChar(wint_t ch);
     bool inputGone() const;
-    [[noreturn]] void terminalLost();
+    void terminalLost();
     void push(uint8_t scanCode, uint8_t ch) { pending_.push_back(KeyEvent{scanCode, ch}); }
 
     int inFd_, outFd_;
@@ -497,9 +499,10 @@ bool TerminalDisplay::inputGone() const {
     pollfd p{fileno(in_), POLLIN, 0};
     if (poll(&p, 1, 0) < 0) return false;
     if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return true;
-    // Readable but nothing to read: the end of the input.
+    // Readable but nothing to read: the end of the input. Input that cannot
+    // say how much waits (/dev/null) has ended too, once a read came back empty.
     int waiting = 0;
-    return (p.revents & POLLIN) && ioctl(p.fd, FIONREAD, &waiting) == 0 && waiting == 0;
+    return (p.revents & POLLIN) && (ioctl(p.fd, FIONREAD, &waiting) != 0 || waiting == 0);
 }
 
 void TerminalDisplay::terminalLost() {
@@ -507,7 +510,7 @@ void TerminalDisplay::terminalLost() {
     static const char kMessage[] = "terminal lost\n";
     const ssize_t written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
     (void)written;
-    std::exit(1);
+    inputLost();
 }
 
 // One read; false when the time ran out (timeoutMs < 0 waits for input).
@@ -518,7 +521,12 @@ bool TerminalDisplay::readOnce(int timeoutMs) {
     if (kind == ERR) {
         // Waiting without a time limit ends only with input or a signal; at the
         // end of the input there is no key ever to come and no screen to show.
-        if (inputGone()) terminalLost();
+        endIfSignalled();
+        if (endSignalPending()) return true;
+        if (inputGone()) {
+            terminalLost();
+            return true;
+        }
         return timeoutMs < 0;
     }
     if (kind == KEY_CODE_YES) {
@@ -568,8 +576,12 @@ KeyEvent TerminalDisplay::waitKey(const Machine& m) {
     set_term(screen_);
     AmbiguousWidthScope widths(ambiguousColumns_);
     while (pending_.empty()) {
+        if (endSignalPending()) return KeyEvent{scan::Esc, 0x1B};
         present(m);
-        readOnce(-1);
+        // A termination signal that comes between the last look and the read
+        // would not wake it: the read gives up now and then to look again.
+        while (!readOnce(kSignalCheckMs) && !endSignalPending()) {
+        }
         // Keys typed at a screen that cannot be seen would act unseen.
         if (tooSmall()) pending_.clear();
     }

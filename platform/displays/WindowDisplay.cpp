@@ -91,6 +91,7 @@ bool loadSdl(std::string& error) {
 
 constexpr int kDefaultScale = 2;         // the largest first scale; the user may enlarge the window
 constexpr int kBlinkHalfPeriodMs = 500;  // text and cursor blink on and off at this pace
+constexpr int kSignalCheckMs = 250;      // a termination signal is looked at this often in a wait
 constexpr int kBeepHz = 2000;
 constexpr int kBeepMs = 30;
 constexpr int kAudioRate = 48000;
@@ -344,12 +345,19 @@ class WindowDisplay : public Display {
         paint(m);
         for (;;) {
             if (!keys_.empty()) return takeKey();
+            endIfSignalled();
+            if (endSignalPending()) return KeyEvent{scan::Esc, 0x1B};
             int timeout = msToNextBlink(m);
+            // A termination signal need not wake SDL's wait: it is looked at
+            // at least this often.
+            const bool capped = timeout < 0 || timeout > kSignalCheckMs;
+            const auto before = Clock::now();
             SDL_Event ev;
-            int got = timeout < 0 ? sdl.SDL_WaitEvent(&ev) : sdl.SDL_WaitEventTimeout(&ev, timeout);
+            int got = sdl.SDL_WaitEventTimeout(&ev, capped ? kSignalCheckMs : timeout);
             if (got) {
                 handle(ev);
-            } else if (timeout < 0) {
+            } else if (capped &&
+                       Clock::now() - before < std::chrono::milliseconds(kSignalCheckMs / 2)) {
                 // The event queue failed; do not spin on the failure.
                 sdl.SDL_Delay(50);
             }
@@ -376,6 +384,7 @@ class WindowDisplay : public Display {
             int timeout = blink >= 0 && blink < left ? blink : left;
             SDL_Event ev;
             if (sdl.SDL_WaitEventTimeout(&ev, timeout)) handle(ev);
+            endIfSignalled();
         }
     }
 

@@ -11,6 +11,12 @@
 #include <cerrno>
 #include <cstdlib>
 
+namespace platform {
+// Display.h's, declared here: its Display would meet Xlib's, and its key
+// names Xlib's macros.
+[[noreturn]] void inputEnded();
+}  // namespace platform
+
 namespace platform::x11 {
 
 namespace {
@@ -167,7 +173,7 @@ void windowLost() {
     static const char kMessage[] = "window lost\n";
     const ssize_t written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
     (void)written;
-    _exit(1);
+    inputEnded();
 }
 
 }  // namespace platform::x11

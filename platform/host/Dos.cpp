@@ -268,6 +268,16 @@ bool runCommand(const std::string& command, int* exitStatus) {
 std::FILE* openForReading(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
+    // A folder, device, FIFO or socket is no file to read lines from: one never
+    // ends (/dev/zero), another never begins (a FIFO no one writes).
+    struct stat st {};
+    const bool examined = fstat(fd, &st) == 0;
+    if (!examined || !S_ISREG(st.st_mode)) {
+        const int error = !examined ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        close(fd);
+        errno = error;
+        return nullptr;
+    }
     const int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
         close(fd);

@@ -23,8 +23,9 @@ bool matchDosMask(const std::string& name, const std::string& mask);
 bool searchDirectory(const std::string& folder, const std::string& mask, std::vector<DirEntry>& out,
                      std::size_t limit);
 
-// Opens a file for reading in binary. A FIFO without a writer reads as an
-// empty file at once instead of waiting forever for one; nullptr on failure.
+// Opens a regular file (or a link to one) for reading in binary; nullptr on
+// failure, with errno EISDIR for a folder and EINVAL for a device, FIFO or
+// socket. The open never waits for a FIFO's writer.
 std::FILE* openForReading(const std::string& path);
 
 // Opens a file to be written anew, as "wb" does but without truncating it

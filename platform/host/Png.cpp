@@ -1,6 +1,7 @@
 #include "platform/host/Png.h"
 
 #include <png.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -284,10 +285,9 @@ bool encode(FILE* file, RowSource& source, const Indexed* indexed, int width, in
     return true;
 }
 
-bool writeRows(const std::string& path, RowSource& source, int width, int height) {
-    if (width <= 0 || height <= 0) return false;
-    FileCloser file{openForOverwrite(path)};
-    if (!file.f) return false;
+bool writeRows(std::FILE* opened, RowSource& source, int width, int height) {
+    FileCloser file{opened};
+    if (!file.f || width <= 0 || height <= 0) return false;
     Indexed indexed;
     const bool useIndex = indexed.index(source, width, height);
     if (!encode(file.f, source, useIndex ? &indexed : nullptr, width, height)) return false;
@@ -299,13 +299,24 @@ bool writeRows(const std::string& path, RowSource& source, int width, int height
 bool writePng(const std::string& path, const uint32_t* frame, int width, int height) {
     if (!frame) return false;
     FrameRows rows(frame, width);
-    return writeRows(path, rows, width, height);
+    return writeRows(openForOverwrite(path), rows, width, height);
 }
 
 bool writeComposedPng(const std::string& path, const TextMemory& text,
                       const GraphicsMemory& graphics, const CursorState& cursor, bool blinkOn) {
     ComposedRows rows(text, graphics, cursor, blinkOn);
-    return writeRows(path, rows, kGraphicsWidth, kGraphicsHeight);
+    return writeRows(openForOverwrite(path), rows, kGraphicsWidth, kGraphicsHeight);
+}
+
+bool writeComposedPng(int fd, const TextMemory& text, const GraphicsMemory& graphics,
+                      const CursorState& cursor, bool blinkOn) {
+    std::FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (file == nullptr) {
+        if (fd >= 0) close(fd);
+        return false;
+    }
+    ComposedRows rows(text, graphics, cursor, blinkOn);
+    return writeRows(file, rows, kGraphicsWidth, kGraphicsHeight);
 }
 
 bool writePgm(const std::string& path, const GraphicsMemory& graphics) {

@@ -14,6 +14,10 @@ bool writePng(const std::string& path, const uint32_t* frame, int width, int hei
 // composed a band at a time.
 bool writeComposedPng(const std::string& path, const TextMemory& text,
                       const GraphicsMemory& graphics, const CursorState& cursor, bool blinkOn);
+// The same to a file opened for writing (as one created exclusively), which
+// is closed in every case.
+bool writeComposedPng(int fd, const TextMemory& text, const GraphicsMemory& graphics,
+                      const CursorState& cursor, bool blinkOn);
 // Binary PGM (P5, 640 x 400, maxval 15), each byte a colour number.
 bool writePgm(const std::string& path, const GraphicsMemory& graphics);
 

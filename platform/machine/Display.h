@@ -49,6 +49,22 @@ std::unique_ptr<Display> makeWindowDisplay();
 // The close handler installed by setCloseHandler (empty: none).
 void handleCloseRequest();
 
+// Called by a key wait each time it wakes: after a termination signal, gives
+// the display up, runs the end handler and ends the program; else returns.
+void endIfSignalled();
+// A termination signal came, or the input ended, while a save holds signals:
+// until the save lets go, key waits give ESC at once, so that a question the
+// save asks is answered no and the save backs out instead of waiting for a
+// user who is gone.
+bool endSignalPending();
+// The keyboard input has ended for good (end of file, hang-up): runs the end
+// handler and ends the program with status 1, at once or, while a save holds
+// signals, when it lets go. The display must already be given up.
+void inputLost();
+// The same at once, for a display that cannot be waited on any more (a lost
+// window inside the X library's handler).
+[[noreturn]] void inputEnded();
+
 // The snapshot files of a machine's screen; writeSnapshot writes those of machine().
 bool writeSnapshotOf(const Machine& m, const std::string& folder, const std::string& name);
 

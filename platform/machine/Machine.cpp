@@ -22,6 +22,8 @@ struct Platform {
     HeadlessDisplay* headless = nullptr;  // the display when it is the headless one
     DisplayKind kind = DisplayKind::Headless;
     std::function<void()> closeHandler;
+    std::function<void()> endHandler;
+    bool ending = false;
     bool open = false;
     bool exitHookInstalled = false;
 };
@@ -44,9 +46,36 @@ Display* volatile signalDisplay = nullptr;
 const int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 const int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL};
 
+// The first termination signal that came; 0 while none has.
+volatile sig_atomic_t pendingSignal = 0;
+// Saves under way: a signal meanwhile waits for them.
+volatile sig_atomic_t holds = 0;
+// The keyboard input ended while a save held signals.
+volatile sig_atomic_t inputGoneDuringHold = 0;
+// The program has an end handler: a signal waits for the next key wait, which
+// runs it outside the signal handler.
+volatile sig_atomic_t signalsDeferred = 0;
+
 void onEndSignal(int sig) {
+    if (pendingSignal == 0) pendingSignal = sig;
+    if (holds > 0 || signalsDeferred) return;
     if (Display* d = signalDisplay) d->emergencyRestore();
     _exit(128 + sig);
+}
+
+// Ends the program from an ordinary code path: the end handler once, then the
+// status. The display is given up first unless it cannot be touched any more.
+[[noreturn]] void endProgram(int status, bool displayUsable) {
+    Platform& s = state();
+    if (!s.ending) {
+        s.ending = true;
+        if (displayUsable) closeDisplay();
+        const std::function<void()> handler = s.endHandler;
+        if (handler) handler();
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(status);
 }
 
 // The terminal is given back, then the crash goes on as it would have (core
@@ -181,9 +210,26 @@ DisplayKind displayKind() { return state().kind; }
 
 void present() { state().display->present(state().machine); }
 
-KeyEvent readKey() { return state().display->waitKey(state().machine); }
+KeyEvent readKey() {
+    endIfSignalled();
+    if (endSignalPending()) return KeyEvent{scan::Esc, 0x1B};
+    const KeyEvent key = state().display->waitKey(state().machine);
+    endIfSignalled();
+    if (endSignalPending()) return KeyEvent{scan::Esc, 0x1B};
+    return key;
+}
 
-bool pollKey(KeyEvent& out) { return state().display->pollKey(state().machine, out, 100); }
+bool pollKey(KeyEvent& out) {
+    endIfSignalled();
+    if (endSignalPending()) {
+        out = KeyEvent{scan::Esc, 0x1B};
+        return true;
+    }
+    const bool got = state().display->pollKey(state().machine, out, 100);
+    endIfSignalled();
+    if (endSignalPending()) out = KeyEvent{scan::Esc, 0x1B};
+    return got || endSignalPending();
+}
 
 void flushKeys() { state().display->flushKeys(); }
 
@@ -192,6 +238,39 @@ void beep() { state().display->beep(); }
 void setWindowTitle(const std::string& utf8) { state().display->setTitle(utf8); }
 
 void setCloseHandler(std::function<void()> handler) { state().closeHandler = std::move(handler); }
+
+void setEndHandler(std::function<void()> handler) {
+    signalsDeferred = 0;
+    state().endHandler = std::move(handler);
+    signalsDeferred = state().endHandler ? 1 : 0;
+}
+
+EndSignalHold::EndSignalHold() { holds = holds + 1; }
+
+EndSignalHold::~EndSignalHold() {
+    holds = holds - 1;
+    if (holds > 0) return;
+    if (inputGoneDuringHold) endProgram(1, false);
+    if (pendingSignal != 0 && !signalsDeferred) endProgram(128 + pendingSignal, true);
+}
+
+void endIfSignalled() {
+    if (holds > 0) return;
+    if (inputGoneDuringHold) endProgram(1, false);
+    if (pendingSignal != 0) endProgram(128 + pendingSignal, true);
+}
+
+bool endSignalPending() { return pendingSignal != 0 || inputGoneDuringHold != 0; }
+
+void inputLost() {
+    if (holds > 0) {
+        inputGoneDuringHold = 1;
+        return;
+    }
+    endProgram(1, false);
+}
+
+void inputEnded() { endProgram(1, false); }
 
 void handleCloseRequest() {
     // A copy: the handler may install another one while it runs.

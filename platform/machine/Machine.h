@@ -31,7 +31,7 @@ Machine& machine();
 // else a one-line error naming the variable and exit status 1. Headless reads
 // <PREFIX>_KEYS and <PREFIX>_SNAP. Installs the handlers that give the terminal
 // back on SIGTERM, SIGHUP, SIGINT and crash signals (they end the process with a
-// non-zero status).
+// non-zero status; see setEndHandler for the termination signals).
 void openDisplay(const char* prefix, bool allowWindow);
 // Gives the terminal back / closes the window. Safe to call twice; also run at exit.
 void closeDisplay();
@@ -60,8 +60,32 @@ void setWindowTitle(const std::string& utf8);
 // Without a handler the close ends the program with status 0.
 void setCloseHandler(std::function<void()> handler);
 
+// What the program does when it ends without the user: on a termination
+// signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT), at the end of the keyboard input,
+// after a hang-up of the terminal or when the window is lost. The handler runs
+// from a key wait (never inside a signal handler), once the display has been
+// given up, and may write files and standard error, but must not draw. When it
+// returns the program ends: with status 128 + the signal after a signal, with
+// status 1 otherwise. Without a handler a signal ends the program at once, the
+// terminal given back.
+void setEndHandler(std::function<void()> handler);
+
+// While one of these lives (a save under way), a termination signal is only
+// noted; the program ends at the next key wait (with the handler above), or,
+// without a handler, as soon as the last hold is let go.
+class EndSignalHold {
+  public:
+    EndSignalHold();
+    ~EndSignalHold();
+    EndSignalHold(const EndSignalHold&) = delete;
+    EndSignalHold& operator=(const EndSignalHold&) = delete;
+};
+
 // Writes the screen as a person sees it (text over graphics, 640 x 400) as PNG.
 bool writeScreenPng(const std::string& path);
+// The same to a file opened for writing (as one created exclusively), which is
+// closed in every case.
+bool writeScreenPng(int fd);
 // Writes the snapshot files name.txt .attr .pgm .png .cursor into `folder`.
 bool writeSnapshot(const std::string& folder, const std::string& name);
 

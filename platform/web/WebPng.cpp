@@ -1,6 +1,8 @@
 // The PNG and PGM writers of the page. The browser build has no libpng or
 // zlib, so the image data goes into stored (uncompressed) deflate blocks: a
 // valid PNG every viewer reads, a few hundred kilobytes for a screen.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -59,17 +61,17 @@ std::vector<uint8_t> storedZlib(const std::vector<uint8_t>& raw) {
     return z;
 }
 
-bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+bool writeBytes(std::FILE* f, const std::vector<uint8_t>& bytes) {
     if (!f) return false;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && written;
 }
 
-}  // namespace
+bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    return writeBytes(std::fopen(path.c_str(), "wb"), bytes);
+}
 
-bool writePng(const std::string& path, const uint32_t* frame, int width, int height) {
-    if (!frame || width <= 0 || height <= 0) return false;
+std::vector<uint8_t> pngBytes(const uint32_t* frame, int width, int height) {
     std::vector<uint8_t> raw;
     raw.reserve(static_cast<size_t>(height) * (1 + static_cast<size_t>(width) * 3));
     for (int y = 0; y < height; ++y) {
@@ -89,14 +91,36 @@ bool writePng(const std::string& path, const uint32_t* frame, int width, int hei
     chunk(png, "IHDR", header);
     chunk(png, "IDAT", storedZlib(raw));
     chunk(png, "IEND", {});
-    return writeBytes(path, png);
+    return png;
+}
+
+std::vector<uint8_t> composedPngBytes(const TextMemory& text, const GraphicsMemory& graphics,
+                                      const CursorState& cursor, bool blinkOn) {
+    std::vector<uint32_t> frame(static_cast<size_t>(kGraphicsWidth) * kGraphicsHeight);
+    composeFrame(text, graphics, cursor, blinkOn, frame.data());
+    return pngBytes(frame.data(), kGraphicsWidth, kGraphicsHeight);
+}
+
+}  // namespace
+
+bool writePng(const std::string& path, const uint32_t* frame, int width, int height) {
+    if (!frame || width <= 0 || height <= 0) return false;
+    return writeBytes(path, pngBytes(frame, width, height));
 }
 
 bool writeComposedPng(const std::string& path, const TextMemory& text,
                       const GraphicsMemory& graphics, const CursorState& cursor, bool blinkOn) {
-    std::vector<uint32_t> frame(static_cast<size_t>(kGraphicsWidth) * kGraphicsHeight);
-    composeFrame(text, graphics, cursor, blinkOn, frame.data());
-    return writePng(path, frame.data(), kGraphicsWidth, kGraphicsHeight);
+    return writeBytes(path, composedPngBytes(text, graphics, cursor, blinkOn));
+}
+
+bool writeComposedPng(int fd, const TextMemory& text, const GraphicsMemory& graphics,
+                      const CursorState& cursor, bool blinkOn) {
+    std::FILE* f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (!f) {
+        if (fd >= 0) close(fd);
+        return false;
+    }
+    return writeBytes(f, composedPngBytes(text, graphics, cursor, blinkOn));
 }
 
 bool writePgm(const std::string& path, const GraphicsMemory& graphics) {

@@ -159,70 +159,15 @@ void PlanFromLoad(const LoadedLines& loaded, const DataTable& t, int used, SaveP
     }
 }
 
-FileOutcome SaveFailed(FileRewrite::Result result, const char* name, const std::string& backup) {
-    switch (result) {
-        case FileRewrite::Result::SourceMissing:
-        case FileRewrite::Result::BackupIsFile:
-        case FileRewrite::Result::RenameFailed:
-            return FileOutcome::RenameError("現データファイルの名前が変更できません\n", name,
-                                            backup.c_str());
-        case FileRewrite::Result::SourceUnreadable:
-            return FileOutcome::FileError("オリジナルのデータファイルが存在しません\n", name,
-                                          ScreenAfterError::Kept);
-        case FileRewrite::Result::NotWritable:
-        default:
-            return FileOutcome::FileError(kWriteError, name, ScreenAfterError::Kept);
-    }
-}
-
-}  // namespace
-
-FileOutcome RewriteDataFile(FileSet& files, const char* name, int slot, SaveQuestions& questions) {
-    FileSlot* const s = SlotAt(files, slot);
-    if (s == nullptr) return {};
-    const int16_t wasModified = s->dataModified;
-    s->dataModified = 0;
-    DataTable& t = s->table;
-    const int used = PairsInUse(t);
-    const int width = s->settings.valueWidth;
-    const int decimals = s->settings.valueDecimals;
-
-    FileRewrite rewrite(name, ".bak");
-    FileRewrite::Result result = rewrite.Open();
-    if (result != FileRewrite::Result::Done) return SaveFailed(result, name, rewrite.backupName());
-    // Another program changed the file since it was read: its lines no longer
-    // are the ones the marks count, so the user decides.
-    if (s->dataRead.known && !SameFileState(rewrite.identity(), s->dataRead) &&
-        !questions.OverwriteChanged("データファイルが読み込んだ後に変更されています。\n", name)) {
-        s->dataModified = wasModified;
-        FileOutcome declined;
-        declined.result = FileOutcome::Result::Declined;
-        return declined;
-    }
-
-    SavePlan plan;
-    std::vector<CommentRun> runs;
-    bool readFailed = false;
-    LoadedLines& loaded = s->loadedLines;
-    if (loaded.identity.known && SameFileState(rewrite.identity(), loaded.identity)) {
-        // The file is as it was loaded: the load found its lines.
-        PlanFromLoad(loaded, t, used, plan);
-        runs = loaded.runs;
-    } else {
-        LineReader planReader(rewrite.source());
-        planReader.NoteCommentRuns(&runs);
-        PlanSave(planReader, t, used, plan);
-        readFailed = planReader.failed();
-        // A file that cannot be read twice (a pipe) is rewritten only when it
-        // was empty: the second reading would miss its lines.
-        if (!rewrite.Rewind() && plan.lines > 0) readFailed = true;
-    }
-
-    // The marks the pairs will have in the file as written, taken over only
-    // when it is saved: a later save in this run then finds every pair at its
-    // line, whatever lines this one dropped or added.
-    LineMark written[kPairCapacity] = {};
-    OutputFile& out = rewrite.output();
+// Writes the file's lines with the slot's pairs over them: comment lines and
+// untouched pairs copied, touched pairs in the slot's number format, pairs
+// without a line after the last pair kept. `written` gets the pairs' marks in
+// the new file.
+void WriteLines(LineReader& reader, const std::vector<CommentRun>& runs, const SavePlan& plan,
+                const FileSlot& slot, int used, OutputFile& out, LineMark* written) {
+    const DataTable& t = slot.table;
+    const int width = slot.settings.valueWidth;
+    const int decimals = slot.settings.valueDecimals;
     LineMark outLine = 0;
     const auto writeAddedPairs = [&] {
         for (int i = 0; i < used; ++i) {
@@ -231,7 +176,6 @@ FileOutcome RewriteDataFile(FileSet& files, const char* name, int slot, SaveQues
             written[i] = MarkFor(++outLine, false);
         }
     };
-    LineReader reader(rewrite.source());
     std::size_t nextRun = 0;
     for (LineMark n = 1;; ++n) {
         // Long runs of comment lines are copied as they stand, a run at a time.
@@ -269,6 +213,71 @@ FileOutcome RewriteDataFile(FileSet& files, const char* name, int slot, SaveQues
         if (n == plan.lastKeptLine) writeAddedPairs();
     }
     if (plan.lastKeptLine == 0) writeAddedPairs();
+}
+
+FileOutcome SaveFailed(FileRewrite::Result result, const char* name, const std::string& backup) {
+    switch (result) {
+        case FileRewrite::Result::SourceMissing:
+        case FileRewrite::Result::BackupIsFile:
+        case FileRewrite::Result::RenameFailed:
+            return FileOutcome::RenameError("現データファイルの名前が変更できません\n", name,
+                                            backup.c_str());
+        case FileRewrite::Result::SourceUnreadable:
+            return FileOutcome::FileError("オリジナルのデータファイルが存在しません\n", name,
+                                          ScreenAfterError::Kept);
+        case FileRewrite::Result::NotWritable:
+        default:
+            return FileOutcome::FileError(kWriteError, name, ScreenAfterError::Kept);
+    }
+}
+
+}  // namespace
+
+FileOutcome RewriteDataFile(FileSet& files, const char* name, int slot, SaveQuestions& questions) {
+    FileSlot* const s = SlotAt(files, slot);
+    if (s == nullptr) return {};
+    const int16_t wasModified = s->dataModified;
+    s->dataModified = 0;
+    DataTable& t = s->table;
+    const int used = PairsInUse(t);
+
+    FileRewrite rewrite(name, ".bak");
+    FileRewrite::Result result = rewrite.Open();
+    if (result != FileRewrite::Result::Done) return SaveFailed(result, name, rewrite.backupName());
+    // Another program changed the file since it was read: its lines no longer
+    // are the ones the marks count, so the user decides.
+    if (s->dataRead.known && !SameFileState(rewrite.identity(), s->dataRead) &&
+        !questions.OverwriteChanged("データファイルが読み込んだ後に変更されています。\n", name)) {
+        s->dataModified = wasModified;
+        FileOutcome declined;
+        declined.result = FileOutcome::Result::Declined;
+        return declined;
+    }
+
+    SavePlan plan;
+    std::vector<CommentRun> runs;
+    bool readFailed = false;
+    LoadedLines& loaded = s->loadedLines;
+    if (loaded.identity.known && SameFileState(rewrite.identity(), loaded.identity)) {
+        // The file is as it was loaded: the load found its lines.
+        PlanFromLoad(loaded, t, used, plan);
+        runs = loaded.runs;
+    } else {
+        LineReader planReader(rewrite.source());
+        planReader.NoteCommentRuns(&runs);
+        PlanSave(planReader, t, used, plan);
+        readFailed = planReader.failed();
+        // A file that cannot be read twice (a pipe) is rewritten only when it
+        // was empty: the second reading would miss its lines.
+        if (!rewrite.Rewind() && plan.lines > 0) readFailed = true;
+    }
+
+    // The marks the pairs will have in the file as written, taken over only
+    // when it is saved: a later save in this run then finds every pair at its
+    // line, whatever lines this one dropped or added.
+    LineMark written[kPairCapacity] = {};
+    LineReader reader(rewrite.source());
+    WriteLines(reader, runs, plan, *s, used, rewrite.output(), written);
     readFailed = readFailed || reader.failed();
 
     result = rewrite.Commit(readFailed);
@@ -277,6 +286,36 @@ FileOutcome RewriteDataFile(FileSet& files, const char* name, int slot, SaveQues
     for (int i = 0; i < kPairCapacity; ++i) t.pointLine[i] = i < used ? written[i] : 0;
     s->dataRead = rewrite.written();
     return {};
+}
+
+bool WriteDataContents(FileSet& files, const char* name, int slot, int descriptor) {
+    OutputFile out;
+    if (!out.Adopt(descriptor)) return false;
+    const FileSlot* const s = SlotAt(files, slot);
+    if (s == nullptr) return out.Finish();
+    const DataTable& t = s->table;
+    const int used = PairsInUse(t);
+    LineMark written[kPairCapacity] = {};
+    SavePlan plan;
+    std::FILE* planned = platform::openForReading(name);
+    std::FILE* source = planned ? platform::openForReading(name) : nullptr;
+    bool readFailed = false;
+    if (source) {
+        LineReader planReader(planned);
+        PlanSave(planReader, t, used, plan);
+        LineReader reader(source);
+        WriteLines(reader, {}, plan, *s, used, out, written);
+        readFailed = planReader.failed() || reader.failed();
+    } else {
+        // The file is gone: its pairs are what is left of it.
+        for (int i = 0; i < used; ++i) {
+            out.WriteLine(
+                PairLine(t.x[i], t.y[i], s->settings.valueWidth, s->settings.valueDecimals));
+        }
+    }
+    if (planned) std::fclose(planned);
+    if (source) std::fclose(source);
+    return out.Finish() && !readFailed;
 }
 
 }  // namespace ploxen

@@ -25,4 +25,11 @@ FileOutcome WriteNewDataFile(FileSet& files, const char* name, int slot);
 // since it was read is rewritten only when the questions say so.
 FileOutcome RewriteDataFile(FileSet& files, const char* name, int slot, SaveQuestions& questions);
 
+// Writes what a save of the slot would write now into the new file open on
+// `descriptor` (which it closes): the file under `name` read as it stands,
+// the slot's pairs over it. Neither the file, its backup nor the slot is
+// touched. False when the file could not be read whole or the writing failed
+// (errno tells why).
+bool WriteDataContents(FileSet& files, const char* name, int slot, int descriptor);
+
 }  // namespace ploxen

@@ -87,6 +87,33 @@ FileSlot* SlotAt(FileSet& files, int slot) {
     return slot >= 0 && slot < kSlotCapacity ? &files.slots[slot] : nullptr;
 }
 
+// Writes the file's lines (from `reader`, or none) with the settings over
+// them: comment lines and untouched keys copied, touched keys rebuilt, touched
+// keys without a line added at the end, other lines dropped.
+void WriteLines(LineReader* reader, GraphSettings& s, OutputFile& out) {
+    bool hasLine[kSettingsKeyCount] = {};
+    while (reader != nullptr && reader->next()) {
+        if (IsCommentLine(reader->text())) {
+            reader->CopyLine(out);
+            continue;
+        }
+        const std::string& line = reader->line();
+        std::size_t valueStart = 0;
+        const int key = KeyOfLine(line, valueStart);
+        if (key < 0) continue;
+        hasLine[key] = true;
+        if (s.keyLine[key] > 0) {
+            out.WriteLine(KeyLine(s, key));
+        } else {
+            reader->CopyLine(out);
+        }
+    }
+    // A key changed by the user that the file has no line for gets one at the end.
+    for (int key = 0; key < kSettingsKeyCount; ++key) {
+        if (s.keyLine[key] > 0 && !hasLine[key]) out.WriteLine(KeyLine(s, key));
+    }
+}
+
 }  // namespace
 
 FileOutcome ReadSettingsFile(FileSet& files, const char* name, int slot) {
@@ -174,30 +201,9 @@ FileOutcome RewriteSettingsFile(FileSet& files, const char* name, int slot,
         declined.result = FileOutcome::Result::Declined;
         return declined;
     }
-    bool hasLine[kSettingsKeyCount] = {};
     if (result == FileRewrite::Result::Done) {
-        OutputFile& out = rewrite.output();
         LineReader reader(rewrite.source());
-        while (reader.next()) {
-            if (IsCommentLine(reader.text())) {
-                reader.CopyLine(out);
-                continue;
-            }
-            const std::string& line = reader.line();
-            std::size_t valueStart = 0;
-            const int key = KeyOfLine(line, valueStart);
-            if (key < 0) continue;
-            hasLine[key] = true;
-            if (s.keyLine[key] > 0) {
-                out.WriteLine(KeyLine(s, key));
-            } else {
-                reader.CopyLine(out);
-            }
-        }
-        // A key changed by the user that the file has no line for gets one at the end.
-        for (int key = 0; key < kSettingsKeyCount; ++key) {
-            if (s.keyLine[key] > 0 && !hasLine[key]) out.WriteLine(KeyLine(s, key));
-        }
+        WriteLines(&reader, s, rewrite.output());
         result = rewrite.Commit(reader.failed());
     }
     switch (result) {
@@ -216,6 +222,25 @@ FileOutcome RewriteSettingsFile(FileSet& files, const char* name, int slot,
     }
     if (std::strcmp(name, fs->settingsFileName) == 0) fs->settingsRead = rewrite.written();
     return {};
+}
+
+bool WriteSettingsContents(FileSet& files, const char* name, int slot, int descriptor) {
+    OutputFile out;
+    if (!out.Adopt(descriptor)) return false;
+    FileSlot* const fs = SlotAt(files, slot);
+    if (fs == nullptr) return out.Finish();
+    // Rebuilding a key's line formats from a copy: the slot stays as it is.
+    GraphSettings settings = fs->settings;
+    bool readFailed = false;
+    if (std::FILE* source = platform::openForReading(name)) {
+        LineReader reader(source);
+        WriteLines(&reader, settings, out);
+        readFailed = reader.failed();
+        std::fclose(source);
+    } else {
+        WriteLines(nullptr, settings, out);
+    }
+    return out.Finish() && !readFailed;
 }
 
 }  // namespace ploxen

@@ -27,4 +27,10 @@ FileOutcome WriteNewSettingsFile(FileSet& files, const char* name, int slot);
 FileOutcome RewriteSettingsFile(FileSet& files, const char* name, int slot,
                                 SaveQuestions& questions);
 
+// Writes what a save of the slot would write now into the new file open on
+// `descriptor` (which it closes): the file under `name` read as it stands,
+// the slot's settings over it. Neither the file, its backup nor the slot is
+// touched. False when the file could not be read whole or the writing failed.
+bool WriteSettingsContents(FileSet& files, const char* name, int slot, int descriptor);
+
 }  // namespace ploxen

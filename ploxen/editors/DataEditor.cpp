@@ -29,11 +29,11 @@ struct Cursor {
     int index = 0;
 };
 
-// What the list works on: the screen, the graphics its rules are drawn on,
+// What the list works on: the screen, the painter its rules are drawn with,
 // the file set and the cells the list placed.
 struct DataList {
     TextScreen& screen;
-    GraphicsLayer::ProgramGraphics& graphics;
+    graphics::Painter& painter;
     FileSet& files;
     DataListCells& cells;
 };
@@ -55,17 +55,17 @@ void PrintValue(TextScreen& screen, const DataCell& cell, const GraphSettings& s
     PrintAt(screen, cell.column, cell.row, settings.valueFormat, value);
 }
 
-void DrawBlockRules(GraphicsLayer::ProgramGraphics& graphics, int top) {
-    using namespace GraphicsLayer;
+void DrawBlockRules(graphics::Painter& painter, int top) {
+    using namespace graphics;
     const int bottom = top + 96;
     for (int j = 0; j < 3; ++j) {
-        graphics.drawLine(8, top + 32 * j, 616, top + 32 * j + 32, Blue, Box, Patterned, kDotted);
+        painter.drawLine(8, top + 32 * j, 616, top + 32 * j + 32, Blue, Box, Patterned, kDotted);
     }
     for (int k = 1; k <= 7; ++k) {
-        graphics.drawLine(104 + 64 * k, top, 104 + 64 * k, bottom, Blue, Box, Patterned, kDotted);
+        painter.drawLine(104 + 64 * k, top, 104 + 64 * k, bottom, Blue, Box, Patterned, kDotted);
     }
-    graphics.drawLine(104, top, 104, bottom, Cyan, Line, Solid, 0);
-    graphics.drawLine(8, top, 616, bottom, Cyan, Box, Solid, 0);
+    painter.drawLine(104, top, 104, bottom, Cyan, Line, Solid, 0);
+    painter.drawLine(8, top, 616, bottom, Cyan, Box, Solid, 0);
 }
 
 void ShowTitle(TextScreen& screen) {
@@ -85,7 +85,7 @@ void ShowHelpLine(TextScreen& screen, FileSet& files) {
 void DrawScreen(DataList& list) {
     ClearDisplay(list.screen, ClearArea::Both);
     ShowTitle(list.screen);
-    DrawDataList(list.screen, list.graphics, list.files, list.cells,
+    DrawDataList(list.screen, list.painter, list.files, list.cells,
                  static_cast<int>(&MainFileSlot(list.files) - list.files.slots));
     ShowHelpLine(list.screen, list.files);
 }
@@ -156,7 +156,7 @@ int EditCell(DataList& list, FileSlot& slot, const Cursor& cursor) {
 
 }  // namespace
 
-void DrawDataList(TextScreen& screen, GraphicsLayer::ProgramGraphics& graphics, FileSet& files,
+void DrawDataList(TextScreen& screen, graphics::Painter& painter, FileSet& files,
                   DataListCells& cells, int slotIndex) {
     const FileSlot& slot = SlotAt(files, slotIndex);
     const DataTable& table = slot.table;
@@ -167,7 +167,7 @@ void DrawDataList(TextScreen& screen, GraphicsLayer::ProgramGraphics& graphics, 
     for (int b = 0; b < kBlocks; ++b) {
         const int top = 40 + 96 * b;
         const int labelRow = top / 16 + 2;
-        DrawBlockRules(graphics, top);
+        DrawBlockRules(painter, top);
         SetAttr(screen, attr::Cyan);
         Locate(screen, 3, labelRow);
         PutText(screen, "ﾃﾞｰﾀ番号");
@@ -191,9 +191,9 @@ void DrawDataList(TextScreen& screen, GraphicsLayer::ProgramGraphics& graphics, 
     }
 }
 
-int DataEditor(TextScreen& screen, GraphicsLayer::ProgramGraphics& graphics, FileSet& files,
+int DataEditor(TextScreen& screen, graphics::Painter& painter, FileSet& files,
                DataListCells& cells) {
-    DataList list{screen, graphics, files, cells};
+    DataList list{screen, painter, files, cells};
     MainFileSlot(files).dataModified = 1;
     DrawScreen(list);
     Cursor cursor;

@@ -8,8 +8,8 @@ namespace ploxen {
 
 struct FileSet;
 struct TextScreen;
-namespace GraphicsLayer {
-class ProgramGraphics;
+namespace graphics {
+class Painter;
 }
 
 // The number of value cells in a row of the list (three blocks of eight).
@@ -27,14 +27,14 @@ struct DataListCells {
     DataCell y[kDataCells];
 };
 
-// Draws the whole list of a slot: file name, count, the rules (on the
-// graphics), the labels, the pair numbers and the values of the pairs in use;
+// Draws the whole list of a slot: file name, count, the rules (with the
+// painter), the labels, the pair numbers and the values of the pairs in use;
 // the cells say where the values went.
-void DrawDataList(TextScreen& screen, GraphicsLayer::ProgramGraphics& graphics, FileSet& files,
+void DrawDataList(TextScreen& screen, graphics::Painter& painter, FileSet& files,
                   DataListCells& cells, int slot);
 
 // Runs the list for the main file until ESC; returns 0x1B.
-int DataEditor(TextScreen& screen, GraphicsLayer::ProgramGraphics& graphics, FileSet& files,
+int DataEditor(TextScreen& screen, graphics::Painter& painter, FileSet& files,
                DataListCells& cells);
 
 }  // namespace ploxen

@@ -1,4 +1,5 @@
-// The four laws of the graph screen and their least-squares coefficients.
+// The laws' numbers and their least-squares coefficients; graph/Laws.h
+// describes each law.
 #pragma once
 
 namespace ploxen {
@@ -15,7 +16,7 @@ enum FitModel : int {
 
 struct FitResult {
     double a = 0;
-    double b = 0;         // only law 3 fits b; 0 for the others
+    double b = 0;         // only a law with two coefficients fits b; 0 for the others
     bool fitted = false;  // false: a and b are 0
 };
 

@@ -6,9 +6,9 @@
 #include "data/FormatReal.h"
 #include "graph/GraphMenus.h"
 #include "graph/GraphState.h"
+#include "graph/Laws.h"
 #include "graph/Plot.h"
 #include "graph/Simulate.h"
-#include "graphics/GraphicsLayer.h"
 #include "screen/FieldInput.h"
 #include "screen/TextScreen.h"
 
@@ -19,16 +19,16 @@ namespace {
 constexpr int kMenuColumn = 55;
 constexpr int kMenuRow = 3;
 
+// What a formula menu key asks for; a law's number asks for its simulation.
 enum Action : int {
-    SimulateFirst = 1,
-    SimulateLast = 4,
-    NextFile = 6,
-    ToggleMode = 7,
-    ChangeSettings = 8,
-    CycleDataWindow = 9,
-    PreviousFile = 10,
-    PreviousPair = 11,
-    NextPair = 12,
+    NoAction = 0,
+    NextFile = kLawCount + 1,
+    ToggleMode,
+    ChangeSettings,
+    CycleDataWindow,
+    PreviousFile,
+    PreviousPair,
+    NextPair,
 };
 
 struct Position {
@@ -41,7 +41,7 @@ struct GraphScreenRun {
     GraphState& state;
     FileSet& files;
     TextScreen& screen;
-    GraphicsLayer::ProgramGraphics& graphics;
+    graphics::Painter& painter;
 
     void writePromptLine(const Position& p, const char* text) {
         SetAttr(screen, attr::Yellow);
@@ -85,7 +85,7 @@ struct GraphScreenRun {
     void drawScreen(const Position& prompt) {
         ShowCopyHint(screen, files, false);
         ClearDisplay(screen, ClearArea::Both);
-        drawGraph(graphics, screen, files);
+        drawGraph(painter, screen, files);
         ShowCopyHint(screen, files, true);
         writePromptLine(prompt, " ＜数式選択:[ﾘﾀ-ﾝ] メニューに戻る:[ESC]＞ ");
         PrintAt(screen, 57, 14, "%s",
@@ -152,7 +152,7 @@ struct GraphScreenRun {
     // A simulation, then the erase question until ESC: Return starts again on a
     // fresh graph, any other key draws the next curve over the present picture.
     void runSimulation(int law, const Position& prompt) {
-        simulate(state, files, screen, graphics, law);
+        simulate(state, files, screen, painter, law);
         for (;;) {
             ShowCopyHint(screen, files, true);
             writePromptLine(prompt, " ＜消去:[ﾘﾀ-ﾝ]  非消去:[ｽﾍﾟ-ｽ]  数式選択に戻る:[ESC]＞ ");
@@ -163,9 +163,9 @@ struct GraphScreenRun {
             if (key == keycode::Return) {
                 ShowCopyHint(screen, files, false);
                 ClearDisplay(screen, ClearArea::Both);
-                drawGraph(graphics, screen, files);
+                drawGraph(painter, screen, files);
             }
-            simulate(state, files, screen, graphics, law);
+            simulate(state, files, screen, painter, law);
         }
     }
 };
@@ -185,7 +185,21 @@ int actionOf(int16_t selection, int code) {
         case keycode::Right:
             return NextPair;
         default:
-            return selection - 30;
+            break;
+    }
+    if (selection >= kFormulaFirstLaw && selection < kFormulaFirstLaw + kLawCount)
+        return Laws()[selection - kFormulaFirstLaw].number;
+    switch (selection) {
+        case kFormulaFileChange:
+            return NextFile;
+        case kFormulaModeChange:
+            return ToggleMode;
+        case kFormulaSettings:
+            return ChangeSettings;
+        case kFormulaDataWindow:
+            return CycleDataWindow;
+        default:
+            return NoAction;
     }
 }
 
@@ -208,8 +222,8 @@ void ShowCopyHint(TextScreen& screen, const FileSet& files, bool on) {
 }
 
 void runGraphScreen(GraphState& state, FileSet& files, TextScreen& screen,
-                    GraphicsLayer::ProgramGraphics& graphics) {
-    GraphScreenRun run{state, files, screen, graphics};
+                    graphics::Painter& painter) {
+    GraphScreenRun run{state, files, screen, painter};
     const GraphSettings& entered = MainFileSlot(files).settings;
     const Position prompt{entered.sx / 8 + 2, entered.sy / 16 + 3};
     int16_t formulaSelection = 1;
@@ -219,7 +233,7 @@ void runGraphScreen(GraphState& state, FileSet& files, TextScreen& screen,
         const int code = RunMenu(screen, FormulaMenu, formulaSelection, kMenuColumn, kMenuRow);
         if (code == keycode::Esc) return;
         const int action = actionOf(formulaSelection, code);
-        if (action >= SimulateFirst && action <= SimulateLast) {
+        if (FindLaw(action) != nullptr) {
             run.runSimulation(action, prompt);
             continue;
         }

@@ -20,8 +20,8 @@ struct GraphState {
     // The pair the data window shows, counted from 1; kept across visits and
     // changes of the main file.
     int dataWindowNumber = 1;
-    // The coefficients of the last fit; b is that of the last law-3 fit (0
-    // before any).
+    // The coefficients of the last fit; b is that of the last fit of a law
+    // with b (0 before any).
     double fittedA = 0;
     double fittedB = 0;
     // The id chosen last in the settings-change menu; 0 starts the bar on the
@@ -30,8 +30,8 @@ struct GraphState {
 };
 
 // Fits `law` over the pairs of the file set's main slot and keeps the result in
-// state (a, and b for law 3). False when nothing could be fitted; the kept
-// values are then 0.
+// state (a, and b for a law with b). False when nothing could be fitted; the
+// kept values are then 0.
 bool fitMainSlot(GraphState& state, const FileSet& files, int law);
 
 }  // namespace ploxen

@@ -2,11 +2,8 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #include "graph/Plot.h"
-#include "graphics/GraphicsLayer.h"
-#include "platform/machine/Machine.h"
 
 namespace ploxen {
 
@@ -71,88 +68,37 @@ constexpr Segment kKnotsAndStrings[] = {
 constexpr uint8_t kBlueCheck[] = {0xAA, 0x00, 0x00, 0x55, 0x00, 0x00};
 constexpr uint8_t kRedCheck[] = {0x00, 0xAA, 0x00, 0x00, 0x55, 0x00};
 
-void drawSegments(GraphicsLayer::ProgramGraphics& graphics, std::span<const Segment> segments,
-                  int colour) {
-    for (const Segment& s : segments) graphics.drawLine(s.from.x, s.from.y, s.to.x, s.to.y, colour);
+void drawSegments(graphics::Painter& painter, std::span<const Segment> segments, int colour) {
+    for (const Segment& s : segments) painter.drawLine(s.from.x, s.from.y, s.to.x, s.to.y, colour);
+}
+
+void paintChecks(graphics::Painter& painter, int x, int y, std::span<const uint8_t> tile,
+                 int borderColour) {
+    painter.tilePaint(x, y, static_cast<int>(tile.size()), tile.data(), borderColour);
 }
 
 }  // namespace
 
-// The region is found a run of a row at a time rather than a pixel at a
-// time, all of it before any is painted, as the tile may hold the border
-// colour.
-void paintChecks(const GraphicsLayer::ProgramGraphics& graphics, int x, int y,
-                 std::span<const uint8_t> tile, int borderColour) {
-    constexpr int W = platform::kGraphicsWidth, H = platform::kGraphicsHeight;
-    constexpr int kPlanes = 3;
-    if (!graphics.initialised() || x < 0 || x >= W || y < 0 || y >= H) return;
-    const int tileRows = static_cast<int>(tile.size()) / kPlanes;
-    auto& pixel = platform::machine().graphics.pixel;
-    const uint8_t border = static_cast<uint8_t>(borderColour & 0x0F);
-    if (tileRows <= 0 || pixel[y][x] == border) return;
+void drawTitlePicture(graphics::Painter& painter) {
+    using namespace graphics;
+    drawGrid(painter, 250, 380, 14, 14, 10, Blue, Blue);
+    for (const Point& p : kMarks) drawMark(painter, p.x, p.y, Blue, 2, MarkDisc);
 
-    struct Run {
-        int y, left, right;
-    };
-    std::vector<Run> runs;
-    std::vector<Point> seeds{{x, y}};
-    std::vector<uint64_t> seen(W / 64 * H, 0);
-    auto isSeen = [&](int px, int py) { return seen[(py * W + px) / 64] >> (px % 64) & 1; };
-    auto open = [&](int px, int py) { return pixel[py][px] != border && !isSeen(px, py); };
-    while (!seeds.empty()) {
-        const Point p = seeds.back();
-        seeds.pop_back();
-        if (!open(p.x, p.y)) continue;
-        int left = p.x, right = p.x;
-        while (left > 0 && open(left - 1, p.y)) --left;
-        while (right < W - 1 && open(right + 1, p.y)) ++right;
-        for (int px = left; px <= right; ++px) seen[(p.y * W + px) / 64] |= 1ull << (px % 64);
-        runs.push_back({p.y, left, right});
-        // A seed for every stretch of open pixels beside the run, above and below.
-        for (const int ny : {p.y - 1, p.y + 1}) {
-            if (ny < 0 || ny >= H) continue;
-            bool before = false;
-            for (int px = left; px <= right; ++px) {
-                const bool here = open(px, ny);
-                if (here && !before) seeds.push_back({px, ny});
-                before = here;
-            }
-        }
-    }
-    for (const Run& r : runs) {
-        // The colours of the tile row's eight pixels, bit 7 the leftmost.
-        const uint8_t* row = tile.data() + (r.y % tileRows) * kPlanes;
-        uint8_t colours[8];
-        for (int bit = 0; bit < 8; ++bit) {
-            int colour = 0;
-            for (int plane = 0; plane < kPlanes; ++plane)
-                colour |= ((row[plane] >> (7 - bit)) & 1) << plane;
-            colours[bit] = static_cast<uint8_t>(colour);
-        }
-        for (int px = r.left; px <= r.right; ++px) pixel[r.y][px] = colours[px % 8];
-    }
-}
-
-void drawTitlePicture(GraphicsLayer::ProgramGraphics& graphics) {
-    using namespace GraphicsLayer;
-    drawGrid(graphics, 250, 380, 14, 14, 10, Blue, Blue);
-    for (const Point& p : kMarks) drawMark(graphics, p.x, p.y, Blue, 2, MarkDisc);
-
-    drawSegments(graphics, kStems, Yellow);
+    drawSegments(painter, kStems, Yellow);
     for (const LeafArc& a : kLeafArcs) {
-        graphics.drawCircle(a.centre.x, a.centre.y, a.rx, a.ry, Green, Arc, a.from.x, a.from.y,
-                            a.to.x, a.to.y);
+        painter.drawCircle(a.centre.x, a.centre.y, a.rx, a.ry, Green, Arc, a.from.x, a.from.y,
+                           a.to.x, a.to.y);
     }
-    drawSegments(graphics, kVeins, Green);
+    drawSegments(painter, kVeins, Green);
 
-    graphics.drawCircle(485, 160, 40, 69, White);
-    graphics.drawCircle(61, 206, 49, 63, White);
-    drawSegments(graphics, kKnotsAndStrings, White);
+    painter.drawCircle(485, 160, 40, 69, White);
+    painter.drawCircle(61, 206, 49, 63, White);
+    drawSegments(painter, kKnotsAndStrings, White);
 
-    paintChecks(graphics, 94, 213, kBlueCheck, White);
-    paintChecks(graphics, 77, 278, kBlueCheck, White);
-    paintChecks(graphics, 502, 176, kRedCheck, White);
-    paintChecks(graphics, 487, 238, kRedCheck, White);
+    paintChecks(painter, 94, 213, kBlueCheck, White);
+    paintChecks(painter, 77, 278, kBlueCheck, White);
+    paintChecks(painter, 502, 176, kRedCheck, White);
+    paintChecks(painter, 487, 238, kRedCheck, White);
 }
 
 }  // namespace ploxen

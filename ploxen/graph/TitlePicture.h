@@ -1,22 +1,12 @@
 // The picture under the title texts and the main menu: a small plotted graph,
 // a plant with eleven leaves and two chequered balloons on strings.
 #pragma once
-#include <cstdint>
-#include <span>
+
+#include "graphics/GraphicsLayer.h"
 
 namespace ploxen {
 
-namespace GraphicsLayer {
-class ProgramGraphics;
-}
-
-// Draws the picture on the graphics surface; clears nothing.
-void drawTitlePicture(GraphicsLayer::ProgramGraphics& graphics);
-
-// The balloons' checks: the pixels ProgramGraphics::tilePaint paints from (x, y)
-// with the tile (rows of three plane bytes) inside the border colour, found
-// in runs, several times faster than the general paint.
-void paintChecks(const GraphicsLayer::ProgramGraphics& graphics, int x, int y,
-                 std::span<const uint8_t> tile, int borderColour);
+// Draws the picture with the painter; clears nothing.
+void drawTitlePicture(graphics::Painter& painter);
 
 }  // namespace ploxen

@@ -1,225 +1,40 @@
 #include "graphics/GraphicsLayer.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <new>
-#include <numbers>
-#include <utility>
 
+#include "graphics/RasterPainter.h"
+#include "graphics/VectorPainter.h"
 #include "platform/machine/Machine.h"
 
 namespace ploxen {
 
-namespace GraphicsLayer {
-namespace {
+namespace graphics {
 
-constexpr long kMaxRadius = 32767;
-// A tile row: the blue, red and green plane bytes.
-constexpr int kPlanes = 3;
-constexpr double kTurn = 2 * std::numbers::pi;
+namespace {
 
 // Palette table 0: colours 1-7 at full level, 8 a grey, 9-15 the hues at level 10.
 constexpr uint16_t kPaletteTable0[16] = {0x000, 0x00F, 0x0F0, 0x0FF, 0xF00, 0xF0F, 0xFF0, 0xFFF,
                                          0x777, 0x00A, 0x0A0, 0x0AA, 0xA00, 0xA0A, 0xAA0, 0xAAA};
 
-bool patternBit(int pattern, long long k) { return ((pattern & 0xFFFF) >> (15 - k % 16)) & 1; }
-
-// Pixel k of the line (k = 0 at the first point) lies k steps along the major
-// axis and, across it, the share k * minor / major rounded half up. Closed form
-// rather than stepping, so that only the steps that can fall on the surface are
-// visited however far off the ends lie.
 }  // namespace
 
-void Painter::line(long long x1, long long y1, long long x2, long long y2, int colour,
-                   bool patterned, int pattern) {
-    const long long dx = std::llabs(x2 - x1), dy = std::llabs(y2 - y1);
-    const long long sx = x2 >= x1 ? 1 : -1, sy = y2 >= y1 ? 1 : -1;
-    const bool xMajor = dx >= dy;
-    const long long n = xMajor ? dx : dy;
-    const long long minor = xMajor ? dy : dx;
-    const long long start = xMajor ? x1 : y1;
-    const long long step = xMajor ? sx : sy;
-    const long long limit = (xMajor ? width_ : height_) - 1;
-    // Steps whose major coordinate start + step * k lies within 0 .. limit.
-    long long kFirst = step > 0 ? -start : start - limit;
-    long long kLast = step > 0 ? limit - start : start;
-    if (kFirst < 0) kFirst = 0;
-    if (kLast > n) kLast = n;
-    for (long long k = kFirst; k <= kLast; ++k) {
-        if (patterned && !patternBit(pattern, k)) continue;
-        long long across = 0;
-        if (n > 0) {
-            const __int128 twice = static_cast<__int128>(2) * k * minor + n;
-            across = static_cast<long long>(twice / (2 * static_cast<__int128>(n)));
-        }
-        const long long major = start + step * k;
-        if (xMajor) {
-            put(major, y1 + sy * across, colour);
-        } else {
-            put(x1 + sx * across, major, colour);
-        }
-    }
-}
-
-void Painter::box(long long x1, long long y1, long long x2, long long y2, int colour,
-                  bool patterned, int pattern) {
-    // Sides that coincide in a flat box run the same way, so a flat box is one
-    // line with its pattern rather than two overlapping ones.
-    line(x1, y1, x2, y1, colour, patterned, pattern);
-    line(x1, y2, x2, y2, colour, patterned, pattern);
-    line(x1, y1, x1, y2, colour, patterned, pattern);
-    line(x2, y1, x2, y2, colour, patterned, pattern);
-}
-
-void Painter::filledBox(long long x1, long long y1, long long x2, long long y2, int colour,
-                        int inside) {
-    if (y1 > y2) std::swap(y1, y2);
-    if (x1 > x2) std::swap(x1, x2);
-    for (long long y = std::max(y1, 0LL); y <= std::min(y2, static_cast<long long>(height_ - 1));
-         ++y) {
-        const bool edge = y == y1 || y == y2;
-        span(x1, x2, y, edge ? colour : inside);
-        if (!edge) {
-            put(x1, y, colour);
-            put(x2, y, colour);
-        }
-    }
-}
-
-namespace {
-
-// The counter-clockwise angle on the screen (y grows downwards) of a direction.
-double screenAngle(long long dx, long long dy) {
-    return std::atan2(static_cast<double>(-dy), static_cast<double>(dx));
-}
-
-struct ArcRange {
-    bool whole = true;
-    double start = 0, span = 0;
-    bool contains(long long dx, long long dy) const {
-        if (whole) return true;
-        double d = screenAngle(dx, dy) - start;
-        if (d < 0) d += kTurn;
-        if (d >= kTurn) d -= kTurn;
-        return d <= span;
-    }
+// The program's painters: the plane's pixels, and the figure that follows
+// them for the hard copy.
+struct ProgramGraphics::Program {
+    RasterPainter plane{platform::machine().graphics};
+    VectorPainter figure{plane};
 };
 
-// Calls visit(x, y) for the points of the ellipse's quarter with x, y >= 0, from
-// (0, b) to (a, 0), by the midpoint method: an 8-connected run.
-template <typename Visit>
-void quarterEllipse(long long a, long long b, Visit visit) {
-    if (a == 0) {
-        for (long long y = b; y >= 0; --y) visit(0, y);
-        return;
-    }
-    if (b == 0) {
-        for (long long x = 0; x <= a; ++x) visit(x, 0);
-        return;
-    }
-    using Big = __int128;
-    const Big a2 = static_cast<Big>(a) * a, b2 = static_cast<Big>(b) * b;
-    long long x = 0, y = b;
-    // While the outline is flatter than 45 degrees, step x and decide on y.
-    while (b2 * x < a2 * y) {
-        visit(x, y);
-        const Big mid = 4 * b2 * (x + 1) * (x + 1) + a2 * (2 * y - 1) * (2 * y - 1) - 4 * a2 * b2;
-        ++x;
-        if (mid >= 0) --y;
-    }
-    // Then step y and decide on x.
-    while (y >= 0) {
-        visit(x, y);
-        const Big mid = b2 * (2 * x + 1) * (2 * x + 1) + 4 * a2 * (y - 1) * (y - 1) - 4 * a2 * b2;
-        if (mid <= 0 && x < a) ++x;
-        --y;
-    }
-}
-
-}  // namespace
-
-void Painter::pushIfInRegion(long long x, long long y, uint8_t border, int& top) {
-    if (!onSurface(x, y)) return;
-    const int32_t at = static_cast<int32_t>(y * width_ + x);
-    if (region_[at] || pixels_[at] == border) return;
-    region_[at] = 1;
-    pending_[top++] = at;
-}
-
-Painter::Painter(platform::GraphicsMemory& memory)
-    : Painter(&memory.pixel[0][0], platform::kGraphicsWidth, platform::kGraphicsHeight) {
-    memory_ = &memory;
-}
-
-Painter::Painter(uint8_t* pixels, int width, int height)
-    : pixels_(pixels), width_(std::max(width, 0)), height_(std::max(height, 0)) {
-    const size_t size = static_cast<size_t>(width_) * static_cast<size_t>(height_);
-    // Zeroed here and after every fill (within the filled box), so a fill only
-    // touches the part of the map its region covers. calloc takes fresh pages
-    // from the system without writing them: a run that fills a small region
-    // maps only the pages of that region.
-    region_.reset(static_cast<uint8_t*>(std::calloc(size > 0 ? size : 1, 1)));
-    pending_.reset(new (std::nothrow) int32_t[size]);
-}
-
-void Painter::put(long long x, long long y, int colour) {
-    if (onSurface(x, y)) at(x, y) = static_cast<uint8_t>(colour & 0x0F);
-}
-
-// A horizontal run from x1 to x2 (inclusive, either order), clipped.
-void Painter::span(long long x1, long long x2, long long y, int colour) {
-    if (y < 0 || y >= height_) return;
-    if (x1 > x2) std::swap(x1, x2);
-    if (x1 < 0) x1 = 0;
-    if (x2 > width_ - 1) x2 = width_ - 1;
-    for (long long x = x1; x <= x2; ++x) at(x, y) = static_cast<uint8_t>(colour & 0x0F);
-}
-
-void Painter::setColourMode(int paletteMode) {
-    if (memory_ == nullptr) return;
-    if (paletteMode == 2) memory_->colourMode = 16;
-    if (paletteMode == 0) memory_->colourMode = 8;
-}
-
-void Painter::setPaletteEntry(int entry, int grb) {
-    if (memory_ == nullptr || entry < 0 || entry > 15) return;
-    memory_->palette[entry] = static_cast<uint16_t>(grb & 0xFFF);
-}
-
-void Painter::clear() {
-    std::fill(pixels_, pixels_ + static_cast<size_t>(width_) * height_, uint8_t{0});
-}
-
-void Painter::plot(int x, int y, int colour) { put(x, y, colour); }
-
-int Painter::readPixel(int x, int y) const { return onSurface(x, y) ? at(x, y) : 0; }
-
-void Painter::drawLine(int x1, int y1, int x2, int y2, int colour, int shape, int style,
-                       int pattern) {
-    const bool patterned = style == Patterned;
-    switch (shape) {
-        case Line:
-            line(x1, y1, x2, y2, colour, patterned, pattern);
-            break;
-        case Box:
-            box(x1, y1, x2, y2, colour, patterned, pattern);
-            break;
-        case FilledBox:
-            filledBox(x1, y1, x2, y2, colour, patterned ? (pattern & 0xFF) : colour);
-            break;
-        default:
-            break;
-    }
-}
+ProgramGraphics::ProgramGraphics() = default;
+ProgramGraphics::~ProgramGraphics() = default;
 
 int ProgramGraphics::init(int flags, long paintWork) {
     end();
     if (!(flags & kPaintWorkSize)) paintWork = kDefaultPaintWork;
     if (paintWork < 0 || paintWork + kPlatformWork > kMaxWorkBlock) return 0;
-    painter_.reset(new (std::nothrow) Painter(platform::machine().graphics));
-    if (!painter_ || !painter_->ready()) {
+    program_.reset(new (std::nothrow) Program);
+    if (!program_ || !program_->plane.ready()) {
         end();
         return 0;
     }
@@ -236,131 +51,58 @@ int ProgramGraphics::init(int flags, long paintWork) {
     return 1;
 }
 
-void ProgramGraphics::end() { painter_.reset(); }
+void ProgramGraphics::end() { program_.reset(); }
+
+Painter& ProgramGraphics::painter() {
+    if (program_) return program_->figure;
+    return idle_;
+}
+
+const VectorPainter* ProgramGraphics::figure() const {
+    return program_ ? &program_->figure : nullptr;
+}
 
 // The surface is one page, drawn and shown, and its background is always 0:
 // only the colour mode has an effect.
 void ProgramGraphics::setScreen(int, int, int, int) {}
 
 void ProgramGraphics::setColours(int, int, int, int paletteMode) {
-    if (painter_) painter_->setColourMode(paletteMode);
+    if (program_) program_->figure.setColourMode(paletteMode);
 }
 
 void ProgramGraphics::setPaletteEntry(int entry, int grb) {
-    if (painter_) painter_->setPaletteEntry(entry, grb);
+    if (program_) program_->figure.setPaletteEntry(entry, grb);
 }
 
 void ProgramGraphics::clear() {
-    if (painter_) painter_->clear();
+    if (program_) program_->figure.clear();
 }
 
 void ProgramGraphics::plot(int x, int y, int colour) {
-    if (painter_) painter_->plot(x, y, colour);
+    if (program_) program_->figure.plot(x, y, colour);
 }
 
 int ProgramGraphics::readPixel(int x, int y) const {
-    return painter_ ? painter_->readPixel(x, y) : 0;
+    return program_ ? program_->figure.readPixel(x, y) : 0;
 }
 
 void ProgramGraphics::drawLine(int x1, int y1, int x2, int y2, int colour, int shape, int style,
                                int pattern) {
-    if (painter_) painter_->drawLine(x1, y1, x2, y2, colour, shape, style, pattern);
+    if (program_) program_->figure.drawLine(x1, y1, x2, y2, colour, shape, style, pattern);
 }
 
 void ProgramGraphics::drawCircle(int cx, int cy, int rx, int ry, int colour, int mode, int startX,
                                  int startY, int endX, int endY, int fillColour) {
-    if (painter_)
-        painter_->drawCircle(cx, cy, rx, ry, colour, mode, startX, startY, endX, endY, fillColour);
+    if (program_)
+        program_->figure.drawCircle(cx, cy, rx, ry, colour, mode, startX, startY, endX, endY,
+                                    fillColour);
 }
 
 void ProgramGraphics::tilePaint(int x, int y, int tileLength, const uint8_t* tile,
                                 int borderColour) {
-    if (painter_) painter_->tilePaint(x, y, tileLength, tile, borderColour);
+    if (program_) program_->figure.tilePaint(x, y, tileLength, tile, borderColour);
 }
 
-void Painter::drawCircle(int cx, int cy, int rx, int ry, int colour, int mode, int startX,
-                         int startY, int endX, int endY, int fillColour) {
-    const long long a = std::min<long long>(std::llabs(rx), kMaxRadius);
-    const long long b = std::min<long long>(std::llabs(ry), kMaxRadius);
-    const long long x0 = cx, y0 = cy;
-    if (x0 + a < 0 || x0 - a >= width_ || y0 + b < 0 || y0 - b >= height_) return;
-    ArcRange arc;
-    if (mode == Arc) {
-        // The ends reach one pixel further round, so that the pixel nearest to
-        // the start and end directions belongs to the arc: two arcs drawn
-        // between the same points then meet.
-        const double slack = 1.0 / static_cast<double>(std::max(1LL, std::min(a, b)));
-        const double from = screenAngle(startX - x0, startY - y0);
-        const double to = screenAngle(endX - x0, endY - y0);
-        arc.start = from - slack;
-        arc.span = (to >= from ? to - from : to - from + kTurn) + 2 * slack;
-        arc.whole = arc.span >= kTurn;
-    }
-    if (mode == Filled) {
-        // Each row is filled out to its outermost outline pixel (the last of
-        // the row, x only grows); the outline then goes over the row's ends.
-        long long rowY = -1, rowX = 0;
-        auto fillRow = [&] {
-            span(x0 - rowX, x0 + rowX, y0 - rowY, fillColour);
-            span(x0 - rowX, x0 + rowX, y0 + rowY, fillColour);
-        };
-        quarterEllipse(a, b, [&](long long x, long long y) {
-            if (y != rowY && rowY >= 0) fillRow();
-            rowY = y;
-            rowX = x;
-        });
-        fillRow();
-    }
-    auto outlinePoint = [&](long long dx, long long dy) {
-        if (arc.contains(dx, dy)) put(x0 + dx, y0 + dy, colour);
-    };
-    quarterEllipse(a, b, [&](long long x, long long y) {
-        outlinePoint(x, -y);
-        outlinePoint(-x, -y);
-        outlinePoint(-x, y);
-        outlinePoint(x, y);
-    });
-}
-
-void Painter::tilePaint(int x, int y, int tileLength, const uint8_t* tile, int borderColour) {
-    if (!ready() || tile == nullptr || !onSurface(x, y)) return;
-    const int rows = tileLength / kPlanes;
-    if (rows <= 0) return;
-    const uint8_t border = static_cast<uint8_t>(borderColour & 0x0F);
-    if (at(x, y) == border) return;
-
-    // Find the whole region first: the tile may hold colours the region holds
-    // already, so painted pixels cannot be told from unpainted ones by colour.
-    int top = 0;
-    pushIfInRegion(x, y, border, top);
-    int left = x, right = x, upper = y, lower = y;
-    while (top > 0) {
-        const int32_t next = pending_[--top];
-        const int px = next % width_, py = next / width_;
-        left = std::min(left, px);
-        right = std::max(right, px);
-        upper = std::min(upper, py);
-        lower = std::max(lower, py);
-        pushIfInRegion(px - 1, py, border, top);
-        pushIfInRegion(px + 1, py, border, top);
-        pushIfInRegion(px, py - 1, border, top);
-        pushIfInRegion(px, py + 1, border, top);
-    }
-    for (int py = upper; py <= lower; ++py) {
-        const uint8_t* row = tile + (py % rows) * kPlanes;
-        uint8_t* inRegion = region_.get() + py * width_;
-        for (int px = left; px <= right; ++px) {
-            if (!inRegion[px]) continue;
-            inRegion[px] = 0;
-            const int bit = 7 - px % 8;
-            int colour = 0;
-            for (int plane = 0; plane < kPlanes; ++plane)
-                colour |= ((row[plane] >> bit) & 1) << plane;
-            at(px, py) = static_cast<uint8_t>(colour);
-        }
-    }
-}
-
-}  // namespace GraphicsLayer
+}  // namespace graphics
 
 }  // namespace ploxen

@@ -1,22 +1,19 @@
 // The graphics layer: the 640 x 400 surface under the character screen and the
 // drawing operations ploxen draws its plots, curves, rules and pictures with.
 //
-// A Painter draws into one surface: the program's paints the machine's graphics
-// memory, a test's may paint a bitmap of any size. Coordinates are pixels (x to
-// the right, y downwards) and may lie anywhere: every operation clips, nothing
-// wraps round. The program draws through its ProgramGraphics, the painter over
-// the machine's graphics memory; until init succeeds (and again after end) it
-// draws nothing.
+// Drawing code talks to a Painter: the program's paints the machine's graphics
+// memory and keeps what it drew as a figure for the hard copy; a test's may
+// paint a bitmap of any size. Coordinates are pixels (x to the right, y
+// downwards) and may lie anywhere: every operation clips, nothing wraps round.
+// The program draws through its ProgramGraphics; until init succeeds (and
+// again after end) it draws nothing.
 #pragma once
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
-
-#include "platform/machine/GraphicsMemory.h"
 
 namespace ploxen {
 
-namespace GraphicsLayer {
+namespace graphics {
 
 // The colour numbers of the 8-colour mode.
 enum Colour : int {
@@ -53,61 +50,31 @@ enum CircleMode : int {
     Arc = 2,      // the outline from the start direction counter-clockwise to the end direction
 };
 
-// The drawing operations over one surface. Colours are stored as their low
-// four bits (0-15). The fill's working memory is taken when the painter is
-// made, so that painting never allocates.
+class VectorPainter;
+
+// The drawing operations over one surface, as the drawing code sees them: the
+// raster painter sets pixels at once, the vector painter also keeps each
+// operation as a figure element. Colours are stored as their low four bits
+// (0-15). The operations are as those of ProgramGraphics of the same names.
 class Painter {
   public:
-    // Paints the graphics memory: its pixels, palette and colour mode.
-    explicit Painter(platform::GraphicsMemory& memory);
-    // Paints a width x height bitmap of colour numbers, row after row; it has
-    // no palette and no colour mode.
-    Painter(uint8_t* pixels, int width, int height);
-    // False when the fill's working memory could not be had: nothing is drawn.
-    bool ready() const { return region_ != nullptr && pending_ != nullptr; }
-
-    int width() const { return width_; }
-    int height() const { return height_; }
-
+    virtual ~Painter() = default;
+    virtual int width() const = 0;
+    virtual int height() const = 0;
     // paletteMode 2 the 16-colour mode, 0 the 8-colour mode, others no change.
-    void setColourMode(int paletteMode);
+    virtual void setColourMode(int paletteMode) = 0;
     // Sets palette entry 0-15 to a 0xGRB value; other entries are ignored.
-    void setPaletteEntry(int entry, int grb);
-    void clear();
-    void plot(int x, int y, int colour);
+    virtual void setPaletteEntry(int entry, int grb) = 0;
+    virtual void clear() = 0;
+    virtual void plot(int x, int y, int colour) = 0;
     // 0 outside the surface.
-    int readPixel(int x, int y) const;
-    // As the free functions of the same names below.
-    void drawLine(int x1, int y1, int x2, int y2, int colour, int shape = Line, int style = Solid,
-                  int pattern = 0);
-    void drawCircle(int cx, int cy, int rx, int ry, int colour, int mode = Outline, int startX = 0,
-                    int startY = 0, int endX = 0, int endY = 0, int fillColour = 0);
-    void tilePaint(int x, int y, int tileLength, const uint8_t* tile, int borderColour);
-
-  private:
-    bool onSurface(long long x, long long y) const {
-        return x >= 0 && x < width_ && y >= 0 && y < height_;
-    }
-    uint8_t& at(long long x, long long y) const { return pixels_[y * width_ + x]; }
-    void put(long long x, long long y, int colour);
-    void span(long long x1, long long x2, long long y, int colour);
-    void line(long long x1, long long y1, long long x2, long long y2, int colour, bool patterned,
-              int pattern);
-    void box(long long x1, long long y1, long long x2, long long y2, int colour, bool patterned,
-             int pattern);
-    void filledBox(long long x1, long long y1, long long x2, long long y2, int colour, int inside);
-    void pushIfInRegion(long long x, long long y, uint8_t border, int& top);
-
-    platform::GraphicsMemory* memory_ = nullptr;  // nullptr for a bare bitmap
-    uint8_t* pixels_;
-    int width_, height_;
-    // Which pixels belong to the region being filled (zeroed again after
-    // every fill), and the pixels still to look at (each pushed at most once).
-    struct Free {
-        void operator()(uint8_t* p) const { std::free(p); }
-    };
-    std::unique_ptr<uint8_t[], Free> region_;
-    std::unique_ptr<int32_t[]> pending_;
+    virtual int readPixel(int x, int y) const = 0;
+    virtual void drawLine(int x1, int y1, int x2, int y2, int colour, int shape = Line,
+                          int style = Solid, int pattern = 0) = 0;
+    virtual void drawCircle(int cx, int cy, int rx, int ry, int colour, int mode = Outline,
+                            int startX = 0, int startY = 0, int endX = 0, int endY = 0,
+                            int fillColour = 0) = 0;
+    virtual void tilePaint(int x, int y, int tileLength, const uint8_t* tile, int borderColour) = 0;
 };
 
 // init flags.
@@ -122,12 +89,28 @@ constexpr long kPlatformWork = 5136;
 // block larger than one 64 KB segment cannot be had.
 constexpr long kMaxWorkBlock = 65536;
 
-// The program's graphics: the painter over platform::machine().graphics, made
-// by a successful init and dropped by end. Its drawing does nothing while there
-// is none.
+// Stands in for the program's painter while there is none: it draws nothing.
+class IdlePainter final : public Painter {
+  public:
+    int width() const override { return 0; }
+    int height() const override { return 0; }
+    void setColourMode(int) override {}
+    void setPaletteEntry(int, int) override {}
+    void clear() override {}
+    void plot(int, int, int) override {}
+    int readPixel(int, int) const override { return 0; }
+    void drawLine(int, int, int, int, int, int, int, int) override {}
+    void drawCircle(int, int, int, int, int, int, int, int, int, int, int) override {}
+    void tilePaint(int, int, int, const uint8_t*, int) override {}
+};
+
+// The program's graphics: made by a successful init and dropped by end, the
+// painter over platform::machine().graphics and the figure that follows it for
+// the hard copy. Its drawing does nothing while there is none.
 class ProgramGraphics {
   public:
-    ProgramGraphics() = default;
+    ProgramGraphics();
+    ~ProgramGraphics();
     ProgramGraphics(const ProgramGraphics&) = delete;
     ProgramGraphics& operator=(const ProgramGraphics&) = delete;
 
@@ -142,7 +125,7 @@ class ProgramGraphics {
     // Ends the program's painter; the layer is uninitialised again.
     void end();
     // True between a successful init and end.
-    bool initialised() const { return painter_ != nullptr; }
+    bool initialised() const { return program_ != nullptr; }
 
     // Selects the screen (mode, screen switch, active page, display page mask). The
     // program always passes 3, 0, 0, 1, which is the only screen there is: the
@@ -189,10 +172,19 @@ class ProgramGraphics {
     // shorter than one row paints nothing; bytes beyond the last whole row are unused.
     void tilePaint(int x, int y, int tileLength, const uint8_t* tile, int borderColour);
 
+    // The program's painter, for code that draws through one it is given;
+    // while the layer is uninitialised a painter that draws nothing.
+    Painter& painter();
+    // The figure of what the program's painter drew since the surface was last
+    // cleared; nullptr while the layer is uninitialised.
+    const VectorPainter* figure() const;
+
   private:
-    std::unique_ptr<Painter> painter_;
+    struct Program;
+    std::unique_ptr<Program> program_;
+    IdlePainter idle_;
 };
 
-}  // namespace GraphicsLayer
+}  // namespace graphics
 
 }  // namespace ploxen

@@ -5,38 +5,36 @@
 // RestoreEditKeys) they send nothing: the one-byte reads pass over them.
 // HOME/CLR and HELP have no definition either; only ReadKeyEvent sees them.
 // The COPY key never reaches the program: while the hard-copy hint is on it
-// writes the screen to a PNG file, as the PC-98's built-in hard copy printed it.
-#include <unistd.h>
-
-#include <cstdio>
+// writes the screen to a PNG file and an SVG figure, as the PC-98's built-in
+// hard copy printed it.
 #include <cstring>
 #include <ctime>
 
 #include "platform/machine/Machine.h"
+#include "screen/HardCopy.h"
 #include "screen/TextScreen.h"
 
 namespace ploxen {
 
 namespace {
 
-// ploxen-YYYYMMDD-HHMMSS.png in the current folder, then a beep. A second
-// copy within the same second gets -2, -3, ... rather than replacing the first.
-void hardCopy() {
+// ploxen-YYYYMMDD-HHMMSS.png and .svg in the current folder, then a beep. A
+// second copy within the same second gets -2, -3, ... rather than replacing
+// the first.
+void hardCopy(const TextScreen& screen) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     char stamp[24];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    char name[48];
-    std::snprintf(name, sizeof name, "ploxen-%s.png", stamp);
-    for (int n = 2; n < 100 && access(name, F_OK) == 0; ++n)
-        std::snprintf(name, sizeof name, "ploxen-%s-%d.png", stamp, n);
-    if (platform::writeScreenPng(name)) platform::beep();
+    const graphics::VectorPainter* figure =
+        screen.graphics != nullptr ? screen.graphics->figure() : nullptr;
+    if (WriteHardCopy("", stamp, figure)) platform::beep();
 }
 
 bool isCopy(TextScreen& screen, const platform::KeyEvent& ev) {
     if (ev.scan != platform::scan::Copy || ev.ch != 0) return false;
-    if (screen.hardCopyFlag != nullptr && *screen.hardCopyFlag) hardCopy();
+    if (screen.hardCopyFlag != nullptr && *screen.hardCopyFlag) hardCopy(screen);
     return true;
 }
 

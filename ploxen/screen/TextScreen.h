@@ -17,14 +17,14 @@ namespace ploxen {
 // Attribute codes (the argument of SetAttr and of every operation taking an
 // attribute): a colour of the graphics' numbering and the text memory's bits.
 namespace attr {
-constexpr int Black = GraphicsLayer::Black;
-constexpr int Blue = GraphicsLayer::Blue;
-constexpr int Red = GraphicsLayer::Red;
-constexpr int Magenta = GraphicsLayer::Magenta;
-constexpr int Green = GraphicsLayer::Green;
-constexpr int Cyan = GraphicsLayer::Cyan;
-constexpr int Yellow = GraphicsLayer::Yellow;
-constexpr int White = GraphicsLayer::White;
+constexpr int Black = graphics::Black;
+constexpr int Blue = graphics::Blue;
+constexpr int Red = graphics::Red;
+constexpr int Magenta = graphics::Magenta;
+constexpr int Green = graphics::Green;
+constexpr int Cyan = graphics::Cyan;
+constexpr int Yellow = graphics::Yellow;
+constexpr int White = graphics::White;
 constexpr int Blink = platform::kAttrBlink;
 constexpr int Reverse = platform::kAttrReverse;
 constexpr int Underline = platform::kAttrUnderline;
@@ -98,7 +98,7 @@ enum class ClearArea : int {
 // operation below works on the screen it is given. Positions inside count from 0.
 struct TextScreen {
     TextScreen() = default;
-    explicit TextScreen(GraphicsLayer::ProgramGraphics& g) : graphics(&g) {}
+    explicit TextScreen(graphics::ProgramGraphics& g) : graphics(&g) {}
 
     int rows = 25;
     int attrCode = 7;
@@ -125,7 +125,7 @@ struct TextScreen {
     // The caller's flag: while it is true the Copy key saves a hard copy.
     const bool* hardCopyFlag = nullptr;
     // What ClearDisplay clears with the text; nullptr: no graphics.
-    GraphicsLayer::ProgramGraphics* graphics = nullptr;
+    graphics::ProgramGraphics* graphics = nullptr;
 };
 
 // Start and end.

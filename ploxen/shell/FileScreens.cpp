@@ -3,6 +3,7 @@
 #include "data/DataFile.h"
 #include "data/FileOutcome.h"
 #include "data/SettingsFile.h"
+#include "platform/machine/Machine.h"
 #include "screen/TextScreen.h"
 #include "shell/FileErrors.h"
 #include "shell/ProgramState.h"
@@ -31,6 +32,13 @@ void Created(ProgramState& state, const FileOutcome& outcome) {
     ClearDisplay(state.screen, ClearArea::Both);
 }
 
+// A termination signal waits until the file is written or put back as it was.
+template <typename Write>
+FileOutcome Held(Write write) {
+    platform::EndSignalHold hold;
+    return write();
+}
+
 void Saved(ProgramState& state, const FileOutcome& outcome, const char* message, const char* name) {
     EndOnFailure(state, outcome);
     if (outcome.done()) ConfirmSaved(state, message, name);
@@ -43,13 +51,13 @@ void LoadDataFile(ProgramState& state, const char* name, int slot) {
 }
 
 void CreateDataFile(ProgramState& state, const char* name, int slot) {
-    Created(state, WriteNewDataFile(state.files, name, slot));
+    Created(state, Held([&] { return WriteNewDataFile(state.files, name, slot); }));
 }
 
 void SaveDataFile(ProgramState& state, const char* name, int slot) {
     AskingUser user(state);
-    Saved(state, RewriteDataFile(state.files, name, slot, user), "データをファイルに保存しました  ",
-          name);
+    Saved(state, Held([&] { return RewriteDataFile(state.files, name, slot, user); }),
+          "データをファイルに保存しました  ", name);
 }
 
 void LoadSettingsFile(ProgramState& state, const char* name, int slot) {
@@ -57,12 +65,12 @@ void LoadSettingsFile(ProgramState& state, const char* name, int slot) {
 }
 
 void CreateSettingsFile(ProgramState& state, const char* name, int slot) {
-    Created(state, WriteNewSettingsFile(state.files, name, slot));
+    Created(state, Held([&] { return WriteNewSettingsFile(state.files, name, slot); }));
 }
 
 void SaveSettingsFile(ProgramState& state, const char* name, int slot) {
     AskingUser user(state);
-    Saved(state, RewriteSettingsFile(state.files, name, slot, user),
+    Saved(state, Held([&] { return RewriteSettingsFile(state.files, name, slot, user); }),
           "設定をファイルに保存しました  ", name);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "data/DataFile.h"
 #include "data/FileSet.h"
@@ -250,6 +251,72 @@ void SaveSettingsScreen(ProgramState& state) {
     SaveScreen(state, {SettingsSaveMenu, SettingsStatusScreen, true});
 }
 
+namespace {
+
+// The unsaved files of one kind as a line of at most `width` bytes (width > 5):
+// the names that fit, the first one cut if it must be, then " ..." for the rest.
+std::string UnsavedNames(const FileSet& files, bool settings, std::size_t width) {
+    std::string line;
+    bool cut = false;
+    for (int i = 0; i < SlotsInUse(files); ++i) {
+        const FileSlot& slot = files.slots[i];
+        if (!(settings ? slot.settingsModified : slot.dataModified)) continue;
+        const std::string name =
+            ShownName(settings ? slot.settingsFileName : slot.dataFileName, width - 5);
+        if (cut || line.size() + 1 + name.size() > width - 4) {
+            cut = true;
+            continue;
+        }
+        line += " " + name;
+    }
+    if (cut) line += " ...";
+    return line;
+}
+
+// The window's close refused with unsaved changes: a box over whatever screen
+// is up says which files and where they are saved, until a key; the screen
+// under it comes back as it was. The key only closes the box.
+void ShowUnsavedNotice(ProgramState& state) {
+    if (state.unsavedNoticeShown) return;  // a second close while the box is up
+    state.unsavedNoticeShown = true;
+    TextScreen& screen = state.screen;
+    const int attrBefore = GetAttr(screen);
+    const CursorMode cursorBefore = GetCursorMode(screen);
+    const int columnBefore = CursorColumn(screen) + 1, rowBefore = CursorRow(screen) + 1;
+    SetCursorMode(screen, CursorMode::Hidden);
+
+    // The text runs from column kLeft + 2 to kRight - 1: the longest line is
+    // 5 + kNamesWidth + 25 columns.
+    constexpr int kLeft = 9, kRight = 72, kTop = 8;
+    constexpr std::size_t kNamesWidth = 30;
+    std::vector<std::string> lines;
+    lines.push_back("未保存の変更があるため閉じられません");
+    lines.push_back("");
+    const std::string data = UnsavedNames(state.files, false, kNamesWidth);
+    if (!data.empty()) lines.push_back("ﾃﾞｰﾀ:" + data + "  → ﾒｲﾝﾒﾆｭｰ「ﾃﾞｰﾀ 保存」");
+    const std::string settings = UnsavedNames(state.files, true, kNamesWidth);
+    if (!settings.empty()) lines.push_back("設定:" + settings + "  → ﾒｲﾝﾒﾆｭｰ「設定 保存」");
+    lines.push_back("");
+    lines.push_back("何かキーを押してください");
+    const int bottom = kTop + static_cast<int>(lines.size()) + 1;
+
+    TextWindow window;
+    OpenWindow(screen, window, kLeft, kTop, kRight, bottom, kWindowShadow, attr::YellowReverse,
+               attr::Red, attr::Black);
+    SetAttr(screen, attr::YellowReverse);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        PrintAt(screen, kLeft + 2, kTop + 1 + static_cast<int>(i), "%s", lines[i].c_str());
+    }
+    ReadKeyEvent(screen);
+    CloseWindow(screen, window);
+    SetAttr(screen, attrBefore);
+    Locate(screen, columnBefore, rowBefore);
+    SetCursorMode(screen, cursorBefore);
+    state.unsavedNoticeShown = false;
+}
+
+}  // namespace
+
 void InstallCloseHandler(ProgramState& state) {
     platform::setCloseHandler([&state] {
         const std::string unsaved = UnsavedList(state.files);
@@ -259,6 +326,7 @@ void InstallCloseHandler(ProgramState& state) {
             std::string("ploxen: 未保存の変更があるため閉じられません: ") + unsaved;
         platform::setWindowTitle(platform::cp932ToUtf8(title));
         state.windowTitleChanged = true;
+        ShowUnsavedNotice(state);
     });
 }
 
@@ -273,7 +341,7 @@ int MainLoop(ProgramState& state, bool startInGraph) {
             startInGraph = false;
             mainSelection = kMainGraph;
         } else {
-            drawTitlePicture(state.graphics);
+            drawTitlePicture(state.graphics.painter());
             SetAttr(screen, attr::White);
             PrintAt(screen, 10, 2, "%s", " 実験データ グラフ化ツール『 ＰＬＯＸＥN ");
             PrintAt(screen, 50, 2, "%s", "ver 2.30 ");
@@ -287,10 +355,10 @@ int MainLoop(ProgramState& state, bool startInGraph) {
         switch (chosen) {
             case kMainGraph:
                 state.graph.dataWindowMode = DataWindowMode::Hidden;
-                runGraphScreen(state.graph, state.files, screen, state.graphics);
+                runGraphScreen(state.graph, state.files, screen, state.graphics.painter());
                 break;
             case kMainDataEdit:
-                DataEditor(screen, state.graphics, state.files, state.dataCells);
+                DataEditor(screen, state.graphics.painter(), state.files, state.dataCells);
                 break;
             case kMainSettingsEdit:
                 SettingsEditor(screen, state.files);

@@ -16,13 +16,15 @@ struct ProgramState {
     ProgramState(const ProgramState&) = delete;
     ProgramState& operator=(const ProgramState&) = delete;
 
-    GraphicsLayer::ProgramGraphics graphics;  // the painter over the machine's graphics memory
+    graphics::ProgramGraphics graphics;  // the painter over the machine's graphics memory
     TextScreen screen{graphics};
     FileSet files{};
     GraphState graph;
     DataListCells dataCells{};  // where the data list put its cells
     // The window title says what is unsaved since a close was refused.
     bool windowTitleChanged = false;
+    // The notice of a refused close is up (a second close shows no other).
+    bool unsavedNoticeShown = false;
 };
 
 }  // namespace ploxen

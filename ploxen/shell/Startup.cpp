@@ -9,16 +9,19 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "data/DataFile.h"
 #include "data/FileSet.h"
+#include "data/RecoveryFile.h"
 #include "data/SettingsFile.h"
 #include "data/TextFile.h"
 #include "graphics/GraphicsLayer.h"
 #include "platform/host/Cp932.h"
 #include "platform/host/Dos.h"
+#include "platform/host/HelpText.h"
 #include "platform/machine/Machine.h"
 #include "screen/FieldInput.h"
 #include "screen/TextScreen.h"
@@ -49,8 +52,22 @@ const char kHelpText[] =
     "    -J        グラフ画面から始める\n"
     "    -1        全ファイルに主データの設定ファイルを使う\n"
     "    -J1, -1J  その両方\n"
+    "  -- の後の引数はすべてファイル名です (例: ploxen -- -J.DAT)\n"
     "\n"
     "  PLOXEN_DISPLAY=window|terminal|headless  表示の選択\n";
+const char kHelpTextEnglish[] =
+    "usage: ploxen <data_file> [ref_file1]...[ref_file8] [-J]\n"
+    "\n"
+    "  PLOXEN, the lab data plotter: plots the (x, y) pairs of the data file and\n"
+    "  compares them with y = a*x, y = a/x, y = a*x + b and y = a*x^2.\n"
+    "  The last argument (when there are two or more) may be an option:\n"
+    "    -J        start in the graph screen\n"
+    "    -1        use the main data's settings file for every file\n"
+    "    -J1, -1J  both\n"
+    "  Every argument after -- is a file name (e.g. ploxen -- -J.DAT)\n"
+    "\n"
+    "  PLOXEN_DISPLAY=window|terminal|headless  the display to use\n"
+    "  ploxen --version  the version\n";
 const char kVersionText[] = "ploxen ver 2.30\n";
 
 bool HasPrefix(const char* text, const char* prefix) {
@@ -109,21 +126,28 @@ std::string FileKey(const char* name) {
     return "path:" + (ec ? std::string(name) : path.string());
 }
 
-// Before anything is created or edited: a folder is no data or settings
-// file, and no file may be named twice (one slot's save would revert the
+// Before anything is created or edited: only a regular file (or a link to
+// one) is a data or settings file, and no file may be named twice (one slot's save would revert the
 // other's edit, and the backups would rotate past the original).
 void CheckNamedFiles(ProgramState& state, int files) {
     std::vector<std::pair<std::string, const char*>> seen;
     for (int i = 0; i < files; ++i) {
         const FileSlot& slot = state.files.slots[i];
-        const std::pair<const char*, const char*> named[] = {
-            {slot.dataFileName, "データファイルがディレクトリです。\n"},
-            {slot.settingsFileName, "グラフ設定ファイルがディレクトリです。\n"},
+        const std::tuple<const char*, const char*, const char*> named[] = {
+            {slot.dataFileName, "データファイルがディレクトリです。\n",
+             "データファイルが通常のファイルではありません。\n"},
+            {slot.settingsFileName, "グラフ設定ファイルがディレクトリです。\n",
+             "グラフ設定ファイルが通常のファイルではありません。\n"},
         };
-        for (const auto& [name, folderMessage] : named) {
+        for (const auto& [name, folderMessage, otherMessage] : named) {
             struct stat st {};
             if (stat(name, &st) == 0 && S_ISDIR(st.st_mode)) {
                 FatalFileError(state, folderMessage, name, ScreenAfterError::GivenBack);
+            }
+            // A device or a FIFO never ends, or never begins: reading one
+            // would hang the program, and a save would replace it.
+            if (stat(name, &st) == 0 && !S_ISREG(st.st_mode)) {
+                FatalFileError(state, otherMessage, name, ScreenAfterError::GivenBack);
             }
             const std::string key = FileKey(name);
             for (const auto& [otherKey, otherName] : seen) {
@@ -135,6 +159,33 @@ void CheckNamedFiles(ProgramState& state, int files) {
             seen.emplace_back(key, name);
         }
     }
+}
+
+const char kRecoveryNoteTail[] = " の前回保存されなかった修正です";
+
+// A recovery file an earlier run left beside one of the files named.
+struct RecoveryNote {
+    std::string fileName;
+    std::string recoveryName;
+};
+
+std::vector<RecoveryNote> RecoveryNotes(int count, const char* const* arguments) {
+    std::vector<RecoveryNote> notes;
+    StartOption option;
+    std::vector<const char*> files;
+    if (TakeFileArguments(count, arguments, option, files) < 0) return notes;
+    char settingsName[kNameSize];
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::vector<std::string> names = {files[i]};
+        if (FormSettingsFileName(files[i], settingsName, sizeof settingsName) &&
+            (i == 0 || !option.oneSettingsFile)) {
+            names.emplace_back(settingsName);
+        }
+        for (const std::string& name : names) {
+            for (const std::string& found : FindRecoveryFiles(name)) notes.push_back({name, found});
+        }
+    }
+    return notes;
 }
 
 // The "file missing" question; true when the user accepts the creation.
@@ -175,9 +226,8 @@ void CreateMainData(ProgramState& state, FileSlot& slot, int slotIndex) {
 }
 
 void BringUpGraphics(ProgramState& state) {
-    GraphicsLayer::ProgramGraphics& graphics = state.graphics;
-    if (graphics.init(GraphicsLayer::kFarMemory | GraphicsLayer::kPaintWorkSize, kGraphicsWork) ==
-        0) {
+    graphics::ProgramGraphics& graphics = state.graphics;
+    if (graphics.init(graphics::kFarMemory | graphics::kPaintWorkSize, kGraphicsWork) == 0) {
         return;
     }
     graphics.setColours(0, 0, 7, 2);
@@ -203,18 +253,40 @@ bool RecogniseOption(const char* argument, StartOption& option) {
     return true;
 }
 
-int CountFileArguments(int count, const char* const* arguments, StartOption& option) {
+int TakeFileArguments(int count, const char* const* arguments, StartOption& option,
+                      std::vector<const char*>& files) {
     option = StartOption{};
+    files.clear();
     if (count < 1) return -1;
-    int files = count;
-    if (count >= 2 && RecogniseOption(arguments[count - 1], option)) files = count - 1;
-    if (files > kSlotCapacity) return -1;
-    char settingsName[kNameSize];
-    for (int i = 0; i < files; ++i) {
-        if (std::strlen(arguments[i]) > static_cast<std::size_t>(kLongestName)) return -1;
-        if (!FormSettingsFileName(arguments[i], settingsName, sizeof settingsName)) return -1;
+    // "--" ends the options: the arguments after it are all file names, so a
+    // file named -J or --help can be given. The option, when there is one,
+    // is the last argument before it.
+    int end = count;
+    for (int i = 0; i < count; ++i) {
+        if (std::strcmp(arguments[i], "--") == 0) {
+            end = i;
+            break;
+        }
     }
-    return files;
+    const int given = end < count ? count - 1 : count;
+    int optionAt = -1;
+    if (given >= 2 && end >= 1 && RecogniseOption(arguments[end - 1], option)) optionAt = end - 1;
+    for (int i = 0; i < count; ++i) {
+        if (i == end || i == optionAt) continue;
+        files.push_back(arguments[i]);
+    }
+    if (files.empty() || files.size() > static_cast<std::size_t>(kSlotCapacity)) return -1;
+    char settingsName[kNameSize];
+    for (const char* name : files) {
+        if (std::strlen(name) > static_cast<std::size_t>(kLongestName)) return -1;
+        if (!FormSettingsFileName(name, settingsName, sizeof settingsName)) return -1;
+    }
+    return static_cast<int>(files.size());
+}
+
+int CountFileArguments(int count, const char* const* arguments, StartOption& option) {
+    std::vector<const char*> files;
+    return TakeFileArguments(count, arguments, option, files);
 }
 
 bool FormSettingsFileName(const char* dataFileName, char* out, std::size_t capacity) {
@@ -231,24 +303,37 @@ bool FormSettingsFileName(const char* dataFileName, char* out, std::size_t capac
 int ProgramEntry(int argc, char** argv) {
     const int count = argc - 1;
     const char* const* arguments = argv + 1;
+    // Neither needs a display: they answer on standard output in the user's language.
     if (count == 1 && std::strcmp(arguments[0], "--help") == 0) {
-        PrintUtf8(stdout, kHelpText);
+        const char* text = platform::messagesInJapanese() ? kHelpText : kHelpTextEnglish;
+        platform::writeInLocaleCharset(stdout, platform::cp932ToUtf8(text));
         return 0;
     }
     if (count == 1 && std::strcmp(arguments[0], "--version") == 0) {
-        PrintUtf8(stdout, kVersionText);
+        platform::writeInLocaleCharset(stdout, kVersionText);
         return 0;
     }
 
-    // The run's state, handed to everything below. A close request or a fatal
-    // error may end the process with std::exit while it stands; the close
-    // handler, which refers to it, goes before it does.
+    // Said before the screen takes the terminal, where it can still be read.
+    const std::vector<RecoveryNote> recoveries = RecoveryNotes(count, arguments);
+    for (const RecoveryNote& note : recoveries) {
+        std::fprintf(stderr, "ploxen: %s: %s%s\n", platform::cp932ToUtf8(note.recoveryName).c_str(),
+                     platform::cp932ToUtf8(note.fileName).c_str(),
+                     platform::cp932ToUtf8(kRecoveryNoteTail).c_str());
+    }
+
+    // The run's state, handed to everything below. A close request, a fatal
+    // error or an end without the user may end the process with std::exit
+    // while it stands; the handlers, which refer to it, go before it does.
     const auto owned = std::make_unique<ProgramState>();
     ProgramState& state = *owned;
     TextScreen& screen = state.screen;
-    struct CloseHandlerReset {
-        ~CloseHandlerReset() { platform::setCloseHandler({}); }
-    } closeHandlerReset;
+    struct HandlersReset {
+        ~HandlersReset() {
+            platform::setCloseHandler({});
+            platform::setEndHandler({});
+        }
+    } handlersReset;
 
     platform::openDisplay("PLOXEN", true);
     // Until the main loop takes over nothing can be lost: closing the window
@@ -259,7 +344,8 @@ int ProgramEntry(int argc, char** argv) {
     SetHardCopyFlag(screen, &state.files.HardCopyHint);
 
     StartOption option;
-    const int files = CountFileArguments(count, arguments, option);
+    std::vector<const char*> fileArguments;
+    const int files = TakeFileArguments(count, arguments, option, fileArguments);
     if (files < 0) return UsageMessage(state);
 
     state.files.fileCount = static_cast<int16_t>(files);
@@ -276,7 +362,7 @@ int ProgramEntry(int argc, char** argv) {
         slot.dataModified = 0;
         slot.settingsModified = 0;
         std::memset(slot.dataFileName, 0, sizeof slot.dataFileName);
-        std::memcpy(slot.dataFileName, arguments[i], std::strlen(arguments[i]));
+        std::memcpy(slot.dataFileName, fileArguments[i], std::strlen(fileArguments[i]));
     }
     for (int i = 0; i < files; ++i) {
         FileSlot& slot = state.files.slots[i];
@@ -326,6 +412,16 @@ int ProgramEntry(int argc, char** argv) {
         LoadSettingsFile(state, settingsName, i);
     }
 
+    for (const RecoveryNote& note : recoveries) {
+        AskAboutFile(state, "前回保存されなかった修正がファイルに残っています。\n",
+                     note.recoveryName.c_str(), "[ﾘﾀ-ﾝ] で続けます ");
+        SetCursorMode(screen, CursorMode::Hidden);
+        ClearDisplay(screen, ClearArea::Both);
+    }
+
+    // From here on there are edits to lose: a hang-up, a termination signal or
+    // the end of the input keeps them in recovery files.
+    platform::setEndHandler([&state] { EndWithoutUser(state); });
     return ShutdownSequence(state, MainLoop(state, option.startInGraph));
 }
 

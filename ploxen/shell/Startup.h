@@ -2,6 +2,7 @@
 // slot, then the main loop and the shutdown sequence.
 #pragma once
 #include <cstddef>
+#include <vector>
 
 namespace ploxen {
 
@@ -20,6 +21,10 @@ bool RecogniseOption(const char* argument, StartOption& option);
 // arguments cannot be taken: none, more files than the slots hold, or a name
 // (or the settings name formed from it) longer than a name field.
 int CountFileArguments(int count, const char* const* arguments, StartOption& option);
+// The same, with the file names in `files`. An argument "--" ends the
+// options: it is no file, and every argument after it is a file name.
+int TakeFileArguments(int count, const char* const* arguments, StartOption& option,
+                      std::vector<const char*>& files);
 
 // The settings file name of a data file: the same directory and base name with
 // ".cfg" in place of the extension (what follows the last "." of the file's own

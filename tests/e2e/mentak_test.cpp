@@ -196,6 +196,20 @@ TEST_F(Mentak, OnlyCommentsGiveTheDefaultsAndGoWithNothingWritesAnEmptyLine) {
     EXPECT_EQ(35, s.columnOf(5, "A.DAT"));  // the current directory, every name
 }
 
+TEST_F(Mentak, ClosingTheWindowEndsAsEscDoesAndLeavesTheBatchFile) {
+    // A caller's loop runs the batch file after status 0: a close must not
+    // make it run the line of an earlier go again.
+    standardConfig();
+    files({"A.DAT", "B.DAT"});
+    harness::writeFile(batch(), "prog OLD.DAT -p\n");
+    for (const char* keys : {"{CLOSE}", "{RIGHT}{RIGHT}{RET}{CLOSE}"}) {
+        SCOPED_TRACE(keys);
+        const auto r = run(keys);
+        EXPECT_EQ(1, r.status) << r.err;
+        EXPECT_EQ("prog OLD.DAT -p\n", harness::readFile(batch()));
+    }
+}
+
 TEST_F(Mentak, KeysMakeTheBatchLine) {
     standardConfig();
     files({"A.DAT", "B.DAT"});
@@ -568,7 +582,8 @@ TEST_F(Mentak, UnusualNamesReachEditorAndBatchExactly) {
         EXPECT_EQ('\n', line.back());
         const std::string command = "cd '" + data_ + "' && sh '" + batchFile + "'";
         EXPECT_EQ(0, std::system(command.c_str())) << line;
-        EXPECT_EQ(name + '\0', harness::readFile(root_.file("prog.rec"))) << line;
+        // A name that begins with "-" reaches the program as a path, never as an option.
+        EXPECT_EQ(edited + '\0', harness::readFile(root_.file("prog.rec"))) << line;
     }
     for (const char* p : {"pwned1.dat", "pwned2", "pwned3", "pwned1"}) {
         EXPECT_FALSE(harness::fileExists(data_ + "/" + p)) << p;

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <regex>
 #include <string>
@@ -112,7 +114,8 @@ TEST_F(MentakUser, ABatchNameThatIsNotABatchFileIsRefused) {
         {"B.cfg", std::to_string(settings.size()) + " bytes, more than a batch line"},
         {"sub", "a folder"},
         {"fifo", "not a plain file"},
-        {"link.DAT", "more than one line"},
+        // Even a link to a one-line file: the line would be written where it points.
+        {"link.DAT", "a symbolic link"},
     };
     harness::writeFile(inData("B.DAT"), data2);
     harness::writeFile(inData("B.cfg"), settings);
@@ -266,6 +269,121 @@ TEST_F(MentakUser, FoldersAreNotSettingsOrNoteFiles) {
     r = run("{SNAP:nocfg2}x");
     EXPECT_EQ(1, r.status) << r.err;
     EXPECT_EQ(1, snap("nocfg2").columnOf(1, "cfg_file -> "));
+}
+
+TEST_F(MentakUser, ADeviceOrAFifoAsTheNoteFileIsRefusedAtStart) {
+    harness::writeFile(inData("A.DAT"), "1 , 2\r\n");
+    defaultConfig({"PRO_NAM=prog", "CMT_FILE=notes"});
+    struct Case {
+        const char* what;
+        std::function<int(const std::string&)> make;
+    };
+    const Case cases[] = {
+        // One never begins (no one writes it), the other never ends.
+        {"FIFO", [](const std::string& n) { return mkfifo(n.c_str(), 0644); }},
+        {"link to /dev/zero", [](const std::string& n) { return symlink("/dev/zero", n.c_str()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(inData("notes"));
+        ASSERT_EQ(0, c.make(inData("notes")));
+        const auto r = run("{SNAP:refused}x");
+        EXPECT_EQ(1, r.status) << r.err;
+        EXPECT_NE(std::string::npos, r.err.find("notes")) << r.err;
+        const auto refused = snap("refused");
+        ASSERT_TRUE(refused.ok);
+        EXPECT_EQ(1, refused.columnOf(1, "cmt_file -> notes")) << refused.screen();
+        EXPECT_EQ(6,
+                  refused.columnOf(2, "コメントファイルが通常のファイルではありません ＜確認！＞"));
+        EXPECT_FALSE(harness::fileExists(inData("MT_.BAT")));
+    }
+}
+
+TEST_F(MentakUser, ABatchFileNameIsReplacedWholeAndAPlantedLinkIsNeverFollowed) {
+    harness::writeFile(inData("A.DAT"), "1 , 2\r\n");
+    harness::TempDir elsewhere;
+    const std::string target = elsewhere.file("target");
+    struct Case {
+        const char* what;
+        std::function<void()> plant;  // what stands under MT_.BAT before the run
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"an earlier batch file", [&] { harness::writeFile(inData("MT_.BAT"), "prog B.DAT\r\n"); },
+         true},
+        {"a link to a one-line file",
+         [&] {
+             harness::writeFile(target, "prog B.DAT\n");
+             ASSERT_EQ(0, symlink(target.c_str(), inData("MT_.BAT").c_str()));
+         },
+         false},
+        {"a dangling link",
+         [&] { ASSERT_EQ(0, symlink(target.c_str(), inData("MT_.BAT").c_str())); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(inData("MT_.BAT"));
+        std::filesystem::remove(target);
+        c.plant();
+        const std::string targetBefore =
+            harness::fileExists(target) ? harness::readFile(target) : "";
+        const auto r = run("{RIGHT}{RIGHT}{RET}G");
+        const std::vector<std::string> names = [&] {
+            std::vector<std::string> all;
+            for (const auto& e : std::filesystem::directory_iterator(data()))
+                all.push_back(e.path().filename().string());
+            std::sort(all.begin(), all.end());
+            return all;
+        }();
+        EXPECT_EQ(names, (std::vector<std::string>{"A.DAT", "MT_.BAT"}))
+            << "nothing left beside it";
+        if (c.replaced) {
+            EXPECT_EQ(0, r.status) << r.err;
+            EXPECT_EQ("prog A.DAT\n", harness::readFile(inData("MT_.BAT")));
+        } else {
+            EXPECT_EQ(1, r.status) << r.err;
+            EXPECT_EQ("mentak: MT_.BAT: not a batch file (a symbolic link); left unchanged\n",
+                      r.err);
+            EXPECT_TRUE(std::filesystem::is_symlink(inData("MT_.BAT")));
+            EXPECT_EQ(harness::fileExists(target), !targetBefore.empty())
+                << "created where it points";
+            if (!targetBefore.empty()) {
+                EXPECT_EQ(targetBefore, harness::readFile(target));
+            }
+        }
+    }
+}
+
+TEST_F(MentakUser, NamesBeginningWithADashReachPloxenAsFiles) {
+    // Each a data file with its settings file, so that ploxen asks nothing.
+    const std::string dat = harness::readFile(harness::sourcePath("examples/KIKAN.DAT"));
+    const std::string cfg = harness::readFile(harness::sourcePath("examples/KIKAN.cfg"));
+    for (const char* name : {"--help", "-1", "-J"}) {
+        harness::writeFile(inData(name), dat);
+        harness::writeFile(inData(std::string(name) + ".cfg"), cfg);
+    }
+    const std::string ploxen = harness::builtProgram("ploxen");
+    defaultConfig({"PRO_NAM=" + ploxen});
+    // The listing: . .. --help --help.cfg -1 -1.cfg -J -J.cfg
+    const auto r = run("{RIGHT}{RIGHT}{RET}{RIGHT}{RIGHT}{RET}{RIGHT}{RIGHT}{RET}G");
+    ASSERT_EQ(0, r.status) << r.err;
+    const std::string line = harness::readFile(inData("MT_.BAT"));
+    EXPECT_EQ(ploxen + " ./--help ./-1 ./-J\n", line);
+    // The caller runs the line with the shell; ploxen shows the three files on its
+    // file change screen: none was taken for an option or for --help.
+    harness::TempDir snaps;
+    int status = -1;
+    const std::string out = harness::shell(
+        "cd " + harness::shellQuoted(data()) +
+            " && PLOXEN_DISPLAY=headless PLOXEN_SNAP=" + harness::shellQuoted(snaps.path()) +
+            " PLOXEN_KEYS='6{RET}{SNAP:files}{ESC}{ESC}' /bin/sh MT_.BAT 2>&1",
+        &status);
+    EXPECT_EQ(0, status) << out;
+    const harness::Snapshot files = harness::readSnapshot(snaps.path(), "files");
+    ASSERT_TRUE(files.ok) << out;
+    EXPECT_NE(0, files.columnOf(5, "-> ./--help")) << files.screen();
+    EXPECT_NE(0, files.columnOf(7, "-> ./-1")) << files.screen();
+    EXPECT_NE(0, files.columnOf(9, "-> ./-J")) << files.screen();
 }
 
 // The examples' note panel says how many reference files ploxen takes; it must be

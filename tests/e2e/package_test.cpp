@@ -5,13 +5,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Harness.h"
+#include "Tmux.h"
+#include "Wait.h"
+#include "XSession.h"
 
 namespace {
 
@@ -61,7 +67,8 @@ class Installed : public ::testing::Test {
 harness::TempDir* Installed::root_ = nullptr;
 
 TEST_F(Installed, EveryFileWhereTheReadmeAndThePagesSayItIs) {
-    for (const char* program : {"bin/ploxen", "bin/ploxen-lab", "libexec/ploxen/mentak"}) {
+    for (const char* program :
+         {"bin/ploxen", "bin/ploxen-lab", "bin/ploxen-edit", "libexec/ploxen/mentak"}) {
         EXPECT_EQ(0, access(installed(program).c_str(), X_OK)) << program;
     }
     EXPECT_EQ("../libexec/ploxen/mentak", fs::read_symlink(installed("bin/mentak")).string());
@@ -69,7 +76,8 @@ TEST_F(Installed, EveryFileWhereTheReadmeAndThePagesSayItIs) {
     EXPECT_TRUE(fs::is_regular_file(installed("share/doc/ploxen/copyright")));
     // Compressed without name or time stamp: the same bytes from every build.
     for (const char* doc : {"share/man/man1/ploxen.1.gz", "share/man/man1/mentak.1.gz",
-                            "share/man/man1/ploxen-lab.1.gz", "share/doc/ploxen/changelog.gz"}) {
+                            "share/man/man1/ploxen-lab.1.gz", "share/man/man1/ploxen-edit.1.gz",
+                            "share/doc/ploxen/changelog.gz"}) {
         const std::string bytes = harness::readFile(installed(doc));
         ASSERT_GT(bytes.size(), 10u) << doc;
         EXPECT_EQ("\x1f\x8b", bytes.substr(0, 2)) << doc;
@@ -94,7 +102,9 @@ TEST_F(Installed, TheDesktopEntryNamesAnInstalledCommandAndIcon) {
     const std::string exec = desktopValue(entry, "Exec");
     const std::string command = exec.substr(0, exec.find(' '));
     EXPECT_EQ(0, access(installed("bin/" + command).c_str(), X_OK)) << exec;
-    EXPECT_EQ("true", desktopValue(entry, "Terminal"));  // mentak needs the terminal
+    // The lab opens in windows of its own: a terminal the menu opened would be
+    // of whatever size the emulator chose.
+    EXPECT_EQ("false", desktopValue(entry, "Terminal"));
     const std::string icon = desktopValue(entry, "Icon");
     for (unsigned size : {48u, 128u}) {
         const std::string file = installed("share/icons/hicolor/" + std::to_string(size) + "x" +
@@ -148,6 +158,214 @@ TEST_F(Installed, TheMenuCommandMakesALabFolderOnFirstUseAndKeepsIt) {
     std::tie(status, out) = runLab("", " " + q(lab + "/KIKAN.DAT"));
     EXPECT_EQ(3, status) << out;
     EXPECT_TRUE(harness::readSnapshot(snaps.path(), "plot").ok) << out;
+}
+
+// The one visible window of that name on the server, once it is mapped; empty
+// at the deadline.
+std::string windowNamed(const xsession::Xvfb& x, const std::string& name) {
+    std::string found;
+    testwait::until(
+        [&] {
+            found = xsession::trimmed(
+                x.run("xdotool search --onlyvisible --name " + q("^" + name + "$")));
+            return !found.empty() && found.find('\n') == std::string::npos;
+        },
+        testwait::kDeadline, std::chrono::milliseconds(50));
+    return found.find('\n') == std::string::npos ? found : "";
+}
+
+TEST_F(Installed, TheMenuEntryOpensTheLabInWindowsWhenThereIsNoTerminal) {
+    for (const char* tool : {"Xvfb", "xdotool"})
+        if (!harness::haveCommand(tool)) GTEST_SKIP() << tool << " is not installed";
+    if (!harness::fileExists(xsession::xgrabProgram())) GTEST_SKIP() << "xgrab is not built";
+    xsession::Xvfb x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not come up";
+
+    // The menu's command as the entry gives it, with no file: the desktop
+    // starts it without a terminal, standard input not a terminal.
+    const std::string exec =
+        desktopValue(harness::readFile(installed("share/applications/ploxen.desktop")), "Exec");
+    ASSERT_EQ("ploxen-lab %F", exec);
+    harness::TempDir home, work;
+    const std::string lab = home.file(".local/share/ploxen/lab");
+    // The editor's terminal emulator: one that runs its -e command and notes
+    // what the editor was given.
+    const std::string terminal = work.file("terminal");
+    harness::writeFile(terminal,
+                       "#!/bin/sh\n[ \"$1\" = -e ] || exit 64\nshift\n\"$@\"\n"
+                       "echo \"status $?\" >> " +
+                           q(work.file("terminal.log")) + "\n");
+    const std::string editor = work.file("editor");
+    harness::writeFile(editor, "#!/bin/sh\ncat \"$1\" > " + q(work.file("edited")) + "\n");
+    fs::permissions(terminal, fs::perms::owner_all);
+    fs::permissions(editor, fs::perms::owner_all);
+    xsession::Child lab_(installed("bin/ploxen-lab"), {},
+                         {{"DISPLAY", x.display()},
+                          {"HOME", home.path()},
+                          {"XDG_DATA_HOME", ""},
+                          {"XDG_CONFIG_HOME", ""},
+                          {"MENTAK_DISPLAY", ""},
+                          {"PLOXEN_DISPLAY", ""},
+                          {"TERMINAL", terminal},
+                          {"VISUAL", ""},
+                          {"EDITOR", editor}},
+                         "/", work.file("lab"));
+
+    // mentak's list of the new lab folder, as its headless run of the same
+    // folder draws it.
+    const std::string mentak = windowNamed(x, "mentak");
+    ASSERT_FALSE(mentak.empty()) << lab_.output();
+    harness::TempDir snaps;
+    harness::RunOptions options;
+    options.cwd = lab;
+    options.keys = "{SNAP:list}";
+    options.snapDir = snaps.path();
+    const harness::RunResult headless =
+        harness::runAt(installed("bin/mentak"), "MENTAK", {}, options);
+    ASSERT_EQ(3, headless.status) << headless.err;
+    const harness::Snapshot list = harness::readSnapshot(snaps.path(), "list");
+    ASSERT_NE(std::string::npos, list.screen().find("KIKAN.DAT")) << list.screen();
+    const xsession::Difference shown =
+        xsession::waitForFrame(x, mentak, xsession::readPng(snaps.file("list.png")),
+                               xsession::blinkingCells(list), work.file("grab.ppm"));
+    EXPECT_EQ(0, shown.pixels) << xsession::describe(shown);
+    if (!xsession::keepFolder().empty())
+        xsession::writeHalvedPng(xsession::grab(x, mentak, work.file("grab.ppm")),
+                                 xsession::keepFolder() + "/menu-entry-lab.png");
+
+    // E on KIKAN.DAT (the second row's middle name): the editor runs in the
+    // terminal emulator, on a copy it can read, and the file stays as it was.
+    x.keys(mentak, "Down Right e");
+    ASSERT_TRUE(testwait::until([&] {
+        return harness::readFile(work.file("terminal.log")).find("status") != std::string::npos;
+    })) << lab_.output();
+    EXPECT_EQ("status 0\n", harness::readFile(work.file("terminal.log")));
+    EXPECT_NE(std::string::npos, harness::readFile(work.file("edited")).find("ﾃﾞｰﾀﾌｧｲﾙ"))
+        << harness::readFile(work.file("edited"));
+    EXPECT_EQ(harness::readFile(harness::sourcePath("examples/KIKAN.DAT")),
+              harness::readFile(lab + "/KIKAN.DAT"));
+
+    // Return and space: ploxen on it, in its window.
+    x.keys(mentak, "Return space");
+    const std::string ploxen = windowNamed(x, "ploxen");
+    ASSERT_FALSE(ploxen.empty()) << lab_.output();
+    EXPECT_EQ("ploxen KIKAN.DAT\n", harness::readFile(lab + "/MT_.BAT"));
+    // Closing ploxen (nothing changed) brings mentak back; closing mentak ends the loop.
+    ASSERT_TRUE(x.askToClose(ploxen));
+    const std::string again = windowNamed(x, "mentak");
+    ASSERT_FALSE(again.empty()) << lab_.output();
+    ASSERT_TRUE(x.askToClose(again));
+    EXPECT_EQ(std::optional<int>(0), lab_.waitExit()) << lab_.output();
+}
+
+TEST_F(Installed, TheMenuCommandInADefaultTerminalShowsTheLab) {
+    if (!tmux::available()) GTEST_SKIP() << "tmux is not installed";
+    // A terminal of 80 x 24, as emulators open by default, and no display server.
+    harness::TempDir home;
+    tmux::Pane pane(tmux::execLine({installed("bin/ploxen-lab")}, {{"DISPLAY", ""},
+                                                                   {"WAYLAND_DISPLAY", ""},
+                                                                   {"HOME", home.path()},
+                                                                   {"XDG_DATA_HOME", ""},
+                                                                   {"XDG_CONFIG_HOME", ""},
+                                                                   {"MENTAK_DISPLAY", ""},
+                                                                   {"PLOXEN_DISPLAY", ""}}),
+                    80, 24);
+    ASSERT_TRUE(pane.waitUntil([&] {
+        const std::string text = pane.text();
+        return text.find("KIKAN.DAT") != std::string::npos ||
+               text.find("terminal too small") != std::string::npos;
+    })) << pane.text();
+    if (pane.text().find("terminal too small") != std::string::npos) {
+        pane.keys("C-c");
+        GTEST_SKIP() << "the terminal display does not run in 80 x 24 rows here";
+    }
+    EXPECT_NE(std::string::npos, pane.text().find("MENTAK.EXE")) << pane.text();
+    pane.keys("Escape");
+    EXPECT_EQ(pane.waitExit(), 0) << pane.text();
+}
+
+// A locale of the given name and character set made in `folder` (for LOCPATH),
+// as a machine with that locale installed has it; false where the definitions
+// are not there.
+bool makeLocale(const std::string& folder, const std::string& name, const std::string& source,
+                const std::string& charset) {
+    if (!harness::haveCommand("localedef")) return false;
+    int status = -1;
+    harness::shell("localedef -i " + q(source) + " -f " + q(charset) + " " +
+                       q(folder + "/" + name) + " >/dev/null 2>&1",
+                   &status);
+    return status == 0 && fs::is_directory(folder + "/" + name);
+}
+
+TEST_F(Installed, EveryCommandAnswersHelpAndVersionWithoutATerminalOrDisplay) {
+    struct Command {
+        std::string path;
+        const char* name;      // in the --version line
+        const char* english;   // how the help begins in English
+        const char* japanese;  // and in Japanese
+    };
+    const std::vector<Command> commands = {
+        {installed("bin/ploxen"), "ploxen", "usage: ploxen", "使い方: ploxen"},
+        {installed("bin/mentak"), "mentak", "usage: mentak", "使い方: mentak"},
+        {installed("libexec/ploxen/mentak"), "mentak", "usage: mentak", "使い方: mentak"},
+        {installed("bin/ploxen-lab"), "ploxen-lab", "usage: ploxen-lab", "使い方: ploxen-lab"},
+        {installed("bin/ploxen-edit"), "ploxen-edit", "usage: ploxen-edit", "使い方: ploxen-edit"},
+        {harness::builtProgram("ploxen"), "ploxen", "usage: ploxen", "使い方: ploxen"},
+        {harness::builtProgram("mentak"), "mentak", "usage: mentak", "使い方: mentak"},
+    };
+    // The language is the first of LC_ALL, LC_MESSAGES and LANG that is set.
+    struct Locale {
+        const char* variables;
+        bool japanese;
+    };
+    const std::vector<Locale> locales = {
+        {"LANG=C.UTF-8", false},
+        {"LANG=en_GB.UTF-8", false},
+        {"LANG=ja_JP.UTF-8", true},
+        {"LANG=C.UTF-8 LC_MESSAGES=ja_JP.UTF-8", true},
+        {"LANG=ja_JP.UTF-8 LC_ALL=C", false},
+    };
+    harness::TempDir out;
+    for (const Command& c : commands) {
+        SCOPED_TRACE(c.path);
+        for (const Locale& l : locales) {
+            SCOPED_TRACE(l.variables);
+            int status = -1;
+            const std::string help = harness::shell(
+                "env -u DISPLAY -u WAYLAND_DISPLAY -u LC_ALL -u LC_MESSAGES -u LANG " +
+                    std::string(l.variables) + " " + q(c.path) + " --help </dev/null 2>" +
+                    q(out.file("err")),
+                &status);
+            EXPECT_EQ(0, status) << help << harness::readFile(out.file("err"));
+            EXPECT_EQ(0u, help.rfind(l.japanese ? c.japanese : c.english, 0)) << help;
+            EXPECT_EQ("", harness::readFile(out.file("err")));
+        }
+        int status = -1;
+        const std::string version = harness::shell(
+            "env -u DISPLAY -u WAYLAND_DISPLAY " + q(c.path) + " --version </dev/null 2>&1",
+            &status);
+        EXPECT_EQ(0, status) << version;
+        EXPECT_EQ(0u, version.rfind(c.name, 0)) << version;
+        EXPECT_NE(std::string::npos, version.find_first_of("0123456789")) << version;
+        EXPECT_EQ(1, std::count(version.begin(), version.end(), '\n')) << version;
+    }
+
+    // Under a Japanese locale whose character set is EUC-JP the help is in EUC-JP.
+    harness::TempDir localeFolder;
+    if (!makeLocale(localeFolder.path(), "ja_JP.eucJP", "ja_JP", "EUC-JP") ||
+        !harness::haveCommand("iconv")) {
+        GTEST_SKIP() << "no ja_JP definitions for localedef here";
+    }
+    for (const Command& c : commands) {
+        SCOPED_TRACE(c.path);
+        const std::string env =
+            "env -u LC_ALL -u LC_MESSAGES LOCPATH=" + q(localeFolder.path()) + " LANG=ja_JP.eucJP ";
+        int status = -1;
+        const std::string help = harness::shell(
+            env + q(c.path) + " --help </dev/null | iconv -f EUC-JP -t UTF-8", &status);
+        EXPECT_EQ(0, status);
+        EXPECT_EQ(0u, help.rfind(c.japanese, 0)) << help;
+    }
 }
 
 TEST(DebianPackage, LintianFindsNothingToSay) {

@@ -252,8 +252,10 @@ TEST(PloxenClose, ClosingTheWindow) {
     const std::vector<Case> cases = {
         {"nothing modified: ends", "{CLOSE}", false},
         {"on a save screen: ends", "3{RET}{CLOSE}", false},
-        {"unsaved data: refused", "2{RET}{ESC}{CLOSE}{SNAP:still}{ESC}y", true},
-        {"unsaved settings: refused", "4{RET}{ESC}{CLOSE}{SNAP:still}{ESC}y", true},
+        {"unsaved data: refused",
+         "2{RET}{ESC}{SNAP:before}{CLOSE}{SNAP:notice}{SPC}{SNAP:still}{ESC}y", true},
+        {"unsaved settings: refused",
+         "4{RET}{ESC}{SNAP:before}{CLOSE}{SNAP:notice}{SPC}{SNAP:still}{ESC}y", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -267,6 +269,58 @@ TEST(PloxenClose, ClosingTheWindow) {
         ASSERT_EQ(still.ok, c.refused);
         if (c.refused) {
             EXPECT_EQ(still.columnOf(5, "メインメニュ－"), 21) << still.screen();
+            // The refusal is said on the screen, naming the file and where it
+            // is saved, until a key; that key brings back the screen as it was.
+            const harness::Snapshot notice = s.snap("notice");
+            EXPECT_GT(notice.columnOf(9, "未保存の変更があるため閉じられません"), 0)
+                << notice.screen();
+            const std::string line = notice.text[10];
+            EXPECT_NE(line.find(c.keys[0] == '2' ? "a.dat" : "a.cfg"), std::string::npos)
+                << notice.screen();
+            EXPECT_NE(line.find(c.keys[0] == '2' ? "「ﾃﾞｰﾀ 保存」" : "「設定 保存」"),
+                      std::string::npos)
+                << notice.screen();
+            const harness::Snapshot before = s.snap("before");
+            EXPECT_EQ(still.text, before.text);
+            EXPECT_EQ(still.attr, before.attr);
+        }
+    }
+}
+
+TEST(PloxenClose, TheNoticeKeepsEveryNameInsideItsBox) {
+    const std::string longName =
+        std::string(70, 'n') + ".dat";  // near the 80 bytes a name may take
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;
+        const char* keys;  // each file's data marked changed, the window asked to close
+        const char* shown;
+    };
+    const std::vector<Case> cases = {
+        {"one name longer than the line, cut", {longName}, "2{RET}{ESC}", "ﾃﾞｰﾀ: nnnnnnnnnnnnn"},
+        {"three names, the last one left out",
+         {"a.dat", "second_group.dat", "c.dat"},
+         "2{RET}{ESC}6{RET}{RET}{ESC}2{RET}{ESC}6{RET}{RET}{ESC}2{RET}{ESC}",
+         "ﾃﾞｰﾀ: a.dat second_group.dat ..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        harness::PloxenRun run;
+        for (const std::string& name : c.files) {
+            run.place(name, Fixture("a.dat"));
+            run.place(name.substr(0, name.size() - 4) + ".cfg", Fixture("a.cfg"));
+        }
+        run.run(c.files, std::string(c.keys) + "{CLOSE}{SNAP:notice}{SPC}{ESC}y");
+        const harness::Snapshot notice = run.snap("notice");
+        ASSERT_TRUE(notice.ok) << run.result.err;
+        EXPECT_EQ(notice.columnOf(11, c.shown), 11) << notice.screen();
+        // The right edge of the box stands on every row, with nothing beyond it.
+        for (int row = 8; row <= 14; ++row) {
+            const std::string line = notice.text[row - 1];
+            const std::string edge = row == 8 ? "┐" : row == 14 ? "┘" : "│";
+            EXPECT_EQ(line.rfind(edge + std::string(8, ' ')), line.size() - edge.size() - 8)
+                << "row " << row << "\n"
+                << notice.screen();
         }
     }
 }

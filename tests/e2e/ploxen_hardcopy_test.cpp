@@ -3,14 +3,18 @@
 // otherwise the key does nothing. Headless, in the window and in the terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <optional>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Harness.h"
+#include "SvgCheck.h"
 #include "Tmux.h"
 #include "Wait.h"
 #include "XSession.h"
@@ -119,6 +123,138 @@ TEST(PloxenHardCopy, CopyKeyWritesTheScreenOnlyWhileTheHintIsOn) {
                                        xsession::keepFolder() + "/hardcopy-headless.png",
                                        std::filesystem::copy_options::overwrite_existing);
     }
+}
+
+// Which cells of the snapshot show no text and no line: there the picture is
+// the graphics plane's alone. A character counts the columns the text file
+// gives it: one for ASCII, half-width katakana and box drawing, else two.
+std::vector<bool> plainCells(const harness::Snapshot& snap) {
+    std::vector<bool> plain(80 * 25, false);
+    for (int row = 0; row < 25 && row < static_cast<int>(snap.text.size()); ++row) {
+        const std::string& line = snap.text[row];
+        int column = 0;
+        for (size_t i = 0; i < line.size() && column < 80;) {
+            const unsigned char lead = static_cast<unsigned char>(line[i]);
+            const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            char32_t cp = length == 1 ? lead : lead & (0x3F >> (length - 1));
+            for (int k = 1; k < length && i + k < line.size(); ++k)
+                cp = cp << 6 | (static_cast<unsigned char>(line[i + k]) & 0x3F);
+            const bool one =
+                cp < 0x80 || (cp >= 0xFF61 && cp <= 0xFF9F) || (cp >= 0x2500 && cp <= 0x257F);
+            const int width = one ? 1 : 2;
+            for (int w = 0; w < width && column < 80; ++w, ++column) {
+                const int attr = snap.attrAt(column + 1, row + 1);
+                plain[row * 80 + column] = cp == ' ' && (attr & 0xE0) == 0;
+            }
+            i += length;
+        }
+    }
+    return plain;
+}
+
+// The hard copy of a fitted graph: its SVG, rendered at 640 x 400, draws every
+// pixel of the frame, the grid, the marks and the curve that the PNG shows,
+// within one pixel and in its colour; and its texts, read by an XML parser,
+// are those of the screen, where the screen shows them.
+TEST(PloxenHardCopy, TheSvgOfAFittedGraphDrawsWhatThePngShows) {
+    ASSERT_TRUE(svgcheck::haveRenderer()) << "rsvg-convert is needed (tools/setup.sh installs it)";
+    harness::TempDir dir, snaps;
+    writeFixture(dir, 1, 0);
+    harness::RunOptions options;
+    options.cwd = dir.path();
+    options.snapDir = snaps.path();
+    // Law 3 fitted, then the copy while the erase question waits.
+    options.keys = "{RET}{DOWN}{DOWN}{RET}?{RET}{SNAP:fit}{COPY}{ESC}";
+    const harness::RunResult r = harness::run("ploxen", kFiles, options);
+    ASSERT_EQ(r.status, 3) << r.err;
+    const std::vector<std::string> copies = hardCopies(dir.path());
+    ASSERT_EQ(copies.size(), 1u);
+    const std::string stem = dir.file(copies[0].substr(0, copies[0].size() - 4));
+    ASSERT_TRUE(std::filesystem::exists(stem + ".svg")) << "the SVG shares the PNG's name";
+    const xsession::Picture png = xsession::readPng(stem + ".png");
+    const xsession::Picture rendered = svgcheck::render(stem + ".svg", dir.file("r.png"), 640, 400);
+    ASSERT_EQ(rendered.width, 640);
+    ASSERT_EQ(rendered.height, 400);
+    const harness::Snapshot fit = harness::readSnapshot(snaps.path(), "fit");
+    ASSERT_TRUE(fit.ok);
+    const std::vector<bool> plain = plainCells(fit);
+
+    int checked = 0, missing = 0;
+    std::string first;
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            if (fit.pixel(x, y) == 0 || !plain[(y / 16) * 80 + x / 8]) continue;
+            ++checked;
+            bool meets = false;  // where two colours of the plane meet, edges mix
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int px = std::clamp(x + dx, 0, 639), py = std::clamp(y + dy, 0, 399);
+                    meets =
+                        meets || (fit.pixel(px, py) != 0 && fit.pixel(px, py) != fit.pixel(x, y));
+                }
+            const uint32_t c = rendered.at(x, y);
+            const int bright = std::max(
+                {svgcheck::channel(c, 16), svgcheck::channel(c, 8), svgcheck::channel(c, 0)});
+            if (svgcheck::shownNear(rendered, x, y, png.at(x, y)) || (meets && bright >= 64))
+                continue;
+            if (missing++ == 0) first = std::to_string(x) + "," + std::to_string(y);
+        }
+    }
+    EXPECT_GT(checked, 2000) << "the frame, the grid, the marks and the curve";
+    EXPECT_EQ(missing, 0) << "first at " << first;
+
+    const std::vector<std::string> texts = svgcheck::texts(stem + ".svg");
+    ASSERT_FALSE(texts.empty());
+    ASSERT_NE(texts[0].rfind("error", 0), 0u) << texts[0];
+    std::set<std::string> found;
+    for (const std::string& t : texts) {
+        int x = 0, y = 0;
+        ASSERT_EQ(std::sscanf(t.c_str(), "%d %d", &x, &y), 2) << t;
+        const std::string shown = t.substr(t.find('|') + 1);
+        const int row = (y - 14) / 16;
+        ASSERT_TRUE(row >= 0 && row < 25) << t;
+        const int column = fit.columnOf(row + 1, shown);
+        EXPECT_EQ(column, x / 8 + 1)
+            << "'" << shown << "' on row " << row + 1 << ": " << fit.text[row];
+        found.insert(shown);
+    }
+    EXPECT_TRUE(found.count("ｙ＝ａ×ｘ＋ｂ")) << "the law's label";
+    EXPECT_TRUE(found.count("【ﾌｧｲﾙ:KIKAN.DAT】")) << "the file name";
+}
+
+// Links planted under the names a hard copy would take, pointing where the
+// program must not write, are passed over: the copy takes the next free name
+// and nothing is written through them.
+TEST(PloxenHardCopy, PlantedLinksUnderTheNextNamesArePassedOver) {
+    harness::TempDir dir, elsewhere;
+    writeFixture(dir, 1, 0);
+    // Every second the run may fall in gets its links: the stem, its -2 for
+    // the SVG, its -3 for the PNG.
+    const std::time_t start = std::time(nullptr);
+    std::vector<std::string> victims;
+    for (std::time_t t = start; t < start + 20; ++t) {
+        const std::string base = "ploxen-" + localStamp(t);
+        for (const std::string& name : {base + ".png", base + "-2.svg", base + "-3.png"}) {
+            victims.push_back(elsewhere.file(name));
+            std::filesystem::create_symlink(victims.back(), dir.file(name));
+        }
+    }
+    harness::RunOptions options;
+    options.cwd = dir.path();
+    options.keys = "{COPY}{DOWN}";
+    const harness::RunResult r = harness::run("ploxen", kFiles, options);
+    ASSERT_EQ(r.status, 3) << r.err;
+    for (const std::string& v : victims) EXPECT_FALSE(std::filesystem::exists(v)) << v;
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+    std::vector<std::string> written;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (std::filesystem::is_regular_file(e.symlink_status()) &&
+            e.path().filename().string().rfind("ploxen-", 0) == 0)
+            written.push_back(e.path().filename().string());
+    std::sort(written.begin(), written.end());
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written[0].substr(written[0].size() - 6), "-4.png") << written[0];
+    EXPECT_EQ(written[1].substr(written[1].size() - 6), "-4.svg") << written[1];
 }
 
 TEST(PloxenHardCopy, WindowKeysWriteTheHardCopy) {

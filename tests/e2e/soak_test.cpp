@@ -234,10 +234,11 @@ const char* BackupExtensionOf(const std::string& name) {
 }
 
 // Names a run may leave besides the files it was given: their backups, the
-// files a start-up creates, and hard copies of the screen.
+// files a start-up creates, and hard copies of the screen (PNG and SVG).
 bool MayAppear(const DataSet& set, const std::string& name) {
     if (name.rfind("ploxen-", 0) == 0 && name.size() > 4 &&
-        name.compare(name.size() - 4, 4, ".png") == 0) {
+        (name.compare(name.size() - 4, 4, ".png") == 0 ||
+         name.compare(name.size() - 4, 4, ".svg") == 0)) {
         return true;
     }
     if (set.files.empty()) {

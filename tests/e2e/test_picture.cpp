@@ -15,7 +15,7 @@ using namespace ploxen;
 
 namespace {
 
-namespace gl = GraphicsLayer;
+namespace gl = graphics;
 
 // Text in the given attribute at (column, row), both from 1.
 void put(TextScreen& screen, int column, int row, int attrCode, const char* utf8) {

@@ -346,4 +346,44 @@ TEST_F(WindowOnX, ALostWindowEndsTheRunWithOneLine) {
     }
 }
 
+TEST_F(WindowOnX, ALostWindowKeepsUnsavedEditsInARecoveryFile) {
+    // What a save of KIKAN.DAT writes after the data editor was entered.
+    harness::TempDir reference;
+    copyExamples(reference);
+    harness::RunOptions options;
+    options.cwd = reference.path();
+    options.keys = "2{RET}{ESC}3{RET}1{RET}x{ESC}{ESC}";
+    ASSERT_EQ(harness::run("ploxen", {"KIKAN.DAT"}, options).status, 0);
+    const std::string saved = harness::readFile(reference.file("KIKAN.DAT"));
+    startServer("1600x1000x24");
+    harness::TempDir dir;
+    copyExamples(dir);
+    auto program = startWindow(dir);
+    const std::string window = x_->windowOf(program->pid());
+    ASSERT_FALSE(window.empty()) << program->output();
+    const std::string title = xprop(window, "WM_NAME");
+    // Into the data editor and back; a close request then is refused, which
+    // the title shows: the edit has been made. A key typed while a screen is
+    // drawn may be dropped, so the keys are typed again until it shows.
+    const bool edited = testwait::until(
+        [&] {
+            x_->run("xdotool windowfocus " + window);
+            x_->run("xdotool key --delay 150 Down Return Escape");
+            x_->askToClose(window);
+            return xprop(window, "WM_NAME") != title;
+        },
+        std::chrono::seconds(20), std::chrono::milliseconds(300));
+    ASSERT_TRUE(edited) << xprop(window, "WM_NAME");
+    const auto start = Clock::now();
+    x_->run("xdotool windowkill " + window);
+    EXPECT_EQ(program->waitExit(), std::optional<int>(1));
+    EXPECT_LT(msSince(start), 3000);
+    EXPECT_EQ(
+        harness::readFile(dir.file("ploxen.err")),
+        "window lost\nploxen: KIKAN.DAT の保存されていない修正を KIKAN.DAT.save に書きました\n");
+    EXPECT_EQ(harness::readFile(dir.file("KIKAN.DAT.save")), saved);
+    EXPECT_EQ(harness::readFile(dir.file("KIKAN.DAT")),
+              harness::readFile(harness::sourcePath("examples/KIKAN.DAT")));
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Harness.h"
@@ -174,7 +175,10 @@ TEST_F(WindowXvfb, ClosingWithUnsavedDataIsRefusedUntilSaved) {
               harness::readFile(harness::sourcePath("examples/KIKAN.DAT")))
         << "a refused close saves nothing";
 
-    // Data save, the main file only, the confirmation, back to the main menu.
+    // A key closes the notice the refusal shows; then the data save, the main
+    // file only, the confirmation, back to the main menu.
+    x_->keys(window, "space");
+    ASSERT_TRUE(showsScreen(window, headlessScreen("{DOWN}{RET}5{RET}{ESC}"), dir));
     x_->keys(window, "Down Return Return Return Escape");
     EXPECT_TRUE(testwait::until([&] { return x_->windowName(window) == "ploxen"; }))
         << "the title comes back after the save: " << x_->windowName(window);
@@ -184,6 +188,74 @@ TEST_F(WindowXvfb, ClosingWithUnsavedDataIsRefusedUntilSaved) {
     EXPECT_NE(harness::readFile(dir.file("KIKAN.DAT")).find("  5.0000 ,   0.3972"),
               std::string::npos)
         << harness::readFile(dir.file("KIKAN.DAT"));
+}
+
+// The cells of the 80 x 25 grid (from 0) where a grab differs from the frame.
+std::vector<std::pair<int, int>> changedCells(const xsession::Picture& grab,
+                                              const xsession::Picture& frame) {
+    std::vector<std::pair<int, int>> cells;
+    if (grab.width != 1280 || grab.height != 800 || frame.width != 640 || frame.height != 400)
+        return cells;
+    for (int row = 0; row < 25; ++row)
+        for (int column = 0; column < 80; ++column) {
+            bool differs = false;
+            for (int y = row * 16; y < row * 16 + 16 && !differs; ++y)
+                for (int x = column * 8; x < column * 8 + 8 && !differs; ++x)
+                    differs = grab.at(2 * x, 2 * y) != frame.at(x, y);
+            if (differs) cells.emplace_back(column, row);
+        }
+    return cells;
+}
+
+TEST_F(WindowXvfb, RefusedCloseIsAnsweredInsideTheWindowUntilAKey) {
+    // At the main menu, and inside the data table with its cursor.
+    struct Case {
+        const char* xdotoolKeys;
+        const char* scriptKeys;
+    };
+    for (const Case& c : {Case{"Down Return 5 Return Escape", "{DOWN}{RET}5{RET}{ESC}"},
+                          Case{"Down Return 5 Return", "{DOWN}{RET}5{RET}"}}) {
+        SCOPED_TRACE(c.xdotoolKeys);
+        const Screen screen = headlessScreen(c.scriptKeys);
+        harness::TempDir dir;
+        copyExamples(dir);
+        auto program = startWindow(dir);
+        const std::string window = x_->windowOf(program->pid());
+        ASSERT_FALSE(window.empty()) << program->output();
+        x_->keys(window, c.xdotoolKeys);
+        ASSERT_TRUE(showsScreen(window, screen, dir)) << program->output();
+
+        ASSERT_TRUE(x_->askToClose(window));
+        // A box of several rows appears over the screen, and nothing outside it
+        // changes but the half of a full-width character cut at its left edge.
+        std::vector<std::pair<int, int>> changed;
+        EXPECT_TRUE(testwait::until([&] {
+            changed = changedCells(xsession::grab(*x_, window, dir.file("grab.ppm")), screen.frame);
+            return changed.size() > 100;
+        })) << changed.size()
+            << " cells changed";
+        const xsession::CellMask blinking = xsession::blinkingCells(screen.snap);
+        int rowsTouched = 0, lastRow = -1;
+        for (const auto& [column, row] : changed) {
+            if (blinking[row * 80 + column]) continue;
+            EXPECT_TRUE(column >= 6 && column <= 73 && row >= 7 && row <= 16)
+                << "cell (" << column << ", " << row << ") outside the notice changed";
+            if (row != lastRow) ++rowsTouched, lastRow = row;
+        }
+        EXPECT_GE(rowsTouched, 5);
+        if (!xsession::keepFolder().empty())
+            xsession::writeHalvedPng(xsession::grab(*x_, window, dir.file("grab.ppm")),
+                                     xsession::keepFolder() + "/window-close-refused.png");
+        EXPECT_TRUE(program->running()) << program->output();
+
+        // The key that closes the notice gives the screen back as it was and
+        // reaches nothing else.
+        x_->keys(window, "space");
+        EXPECT_TRUE(showsScreen(window, screen, dir));
+        EXPECT_TRUE(program->running()) << program->output();
+        EXPECT_EQ(harness::readFile(dir.file("KIKAN.DAT")),
+                  harness::readFile(harness::sourcePath("examples/KIKAN.DAT")));
+    }
 }
 
 }  // namespace

@@ -415,7 +415,7 @@ inline std::string CheckSettingsFile(std::string_view bytes) {
         t.x[i] = pairs[i][0];
         t.y[i] = pairs[i][1];
     }
-    drawGraph(state.graphics, state.screen, state.files);
+    drawGraph(state.graphics.painter(), state.screen, state.files);
     if (std::string e = CheckTextGrid(state.screen, true); !e.empty()) return "the plot: " + e;
 
     bool touched[kSettingsKeyCount] = {};

@@ -71,9 +71,7 @@ class DataEditorTest : public ::testing::Test {
         state_ = std::make_unique<ProgramState>();
         platform::machine().text.clear();
         platform::machine().graphics.clear();
-        ASSERT_EQ(
-            state().graphics.init(GraphicsLayer::kFarMemory | GraphicsLayer::kPaintWorkSize, 3000),
-            1);
+        ASSERT_EQ(state().graphics.init(graphics::kFarMemory | graphics::kPaintWorkSize, 3000), 1);
         InitScreen(state().screen);
         SetCursorMode(state().screen, CursorMode::Hidden);
         platform::setSnapshotFolder(snaps_.path());
@@ -88,7 +86,8 @@ class DataEditorTest : public ::testing::Test {
     void Run(int slotsInUse, const std::string& keys) {
         files().fileCount = static_cast<int16_t>(slotsInUse);
         platform::setKeyScript(keys + kSentinel);
-        EXPECT_EQ(DataEditor(state().screen, state().graphics, state().files, state().dataCells),
+        EXPECT_EQ(DataEditor(state().screen, state().graphics.painter(), state().files,
+                             state().dataCells),
                   0x1B);
         EXPECT_EQ(platform::keyScriptLeft(), 1u) << "read past the ESC that ended it";
     }

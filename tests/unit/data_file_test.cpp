@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -898,7 +899,7 @@ TEST(LongLines, AHugeLineIsLoadedAndSavedInLittleMemory) {
     }
 }
 
-TEST(PipesWithoutAWriter, ReadAsEmptyFilesAtOnce) {
+TEST(PipesAndDevices, AreRefusedAtOnceByLoadsAndSavesAndLeftAsTheyAre) {
     struct Case {
         const char* what;
         std::function<void(ProgramState&, const char*)> run;
@@ -914,15 +915,40 @@ TEST(PipesWithoutAWriter, ReadAsEmptyFilesAtOnce) {
              SaveSettingsFile(state, name, 0);
          }},
     };
-    for (const Case& c : cases) {
-        filetest::TestProgram state;
-        harness::TempDir dir;
-        const std::string pipe = dir.file("p.DAT");
-        ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
-        // A reader that waits for a writer is ended by the alarm.
-        const filetest::ChildEnd end = filetest::RunInChild(
-            dir, [&] { c.run(state, pipe.c_str()); }, [] { alarm(10); });
-        EXPECT_EQ(end.status, 0) << c.what << "\n" << end.err;
+    // A FIFO no one writes never begins; /dev/zero never ends.
+    struct Kind {
+        const char* what;
+        std::function<bool(const std::string&)> make;
+        std::function<bool(const std::string&)> stillThere;
+    };
+    namespace fs = std::filesystem;
+    const Kind kinds[] = {
+        {"FIFO", [](const std::string& n) { return mkfifo(n.c_str(), 0644) == 0; },
+         [](const std::string& n) { return fs::is_fifo(fs::symlink_status(n)); }},
+        {"link to /dev/zero",
+         [](const std::string& n) { return symlink("/dev/zero", n.c_str()) == 0; },
+         [](const std::string& n) { return fs::is_symlink(fs::symlink_status(n)); }},
+    };
+    for (const Kind& kind : kinds) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kind.what) + ", " + c.what);
+            filetest::TestProgram state;
+            harness::TempDir dir;
+            // A folder of its own: the child writes its snapshots beside it.
+            const std::string folder = dir.file("files");
+            ASSERT_TRUE(fs::create_directory(folder));
+            const std::string file = folder + "/p.DAT";
+            ASSERT_TRUE(kind.make(file));
+            // A reader that waits for a writer, or reads for ever, is ended by the alarm.
+            const filetest::ChildEnd end = filetest::RunInChild(
+                dir, [&] { c.run(state, file.c_str()); }, [] { alarm(10); });
+            EXPECT_EQ(end.status, 1) << end.err;
+            EXPECT_NE(end.err.find("p.DAT"), std::string::npos) << end.err;
+            EXPECT_TRUE(kind.stillThere(file));
+            const auto entries = fs::directory_iterator(folder);
+            EXPECT_EQ(std::distance(fs::begin(entries), fs::end(entries)), 1)
+                << "something was written beside it";
+        }
     }
 }
 

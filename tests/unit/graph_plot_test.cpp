@@ -22,7 +22,7 @@ using namespace ploxen;
 
 namespace {
 
-namespace gl = GraphicsLayer;
+namespace gl = graphics;
 constexpr int W = platform::kGraphicsWidth;
 constexpr int H = platform::kGraphicsHeight;
 
@@ -43,11 +43,11 @@ std::string textAt(int column, int row, int length) {
 int attrAt(int column, int row) { return platform::machine().text.cell[row - 1][column - 1].attr; }
 
 // The pixels the given marks make on an empty surface; the surface itself is kept.
-Pixels marksAlone(GraphicsLayer::ProgramGraphics& graphics,
+Pixels marksAlone(graphics::ProgramGraphics& graphics,
                   const std::vector<std::pair<int, int>>& centres, int size, int shape) {
     const platform::GraphicsMemory kept = platform::machine().graphics;
     graphics.clear();
-    for (auto [x, y] : centres) drawMark(graphics, x, y, 7, size, shape);
+    for (auto [x, y] : centres) drawMark(graphics.painter(), x, y, 7, size, shape);
     Pixels p = ofColour(7);
     platform::machine().graphics = kept;
     return p;
@@ -80,7 +80,7 @@ void setPoints(FileSet& files, int slot, const std::vector<std::pair<double, dou
 
 class PlotTest : public ::testing::Test {
   protected:
-    GraphicsLayer::ProgramGraphics graphics;
+    graphics::ProgramGraphics graphics;
     TextScreen screen{graphics};
     FileSet files{};
 
@@ -162,7 +162,7 @@ TEST(PixelMapping, InsideMeansStrictlyInsideTheRectangle) {
 }
 
 TEST_F(PlotTest, GridIsDottedInsideAndFramedSolid) {
-    drawGrid(graphics, 10, 50, 4, 4, 3, gl::Blue, gl::Cyan);
+    drawGrid(graphics.painter(), 10, 50, 4, 4, 3, gl::Blue, gl::Cyan);
     EXPECT_EQ(picture(9, 37, 15, 15),
               "...............\n"
               ".5555555555555.\n"
@@ -184,7 +184,7 @@ TEST_F(PlotTest, GridIsDottedInsideAndFramedSolid) {
 TEST_F(PlotTest, NarrowPlotsCollapseTheGridOntoTheOriginsLines) {
     GraphSettings& s = files.slots[0].settings;
     s.xdot = 5;  // cells 0 wide: every vertical line and the frame lie on x = sx
-    drawGraph(graphics, screen, files);
+    drawGraph(graphics.painter(), screen, files);
     for (int colour : {1, 5}) {
         for (auto [x, y] : ofColour(colour)) EXPECT_EQ(x, 100) << colour << ": " << x << "," << y;
     }
@@ -192,7 +192,7 @@ TEST_F(PlotTest, NarrowPlotsCollapseTheGridOntoTheOriginsLines) {
     graphics.clear();
     s.xdot = 320;
     s.ydot = 9;
-    drawGraph(graphics, screen, files);
+    drawGraph(graphics.painter(), screen, files);
     for (int colour : {1, 5}) {
         for (auto [x, y] : ofColour(colour)) EXPECT_EQ(y, 340) << colour << ": " << x << "," << y;
     }
@@ -210,13 +210,13 @@ TEST_F(PlotTest, OnlyPointsStrictlyInsideThePlotAreMarked) {
                {5, 1e300},            // far above
                {5, 5},                // inside: (164, 276)
                {25.0 / 320, 24.9}});  // one pixel right of the frame line
-    drawGraph(graphics, screen, files);
+    drawGraph(graphics.painter(), screen, files);
     EXPECT_EQ(ofColour(gl::Yellow), marksAlone(graphics, {{164, 276}, {101, 21}}, 3, MarkCross));
 }
 
 TEST_F(PlotTest, AMarkOnePixelInsideCrossesTheFrame) {
     setPoints(files, 0, {{25.0 / 320, 5}});
-    drawGraph(graphics, screen, files);
+    drawGraph(graphics.painter(), screen, files);
     // The cross reaches two pixels left of the frame line at x = 100, over it.
     EXPECT_EQ(at(98, 279), gl::Yellow);
     EXPECT_EQ(at(100, 277), gl::Yellow);
@@ -229,7 +229,7 @@ TEST_F(PlotTest, WidthNotAMultipleOfTenLeavesMarksRightOfTheFrame) {
     s.xdot = 325;
     s.gxmax = 32.5;
     setPoints(files, 0, {{32.2, 5}});  // maps to sx + 322
-    drawGraph(graphics, screen, files);
+    drawGraph(graphics.painter(), screen, files);
     int rightmostFrame = 0;
     for (auto [x, y] : ofColour(gl::Cyan)) rightmostFrame = std::max(rightmostFrame, x);
     EXPECT_EQ(rightmostFrame, 420);
@@ -265,7 +265,7 @@ TEST_F(PlotTest, MarkShapes) {
     };
     for (const Case& c : cases) {
         graphics.clear();
-        drawMark(graphics, 10, 10, 7, c.size, c.shape);
+        drawMark(graphics.painter(), 10, 10, 7, c.size, c.shape);
         EXPECT_EQ(picture(6, 6, 9, 9), c.picture) << "size " << c.size << " shape " << c.shape;
     }
 }
@@ -273,7 +273,7 @@ TEST_F(PlotTest, MarkShapes) {
 TEST_F(PlotTest, DiscIsASolidRoundMark) {
     for (int d : {1, 2, 3, 6}) {
         graphics.clear();
-        drawMark(graphics, 50, 50, 3, d, MarkDisc);
+        drawMark(graphics.painter(), 50, 50, 3, d, MarkDisc);
         const Pixels p = ofColour(3);
         for (int y = 50 - d - 1; y <= 50 + d + 1; ++y)
             for (int x = 50 - d - 1; x <= 50 + d + 1; ++x) {
@@ -291,7 +291,7 @@ TEST_F(PlotTest, DiscIsASolidRoundMark) {
 }
 
 TEST_F(PlotTest, AsteriskDiagonalsRunFromHalfTheSizeLeftToHalfRight) {
-    drawMark(graphics, 100, 50, 7, 3, MarkAsterisk);
+    drawMark(graphics.painter(), 100, 50, 7, 3, MarkAsterisk);
     const Pixels p = ofColour(7);
     for (int x = 97; x <= 103; ++x) EXPECT_TRUE(p.count({x, 50})) << x;
     for (auto [x, y] : {std::pair{98, 47}, {101, 53}, {98, 53}, {101, 47}})
@@ -307,7 +307,7 @@ TEST_F(PlotTest, AsteriskDiagonalsRunFromHalfTheSizeLeftToHalfRight) {
     EXPECT_EQ(right, 101);
     // x - d / 2 is cut towards zero: at x = 1 the diagonals start at x = 0, not -1.
     graphics.clear();
-    drawMark(graphics, 1, 50, 7, 3, MarkAsterisk);
+    drawMark(graphics.painter(), 1, 50, 7, 3, MarkAsterisk);
     EXPECT_EQ(at(0, 47), 7);
     EXPECT_EQ(at(0, 53), 7);
 }
@@ -330,7 +330,7 @@ TEST_F(PlotTest, AllModeDrawsEverySlotInTheMainFilesFrame) {
     setPoints(files, 1, {{15, 5}, {10, 10}, {0, 3}});
     setPoints(files, 2, {{20, 20}});
     files.fileCount = 2;  // slot 2 holds points but is not in use
-    drawGraph(graphics, screen, files);
+    drawGraph(graphics.painter(), screen, files);
     EXPECT_EQ(ofColour(gl::Yellow), marksAlone(graphics, {{164, 276}}, 3, MarkCross));
     // Slot 1's square at (228, 212) covers slot 0's cross there.
     EXPECT_EQ(ofColour(gl::Red), marksAlone(graphics, {{292, 276}, {228, 212}}, 3, MarkSquare));
@@ -341,7 +341,7 @@ TEST_F(PlotTest, AllModeDrawsEverySlotInTheMainFilesFrame) {
     files.MainSlot = 1;
     files.slots[1].settings = plainSettings();
     files.slots[1].settings.gdotcolor2 = gl::Magenta;
-    drawGraph(graphics, screen, files);
+    drawGraph(graphics.painter(), screen, files);
     EXPECT_EQ(ofColour(gl::Yellow), marksAlone(graphics, {{292, 276}, {228, 212}}, 3, MarkCross));
     Pixels squares = marksAlone(graphics, {{164, 276}, {228, 212}}, 3, MarkSquare);
     for (const auto& p : marksAlone(graphics, {{228, 212}}, 3, MarkCross)) squares.erase(p);
@@ -350,7 +350,7 @@ TEST_F(PlotTest, AllModeDrawsEverySlotInTheMainFilesFrame) {
     // Single mode: the main file alone.
     graphics.clear();
     files.DisplayMode = DisplayModeKind::Single;
-    drawGraph(graphics, screen, files);
+    drawGraph(graphics.painter(), screen, files);
     EXPECT_EQ(ofColour(gl::Yellow), marksAlone(graphics, {{292, 276}, {228, 212}}, 3, MarkCross));
     EXPECT_TRUE(ofColour(gl::Magenta).empty());
 }
@@ -361,7 +361,7 @@ TEST_F(PlotTest, EmptySlotStillGetsGridAndTexts) {
     std::strcpy(s.gxrem, "XREM");
     std::strcpy(s.gyrem, "YREM");
     SetAttr(screen, attr::Red);
-    drawGraph(graphics, screen, files);
+    drawGraph(graphics.painter(), screen, files);
     EXPECT_EQ(at(100, 340), gl::Cyan);
     EXPECT_EQ(at(420, 20), gl::Cyan);
     EXPECT_EQ(at(132, 338), gl::Blue);

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "data/FileSet.h"
-#include "graph/Simulate.h"
+#include "graph/CoefficientText.h"
+#include "graph/Laws.h"
+#include "graph/Plot.h"
 #include "graphics/GraphicsLayer.h"
 #include "platform/machine/Machine.h"
 
@@ -18,7 +20,7 @@ using namespace ploxen;
 
 namespace {
 
-namespace gl = GraphicsLayer;
+namespace gl = graphics;
 
 TEST(CoefficientText, ReadsNumbersFitRequestsAndRefusals) {
     struct Case {
@@ -63,7 +65,7 @@ GraphSettings frame(int sx, int sy, int xdot, int ydot, double gxmax, double gym
 
 class Curve : public ::testing::Test {
   protected:
-    GraphicsLayer::ProgramGraphics graphics;
+    gl::ProgramGraphics graphics;
 
     void SetUp() override {
         ASSERT_EQ(graphics.init(gl::kFarMemory | gl::kPaintWorkSize, 3000), 1);
@@ -96,8 +98,8 @@ TEST_F(Curve, WithoutScaleNothingIsDrawn) {
         frame(100, 340, 0, 320, 25, 25),
     };
     for (const GraphSettings& s : frames) {
-        for (int law = 1; law <= 4; ++law) {
-            EXPECT_FALSE(drawCurve(graphics, s, law, 1, 1)) << "law " << law;
+        for (const Law& law : Laws()) {
+            EXPECT_FALSE(drawCurve(graphics.painter(), s, law, 1, 1)) << "law " << law.number;
         }
     }
     EXPECT_EQ(litPixels(), 0);
@@ -122,11 +124,11 @@ TEST_F(Curve, NeverLeavesThePlotWhateverTheValues) {
     };
     for (const GraphSettings& s : frames) {
         for (auto [a, b] : coefficients) {
-            for (int law = 1; law <= 4; ++law) {
+            for (const Law& law : Laws()) {
                 graphics.clear();
-                EXPECT_TRUE(drawCurve(graphics, s, law, a, b));
-                EXPECT_TRUE(insideFrame(s)) << "law " << law << " a " << a << " b " << b << " sx "
-                                            << s.sx << " xdot " << s.xdot;
+                EXPECT_TRUE(drawCurve(graphics.painter(), s, law, a, b));
+                EXPECT_TRUE(insideFrame(s)) << "law " << law.number << " a " << a << " b " << b
+                                            << " sx " << s.sx << " xdot " << s.xdot;
             }
         }
     }

@@ -13,14 +13,15 @@
 
 #include "MachineView.h"
 #include "graphics/GraphicsLayer.h"
+#include "graphics/RasterPainter.h"
 #include "platform/machine/Machine.h"
 
 using namespace ploxen;
 
 namespace {
 
-using namespace GraphicsLayer;
-namespace gl = GraphicsLayer;
+using namespace graphics;
+namespace gl = graphics;
 
 constexpr int W = platform::kGraphicsWidth;
 constexpr int H = platform::kGraphicsHeight;
@@ -648,7 +649,7 @@ std::string rowsOf(const uint8_t (&bits)[16][16]) {
 
 TEST(PainterOnABitmap, DrawsClipsAndFillsWithinItsOwnSize) {
     uint8_t bits[16][16] = {};
-    Painter p(&bits[0][0], 16, 16);
+    RasterPainter p(&bits[0][0], 16, 16);
     ASSERT_TRUE(p.ready());
     const platform::GraphicsMemory machineBefore = platform::machine().graphics;
     p.drawLine(-8, 0, 30, 0, 7);      // runs off both sides

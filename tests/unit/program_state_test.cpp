@@ -15,8 +15,8 @@
 #include "editors/DataEditor.h"
 #include "graph/GraphScreen.h"
 #include "graph/GraphState.h"
-#include "platform/machine/private/Headless.h"
 #include "platform/machine/Machine.h"
+#include "platform/machine/private/Headless.h"
 #include "shell/FileScreens.h"
 #include "shell/ProgramState.h"
 
@@ -26,8 +26,7 @@ namespace {
 
 // Starts the run's graphics and loads its main file, in the list's format 8.4.
 void LoadMainFile(ProgramState& run, const std::string& path) {
-    ASSERT_EQ(run.graphics.init(GraphicsLayer::kFarMemory | GraphicsLayer::kPaintWorkSize, 3000),
-              1);
+    ASSERT_EQ(run.graphics.init(graphics::kFarMemory | graphics::kPaintWorkSize, 3000), 1);
     FileSlot& slot = run.files.slots[0];
     std::strcpy(slot.dataFileName, path.c_str());
     LoadDataFile(run, path.c_str(), 0);
@@ -42,13 +41,13 @@ void LoadMainFile(ProgramState& run, const std::string& path) {
 // Runs the data list with the keys, which end it.
 void EditData(ProgramState& run, const std::string& keys) {
     platform::setKeyScript(keys);
-    EXPECT_EQ(DataEditor(run.screen, run.graphics, run.files, run.dataCells), 0x1B);
+    EXPECT_EQ(DataEditor(run.screen, run.graphics.painter(), run.files, run.dataCells), 0x1B);
     EXPECT_EQ(platform::keyScriptLeft(), 0u);
 }
 
 void VisitGraph(ProgramState& run, const std::string& keys) {
     platform::setKeyScript(keys);
-    runGraphScreen(run.graph, run.files, run.screen, run.graphics);
+    runGraphScreen(run.graph, run.files, run.screen, run.graphics.painter());
     EXPECT_EQ(platform::keyScriptLeft(), 0u);
 }
 

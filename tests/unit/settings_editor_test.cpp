@@ -72,9 +72,7 @@ class SettingsEditorTest : public ::testing::Test {
     void SetUp() override {
         state_ = std::make_unique<ProgramState>();
         platform::machine().text.clear();
-        ASSERT_EQ(
-            state().graphics.init(GraphicsLayer::kFarMemory | GraphicsLayer::kPaintWorkSize, 3000),
-            1);
+        ASSERT_EQ(state().graphics.init(graphics::kFarMemory | graphics::kPaintWorkSize, 3000), 1);
         InitScreen(state().screen);
         SetCursorMode(state().screen, CursorMode::Hidden);
     }

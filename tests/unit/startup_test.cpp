@@ -78,6 +78,51 @@ TEST(StartupTest, OptionIsTheLastOfTwoOrMoreArguments) {
     }
 }
 
+TEST(StartupTest, DoubleDashEndsTheOptions) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> files;  // empty: the usage message
+        bool startInGraph;
+        bool oneSettingsFile;
+    };
+    const std::vector<Case> cases = {
+        {{"--", "-J"}, {"-J"}, false, false},
+        {{"--", "--help"}, {"--help"}, false, false},
+        {{"a.dat", "--", "-1"}, {"a.dat", "-1"}, false, false},
+        {{"a.dat", "--", "-J", "-1"}, {"a.dat", "-J", "-1"}, false, false},
+        // The option stands last before it.
+        {{"a.dat", "-J", "--", "-1"}, {"a.dat", "-1"}, true, false},
+        {{"-1", "--", "a.dat"}, {"a.dat"}, false, true},
+        {{"a.dat", "-J1", "--"}, {"a.dat"}, true, true},
+        // With one argument besides it there is still no option.
+        {{"-J", "--"}, {"-J"}, false, false},
+        // Only the first ends the options; a second is a file name.
+        {{"a.dat", "--", "--"}, {"a.dat", "--"}, false, false},
+        {{"--"}, {}, false, false},
+        {With(Names(11), "--"), Names(11), false, false},
+        {With(With(Names(11), "--"), "b.dat"), {}, false, false},
+    };
+    for (const Case& c : cases) {
+        std::string what;
+        for (const std::string& a : c.arguments) what += a + " ";
+        SCOPED_TRACE(what);
+        std::vector<const char*> pointers;
+        for (const std::string& a : c.arguments) pointers.push_back(a.c_str());
+        StartOption option;
+        std::vector<const char*> files;
+        const int count =
+            TakeFileArguments(static_cast<int>(pointers.size()), pointers.data(), option, files);
+        if (c.files.empty()) {
+            EXPECT_EQ(count, -1);
+            continue;
+        }
+        EXPECT_EQ(count, static_cast<int>(c.files.size()));
+        EXPECT_EQ(std::vector<std::string>(files.begin(), files.end()), c.files);
+        EXPECT_EQ(option.startInGraph, c.startInGraph);
+        EXPECT_EQ(option.oneSettingsFile, c.oneSettingsFile);
+    }
+}
+
 TEST(StartupTest, NamesMustFitTheirFields) {
     struct Case {
         std::string name;

@@ -22,7 +22,7 @@ using view::sjis;
 
 class TextScreenTest : public ::testing::Test {
   protected:
-    GraphicsLayer::ProgramGraphics graphics;
+    graphics::ProgramGraphics graphics;
     TextScreen screen{graphics};
 
     void SetUp() override {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -14,7 +15,7 @@ using namespace ploxen;
 
 namespace {
 
-namespace gl = GraphicsLayer;
+namespace gl = graphics;
 constexpr int W = platform::kGraphicsWidth;
 constexpr int H = platform::kGraphicsHeight;
 
@@ -44,7 +45,7 @@ Pixels reach(int x, int y, int wall, Box box = {0, 0, W - 1, H - 1}) {
     return seen;
 }
 
-Pixels lineAlone(GraphicsLayer::ProgramGraphics& graphics, int x1, int y1, int x2, int y2) {
+Pixels lineAlone(graphics::ProgramGraphics& graphics, int x1, int y1, int x2, int y2) {
     const platform::GraphicsMemory kept = platform::machine().graphics;
     graphics.clear();
     graphics.drawLine(x1, y1, x2, y2, 7);
@@ -64,7 +65,7 @@ class TitlePictureTest : public ::testing::Test {
         ASSERT_EQ(graphics.init(gl::kFarMemory | gl::kPaintWorkSize, 3000), 1);
         graphics.setColours(0, 0, 7, 0);
         graphics.clear();
-        drawTitlePicture(graphics);
+        drawTitlePicture(graphics.painter());
     }
     void TearDown() override { graphics.end(); }
 };
@@ -168,11 +169,31 @@ TEST_F(TitlePictureTest, GraphStemsAndStringsArePlaced) {
 
 }  // namespace
 
-// The picture's own paint reaches exactly the pixels of the graphics layer's
-// paint and gives them the same colours, whatever the plane holds: the empty
-// plane, the picture itself, rings and mazes of the border colour, noise, a
-// tile holding the border colour, starts on the border and at the edges.
-TEST(TitlePicturePaint, PaintsWhatTheGraphicsLayersPaintPaints) {
+namespace {
+
+// The paint as it is described, a pixel at a time: every pixel not of the
+// border colour that the start reaches through left, right, upper and lower
+// neighbours takes the colour of its tile bit.
+void referencePaint(int x, int y, std::span<const uint8_t> tile, int border) {
+    auto& plane = platform::machine().graphics.pixel;
+    const int rows = static_cast<int>(tile.size()) / 3;
+    if (rows <= 0 || x < 0 || x >= W || y < 0 || y >= H || plane[y][x] == (border & 0x0F)) return;
+    for (auto [px, py] : reach(x, y, border & 0x0F)) {
+        const uint8_t* row = tile.data() + (py % rows) * 3;
+        int colour = 0;
+        for (int p = 0; p < 3; ++p) colour |= ((row[p] >> (7 - px % 8)) & 1) << p;
+        plane[py][px] = static_cast<uint8_t>(colour);
+    }
+}
+
+}  // namespace
+
+// The graphics layer's paint, which finds its region a run at a time, reaches
+// exactly the pixels of the paint as described and gives them the same
+// colours, whatever the plane holds: the empty plane, the picture itself,
+// rings and mazes of the border colour, noise, a tile holding the border
+// colour, starts on the border and at the edges.
+TEST(TitlePicturePaint, TheLayersPaintPaintsWhatThePaintAsDescribedPaints) {
     gl::ProgramGraphics graphics;
     ASSERT_EQ(graphics.init(gl::kFarMemory | gl::kPaintWorkSize, 3000), 1);
     auto& plane = platform::machine().graphics.pixel;
@@ -186,8 +207,12 @@ TEST(TitlePicturePaint, PaintsWhatTheGraphicsLayersPaintPaints) {
         std::span<const uint8_t> tile;
     } cases[] = {
         {"empty plane", [](gl::ProgramGraphics&) {}, 320, 200, 7, check},
-        {"the picture, left balloon", drawTitlePicture, 94, 213, 7, check},
-        {"the picture, outside", drawTitlePicture, 5, 5, 7, allPlanes},
+        {"the picture, left balloon",
+         [](gl::ProgramGraphics& graphics) { drawTitlePicture(graphics.painter()); }, 94, 213, 7,
+         check},
+        {"the picture, outside",
+         [](gl::ProgramGraphics& graphics) { drawTitlePicture(graphics.painter()); }, 5, 5, 7,
+         allPlanes},
         {"rings",
          [](gl::ProgramGraphics& graphics) {
              for (int r = 10; r < 200; r += 7) graphics.drawCircle(320, 200, r, r * 2 / 3, 7);
@@ -212,7 +237,8 @@ TEST(TitlePicturePaint, PaintsWhatTheGraphicsLayersPaintPaints) {
          300, 100, 7, allPlanes},
         {"a start on the border", [](gl::ProgramGraphics& graphics) { graphics.plot(10, 10, 7); },
          10, 10, 7, check},
-        {"corner", drawTitlePicture, 639, 399, 7, check},
+        {"corner", [](gl::ProgramGraphics& graphics) { drawTitlePicture(graphics.painter()); }, 639,
+         399, 7, check},
         {"a tile shorter than a row", [](gl::ProgramGraphics&) {}, 1, 1, 7, shortTile},
         {"a start off the plane", [](gl::ProgramGraphics&) {}, 640, 0, 7, check},
     };
@@ -224,7 +250,7 @@ TEST(TitlePicturePaint, PaintsWhatTheGraphicsLayersPaintPaints) {
         graphics.tilePaint(c.x, c.y, static_cast<int>(c.tile.size()), c.tile.data(), c.border);
         const platform::GraphicsMemory want = platform::machine().graphics;
         platform::machine().graphics = start;
-        paintChecks(graphics, c.x, c.y, c.tile, c.border);
+        referencePaint(c.x, c.y, c.tile, c.border);
         int differ = 0;
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) differ += plane[y][x] != want.pixel[y][x];
