@@ -12,7 +12,10 @@
 
 #include "data/FileSet.h"
 #include "data/FormatReal.h"
-#include "data/TextFile.h"
+#include "data/FileRewrite.h"
+#include "data/LineReader.h"
+#include "data/NumberText.h"
+#include "data/OutputFile.h"
 #include "platform/host/Dos.h"
 
 namespace ploxen {

@@ -14,7 +14,7 @@
 #include "data/DataFile.h"
 #include "data/FileSet.h"
 #include "data/SettingsFile.h"
-#include "data/TextFile.h"
+#include "data/FileRewrite.h"
 #include "graphics/GraphicsLayer.h"
 #include "platform/host/Cp932.h"
 #include "platform/host/Dos.h"
