@@ -57,6 +57,7 @@ constexpr const char* kTempMark = ".~ploxen-";
 constexpr const char* kNewPart = "new-";
 constexpr const char* kBackupPart = "bak-";
 constexpr const char* kOlderPart = "old-";
+constexpr const char* kInPlacePart = "inplace-";
 constexpr std::size_t kUniqueLength = 6;
 
 // The folder as the system sees it: a backslash is a byte of the name here.
@@ -136,18 +137,84 @@ bool SyncFolder(const std::string& folder) {
     return close(dir) == 0 && ok;
 }
 
+bool IsTemporary(const std::string& entry, const std::string& prefix) {
+    return entry.size() == prefix.size() + kUniqueLength &&
+           entry.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The regular files of the folder whose names are `prefix` and six characters.
+std::vector<std::string> TemporariesOf(const std::string& folder, const std::string& prefix) {
+    std::vector<std::string> found;
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return found;
+    while (const dirent* e = readdir(dir)) {
+        const std::string entry = e->d_name;
+        if (!IsTemporary(entry, prefix)) continue;
+        const std::string path = folder + "/" + entry;
+        struct stat st {};
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) found.push_back(path);
+    }
+    closedir(dir);
+    return found;
+}
+
+// The two files hold the same bytes; false when either cannot be read.
+bool SameContents(int a, int b) {
+    std::vector<char> left(64 * 1024);
+    std::vector<char> right(64 * 1024);
+    off_t at = 0;
+    for (;;) {
+        const ssize_t got = pread(a, left.data(), left.size(), at);
+        if (got < 0) return false;
+        ssize_t other = 0;
+        while (other < got) {
+            const ssize_t more =
+                pread(b, right.data() + other, static_cast<std::size_t>(got - other), at + other);
+            if (more < 0) return false;
+            if (more == 0) break;
+            other += more;
+        }
+        if (other != got ||
+            std::memcmp(left.data(), right.data(), static_cast<std::size_t>(got)) != 0)
+            return false;
+        if (got == 0) {
+            char extra = 0;
+            return pread(b, &extra, 1, at) == 0;
+        }
+        at += got;
+    }
+}
+
+bool SameContents(const std::string& a, const std::string& b) {
+    const int left = open(a.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int right = open(b.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const bool same = left >= 0 && right >= 0 && SameContents(left, right);
+    if (left >= 0) close(left);
+    if (right >= 0) close(right);
+    return same;
+}
+
+// The file a name stands for, a symbolic link followed; false when the name
+// is a link that cannot be resolved (or it cannot be told whether it is one).
+bool ResolveName(const char* name, std::string& resolved) {
+    resolved = name;
+    struct stat link {};
+    if (lstat(name, &link) != 0) return errno == ENOENT || errno == ENOTDIR;
+    if (!S_ISLNK(link.st_mode)) return true;
+    char* const path = realpath(name, nullptr);
+    if (path == nullptr) return false;
+    resolved = path;
+    std::free(path);
+    return true;
+}
+
 }  // namespace
 
 FileRewrite::FileRewrite(const char* name, const char* backupExtension) : name_(name) {
     // A symbolic link is followed: the file it names gets the new contents
-    // and its backup stands beside it.
-    struct stat link {};
-    if (lstat(name, &link) == 0 && S_ISLNK(link.st_mode)) {
-        if (char* resolved = realpath(name, nullptr)) {
-            name_ = resolved;
-            std::free(resolved);
-        }
-    }
+    // and its backup stands beside it. A link that cannot be followed is not
+    // saved through: the file in its place would replace it.
+    linkUnresolved_ = !ResolveName(name, name_);
     folder_ = FolderOf(name_);
     backupName_ = SiblingName(name_.c_str(), backupExtension);
 }
@@ -159,6 +226,8 @@ void FileRewrite::Discard() {
     source_ = nullptr;
     if (inPlace_ >= 0) close(inPlace_);
     inPlace_ = -1;
+    if (backupCopy_ >= 0) close(backupCopy_);
+    backupCopy_ = -1;
     if (output_.IsOpen()) output_.Finish();
     if (!tempName_.empty()) unlink(tempName_.c_str());
     tempName_.clear();
@@ -166,25 +235,31 @@ void FileRewrite::Discard() {
     olderName_.clear();
 }
 
+// The markers of interrupted rewrites in place stay: they go only once the
+// file is whole again.
 void FileRewrite::RemoveLeftovers() const {
-    DIR* dir = opendir(folder_.c_str());
-    if (dir == nullptr) return;
-    const std::string file = OwnName(name_) + kTempMark + kNewPart;
+    const std::string file = OwnName(name_) + kTempMark;
     const std::string backup = OwnName(backupName_) + kTempMark;
-    const auto isTemporary = [](const std::string& entry, const std::string& prefix) {
-        return entry.size() == prefix.size() + kUniqueLength &&
-               entry.compare(0, prefix.size(), prefix) == 0;
-    };
-    while (const dirent* e = readdir(dir)) {
-        const std::string entry = e->d_name;
-        if (isTemporary(entry, file) || isTemporary(entry, backup + kBackupPart) ||
-            isTemporary(entry, backup + kOlderPart)) {
-            const std::string path = folder_ + "/" + entry;
-            struct stat st {};
-            if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
-        }
+    for (const std::string& prefix : {file + kNewPart, backup + kBackupPart, backup + kOlderPart}) {
+        for (const std::string& path : TemporariesOf(folder_, prefix)) unlink(path.c_str());
     }
-    closedir(dir);
+}
+
+void FileRewrite::PutBackSetAsideBackup(const struct stat& file) {
+    for (const std::string& older :
+         TemporariesOf(folder_, OwnName(backupName_) + kTempMark + kOlderPart)) {
+        struct stat st {};
+        if (stat(older.c_str(), &st) != 0 || (st.st_dev == file.st_dev && st.st_ino == file.st_ino))
+            continue;
+        // The backup is the file itself (linked to it by the save), or a copy
+        // of it made for a rewrite in place that never began.
+        if (!backupIsFile_ && !SameContents(name_, backupName_)) continue;
+        if (rename(older.c_str(), backupName_.c_str()) == 0) {
+            backupIsFile_ = false;
+            SyncFolder(folder_);
+        }
+        return;
+    }
 }
 
 // Gives the new file the old one's owner, group, mode and extended
@@ -217,6 +292,7 @@ bool FileRewrite::KeepsAttributes(int descriptor, const struct stat& file) const
 }
 
 FileRewrite::Result FileRewrite::Open() {
+    if (linkUnresolved_) return Result::LinkUnresolved;
     source_ = platform::openForReading(name_);
     if (source_ == nullptr) {
         return errno == ENOENT || errno == ENOTDIR ? Result::SourceMissing
@@ -244,6 +320,11 @@ FileRewrite::Result FileRewrite::Open() {
     backupIsFile_ = stat(backupName_.c_str(), &backup) == 0 && backup.st_dev == file.st_dev &&
                     backup.st_ino == file.st_ino;
     const nlink_t links = file.st_nlink - (backupIsFile_ ? 1 : 0);
+    // After an interrupted rewrite in place the file may be a mix: the
+    // backup holds the whole previous version and stays.
+    oldMarkers_ = TemporariesOf(folder_, OwnName(name_) + kTempMark + kInPlacePart);
+    keepBackup_ = !oldMarkers_.empty();
+    if (!keepBackup_) PutBackSetAsideBackup(file);
     RemoveLeftovers();
     const int descriptor = CreateTemporary(name_, kNewPart, tempName_);
     if (descriptor < 0) {
@@ -275,6 +356,8 @@ bool FileRewrite::CopySourceTo(int descriptor) const {
 }
 
 void FileRewrite::RestoreOlderBackup() {
+    // A backup kept from an interrupted rewrite was never replaced.
+    if (keepBackup_) return;
     if (!olderExisted_) {
         // There was no older backup: the new one goes again.
         unlink(backupName_.c_str());
@@ -298,16 +381,21 @@ FileRewrite::Result FileRewrite::Commit(bool readFailed) {
     // failure can put it back.
     struct stat older {};
     olderExisted_ = lstat(backupName_.c_str(), &older) == 0;
-    if (olderExisted_ && S_ISREG(older.st_mode)) {
+    if (!keepBackup_ && olderExisted_ && S_ISREG(older.st_mode)) {
         LinkTemporary(backupName_, backupName_, kOlderPart, olderName_);
     }
     const Result result = inPlace_ >= 0 ? CommitInPlace() : CommitByRename();
+    // The file is whole again: what the interrupted rewrites left goes.
+    if (result == Result::Done) {
+        for (const std::string& marker : oldMarkers_) unlink(marker.c_str());
+        if (!oldMarkers_.empty()) SyncFolder(folder_);
+    }
     Discard();
     return result;
 }
 
 FileRewrite::Result FileRewrite::CommitByRename() {
-    if (!backupIsFile_) {
+    if (!backupIsFile_ && !keepBackup_) {
         const Result made = MakeBackup(true);
         if (made != Result::Done) return made;
     }
@@ -317,9 +405,10 @@ FileRewrite::Result FileRewrite::CommitByRename() {
     }
     tempName_.clear();
     // The renames themselves reach the disk with the folder; when they cannot
-    // be made sure of, the old file and the older backup go back.
+    // be made sure of, the old file and the older backup go back. A backup
+    // kept from an interrupted rewrite stays where it is.
     if (SyncFolder(folder_)) return Result::Done;
-    if (rename(backupName_.c_str(), name_.c_str()) == 0) RestoreOlderBackup();
+    if (!keepBackup_ && rename(backupName_.c_str(), name_.c_str()) == 0) RestoreOlderBackup();
     SyncFolder(folder_);
     return Result::WriteFailed;
 }
@@ -329,16 +418,19 @@ FileRewrite::Result FileRewrite::MakeBackup(bool byLink) {
     if (byLink) LinkTemporary(name_, backupName_, kBackupPart, backup);
     if (backup.empty()) {
         // A copy: for a file rewritten in place, or where the file system
-        // has no hard links.
+        // has no hard links. It stays open: a rewrite in place that fails
+        // takes the old contents back from it.
         const int descriptor = CreateTemporary(backupName_, kBackupPart, backup);
         if (descriptor < 0) return Result::CannotCreate;
         struct stat file {};
         if (fstat(fileno(source_), &file) == 0) KeepsAttributes(descriptor, file);
-        const bool copied = CopySourceTo(descriptor);
-        if (close(descriptor) != 0 || !copied) {
+        if (!CopySourceTo(descriptor)) {
+            close(descriptor);
             unlink(backup.c_str());
             return Result::WriteFailed;
         }
+        if (backupCopy_ >= 0) close(backupCopy_);
+        backupCopy_ = descriptor;
     }
     if (rename(backup.c_str(), backupName_.c_str()) != 0) {
         unlink(backup.c_str());
@@ -347,21 +439,60 @@ FileRewrite::Result FileRewrite::MakeBackup(bool byLink) {
     return Result::Done;
 }
 
+bool FileRewrite::WriteMarker() {
+    const int descriptor = CreateTemporary(name_, kInPlacePart, markerName_);
+    if (descriptor < 0) return false;
+    const std::string text = "the previous version is in " + backupName_ + "\n";
+    const bool ok = WriteAll(descriptor, text.data(), text.size(), 0) && Synced(descriptor);
+    if (close(descriptor) != 0 || !ok || !SyncFolder(folder_)) {
+        RemoveMarker();
+        return false;
+    }
+    return true;
+}
+
+void FileRewrite::RemoveMarker() {
+    if (markerName_.empty()) return;
+    unlink(markerName_.c_str());
+    markerName_.clear();
+    SyncFolder(folder_);
+}
+
+bool FileRewrite::RollBackInPlace(int backup) {
+    off_t restored = 0;
+    return backup >= 0 && CopyContents(backup, inPlace_, &restored) &&
+           ftruncate(inPlace_, restored) == 0 && Synced(inPlace_);
+}
+
+// The file is touched only once the previous version is in the backup, a
+// separate synced file, and the marker says that the file is being
+// rewritten: whatever happens then, a whole previous version exists, and an
+// interrupted rewrite is seen at the next start.
 FileRewrite::Result FileRewrite::CommitInPlace() {
-    const Result backedUp = MakeBackup(false);
-    if (backedUp != Result::Done) return backedUp;
+    if (keepBackup_) {
+        // The backup holds the version from before the interrupted rewrite.
+        backupCopy_ = open(backupName_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (backupCopy_ < 0) return Result::WriteFailed;
+    } else {
+        const Result backedUp = MakeBackup(false);
+        if (backedUp != Result::Done) return backedUp;
+    }
     struct stat file {};
-    if (!SyncFolder(folder_) || fstat(fileno(source_), &file) != 0) {
+    if (!SyncFolder(folder_) || fstat(fileno(source_), &file) != 0 || !WriteMarker()) {
         RestoreOlderBackup();
         return Result::WriteFailed;
     }
+    const auto untouched = [this] {
+        RemoveMarker();
+        RestoreOlderBackup();
+        return Result::WriteFailed;
+    };
     // The old contents are safe in the backup: now the file itself.
     const int fresh = open(tempName_.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat made {};
     if (fresh < 0 || fstat(fresh, &made) != 0) {
         if (fresh >= 0) close(fresh);
-        RestoreOlderBackup();
-        return Result::WriteFailed;
+        return untouched();
     }
     // Room for the longer contents first, so that a full disk leaves the
     // file as it was; the size stays until the contents are written.
@@ -369,22 +500,26 @@ FileRewrite::Result FileRewrite::CommitInPlace() {
         fallocate(inPlace_, FALLOC_FL_KEEP_SIZE, 0, made.st_size) != 0 && errno != EOPNOTSUPP &&
         errno != ENOSYS) {
         close(fresh);
-        RestoreOlderBackup();
-        return Result::WriteFailed;
+        return untouched();
     }
     off_t length = 0;
     bool ok = CopyContents(fresh, inPlace_, &length) && length == made.st_size &&
               ftruncate(inPlace_, length) == 0 && Synced(inPlace_);
     close(fresh);
     if (!ok) {
-        // The old contents go back; until they are whole again the backup holds them.
-        off_t restored = 0;
-        if (CopyContents(fileno(source_), inPlace_, &restored) &&
-            ftruncate(inPlace_, restored) == 0 && Synced(inPlace_)) {
+        // The old contents go back from the backup, never from the file
+        // itself, which holds part of the new ones now. Until they are whole
+        // again the marker stays and the backup holds them.
+        if (RollBackInPlace(backupCopy_)) {
+            RemoveMarker();
             RestoreOlderBackup();
+            if (keepBackup_) {
+                for (const std::string& marker : oldMarkers_) unlink(marker.c_str());
+            }
         }
         return Result::WriteFailed;
     }
+    RemoveMarker();
     return Result::Done;
 }
 
@@ -394,6 +529,27 @@ FileIdentity FileRewrite::written() const {
     const FileIdentity identity = IdentityOf(descriptor);
     close(descriptor);
     return identity;
+}
+
+InterruptedRewrite FindInterruptedRewrite(const char* name, const char* backupExtension) {
+    InterruptedRewrite found;
+    std::string file;
+    if (!ResolveName(name, file)) return found;
+    const std::string folder = FolderOf(file);
+    if (TemporariesOf(folder, OwnName(file) + kTempMark + kInPlacePart).empty()) return found;
+    found.found = true;
+    found.backupName = SiblingName(file.c_str(), backupExtension);
+    if (SameContents(file, found.backupName)) {
+        found.holds = InterruptedRewrite::Holds::Previous;
+        return found;
+    }
+    for (const std::string& fresh : TemporariesOf(folder, OwnName(file) + kTempMark + kNewPart)) {
+        if (SameContents(file, fresh)) {
+            found.holds = InterruptedRewrite::Holds::New;
+            break;
+        }
+    }
+    return found;
 }
 
 }  // namespace ploxen

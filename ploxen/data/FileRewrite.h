@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "data/FileSet.h"
 #include "data/OutputFile.h"
@@ -28,11 +29,17 @@ std::string SiblingName(const char* name, const char* extension);
 // Where a new file would not keep what the old one had (further hard links,
 // an owner, group or extended attribute - ACLs among them - the saver cannot
 // give it), the old contents are copied to the backup first and the file is
-// then rewritten in place and synced. A symbolic link is followed: the file it
-// names is rewritten, its backup beside it. Whatever fails, the file and the
-// older backup stay as they were. Temporary files carry ".~ploxen-" in their
-// names; the next save of the same file removes those an interrupted save
-// left.
+// then rewritten in place and synced. While a file is rewritten in place a
+// marker beside it (NAME.~ploxen-inplace-XXXXXX, synced before the first
+// write, removed after the last) says that the file may hold a mix and that
+// its backup holds the previous version; a failing write puts the previous
+// version back from the backup. A symbolic link is followed: the file it
+// names is rewritten, its backup beside it; a link that cannot be resolved is
+// not saved through. Whatever fails, the file and the older backup stay as
+// they were. Temporary files carry ".~ploxen-" in their names; the next save
+// of the same file removes those an interrupted save left, puts back an older
+// backup that a save interrupted before its last rename had set aside, and,
+// after an interrupted rewrite in place, keeps the backup as it is.
 class FileRewrite {
   public:
     enum class Result {
@@ -44,6 +51,7 @@ class FileRewrite {
         CannotCreate,      // the new contents cannot be written beside it
         WriteFailed,       // writing or syncing them failed (disk full, I/O error)
         RenameFailed,      // the file cannot be renamed to the backup name
+        LinkUnresolved,    // a symbolic link whose file cannot be found out
     };
 
     FileRewrite(const char* name, const char* backupExtension);
@@ -77,6 +85,13 @@ class FileRewrite {
     Result MakeBackup(bool byLink);
     Result CommitInPlace();
     void RestoreOlderBackup();
+    // A save interrupted after setting the older backup aside, while the
+    // file was still old: the older backup goes back under its name.
+    void PutBackSetAsideBackup(const struct stat& file);
+    bool WriteMarker();
+    void RemoveMarker();
+    // The backup's contents back into the file rewritten in place.
+    bool RollBackInPlace(int backup);
 
     std::string name_;    // the file itself (a symbolic link followed)
     std::string folder_;  // its folder
@@ -87,8 +102,33 @@ class FileRewrite {
     bool olderExisted_ = false;
     bool backupIsFile_ = false;  // the backup is a second name of the file
     int inPlace_ = -1;           // the file opened for writing when it is rewritten in place
+    int backupCopy_ = -1;        // the backup made for a rewrite in place, open for reading
+    bool linkUnresolved_ = false;
+    // An earlier rewrite in place was interrupted: the backup may hold the
+    // only whole previous version and is not replaced.
+    bool keepBackup_ = false;
+    std::string markerName_;               // the marker of this rewrite in place
+    std::vector<std::string> oldMarkers_;  // those of interrupted ones
     FileIdentity identity_{};
     OutputFile output_;
 };
+
+// What an interrupted rewrite in place left: found when its marker is still
+// beside the file.
+struct InterruptedRewrite {
+    enum class Holds {
+        Previous,  // the file holds the previous version, the backup's contents
+        New,       // the file holds the whole new version
+        Unknown,   // the file may hold a mix of the two
+    };
+    bool found = false;
+    Holds holds = Holds::Unknown;
+    std::string backupName;  // where the previous version is
+};
+
+// Looks beside the file (a symbolic link followed) for the marker of an
+// interrupted rewrite in place and compares the file with its backup and
+// with the new contents left beside it. Changes nothing.
+InterruptedRewrite FindInterruptedRewrite(const char* name, const char* backupExtension);
 
 }  // namespace ploxen

@@ -151,6 +151,7 @@ LineMark LineReader::PassCommentLines() {
     text_ = {};
     lineHeld_ = false;
     rawLength_ = 0;
+    strayReturns_ = false;
     while (!ended_) {
         if (at_ == end_ && !Fill()) {
             ended_ = true;
@@ -173,7 +174,8 @@ bool LineReader::next() {
     text_ = {};
     lineHeld_ = false;
     rawLength_ = 0;
-    if (restPending_) PassRest(nullptr);
+    strayReturns_ = false;
+    if (restPending_) PassRest(nullptr, false);
     if (!ended_ && at_ == end_ && !Fill()) ended_ = true;
     if (ended_) {
         EndRun();
@@ -204,29 +206,50 @@ bool LineReader::next() {
 
 bool LineReader::NextInPieces() {
     line_.clear();
+    whole_.clear();
+    wholeLost_ = false;
     const uint64_t start = blockStart_ + at_;
     bool any = false;
     bool strayReturn = false;  // a carriage return not right before the line feed
     bool returnLast = false;   // the last block ended in a carriage return
+    // The line as it stands, its stray carriage returns kept, is held as
+    // far as twice the bytes held: a copy of a line of more of them drops
+    // them as the text does.
+    const auto keep = [&](const char* bytes, std::size_t length) {
+        if (whole_.size() + length > 2 * kKeptBytes) {
+            wholeLost_ = true;
+        } else if (!wholeLost_) {
+            whole_.append(bytes, length);
+        }
+    };
+    const auto cut = [&] {
+        restPending_ = true;
+        strayReturns_ = strayReturn && !wholeLost_;
+        text_ = line_;
+        lineHeld_ = true;
+        NoteLine(false, start, 0);
+        return true;
+    };
     while (at_ < end_ || Fill()) {
         const char* const bytes = block_.get() + at_;
         const std::size_t length = end_ - at_;
         const std::size_t found = NextMark() - at_;
-        const std::size_t room = kKeptBytes - line_.size();
         const bool returnBefore = returnLast;
         returnLast = false;
-        if (returnBefore && (found > 0 || bytes[0] != '\n')) strayReturn = true;
+        if (returnBefore && (found > 0 || bytes[0] != '\n')) {
+            strayReturn = true;
+            keep("\r", 1);
+        }
+        const std::size_t room = kKeptBytes - line_.size();
         if (found > room) {
             // The first byte not held stays unread: it begins the rest.
             line_.append(bytes, room);
+            keep(bytes, room);
             at_ += room;
-            restPending_ = true;
-            text_ = line_;
-            lineHeld_ = true;
-            NoteLine(false, start, 0);
-            return true;
+            return cut();
         }
         line_.append(bytes, found);
+        keep(bytes, found);
         if (found > 0) any = true;
         at_ += found;
         if (found == length) continue;  // the block is used up
@@ -240,6 +263,7 @@ bool LineReader::NextInPieces() {
             }
             if (block_[at_] != '\n') {
                 strayReturn = true;
+                keep("\r", 1);
                 continue;
             }
             ++at_;
@@ -247,34 +271,54 @@ bool LineReader::NextInPieces() {
         } else if (bytes[found] == kCtrlZ) {
             break;
         }
+        strayReturns_ = strayReturn && !wholeLost_;
         text_ = line_;
         lineHeld_ = true;
         NoteLine(crLf && !strayReturn, start, blockStart_ + at_ - start);
         return true;
     }
+    // A carriage return that is the file's last byte ends no line: it stays.
+    if (returnLast) {
+        strayReturn = true;
+        keep("\r", 1);
+    }
     ended_ = true;
     EndRun();
     if (!any) return false;
+    strayReturns_ = strayReturn && !wholeLost_;
     text_ = line_;
     lineHeld_ = true;
     NoteLine(false, start, 0);
     return true;
 }
 
-void LineReader::PassRest(OutputFile* out) {
+// A carriage return that is not the line's end is part of a comment line as
+// it stands and is written with it.
+void LineReader::PassRest(OutputFile* out, bool keepReturns) {
     restPending_ = false;
+    bool returnLast = false;
     while (Fill()) {
         const char* const bytes = block_.get() + at_;
         const std::size_t length = end_ - at_;
         const std::size_t found = NextMark() - at_;
+        if (returnLast && (found > 0 || bytes[0] != '\n') && keepReturns) out->Write("\r");
+        returnLast = false;
         if (out != nullptr) out->Write(std::string_view(bytes, found));
         at_ += found;
         if (found == length) continue;
         ++at_;
-        if (bytes[found] == '\r') continue;
+        if (bytes[found] == '\r') {
+            if (at_ == end_) {
+                returnLast = true;
+            } else if (block_[at_] != '\n' && keepReturns) {
+                out->Write("\r");
+            }
+            continue;
+        }
         if (bytes[found] == kCtrlZ) break;
         return;
     }
+    if (returnLast && keepReturns) out->Write("\r");
     ended_ = true;
 }
 
@@ -282,10 +326,15 @@ void LineReader::CopyLine(OutputFile& out) {
     if (rawLength_ > 0) {
         out.Write(std::string_view(block_.get() + at_ - rawLength_, rawLength_));
         rawLength_ = 0;
+        strayReturns_ = false;
         return;
     }
-    out.Write(text_);
-    if (restPending_) PassRest(&out);
+    // Comment lines are copied as they stand; the other lines as the text
+    // the loaders read.
+    const bool comment = IsCommentLine(text_);
+    out.Write(strayReturns_ && comment ? std::string_view(whole_) : text_);
+    strayReturns_ = false;
+    if (restPending_) PassRest(&out, comment);
     out.Write("\r\n");
 }
 
@@ -299,6 +348,7 @@ bool LineReader::CopyRun(const CommentRun& run, OutputFile& out) {
     text_ = {};
     lineHeld_ = false;
     rawLength_ = 0;
+    strayReturns_ = false;
     if (!out.CopyFrom(descriptor_, run.offset, run.bytes)) {
         if (error_ == 0) error_ = EIO;
         return false;

@@ -25,7 +25,8 @@ struct CommentRun {
     uint64_t bytes;
 };
 
-// Reads lines: a line feed ends a line, carriage returns are dropped, a Ctrl-Z
+// Reads lines: a line feed ends a line, carriage returns are dropped from the
+// text (a copy of a comment line keeps those that do not end it), a Ctrl-Z
 // byte (or the end of the file) ends the file; a last line without a line feed
 // is a line. Only the first kKeptBytes of a line are held: what a line means
 // to the loaders stands in its first bytes, and a file of one endless line must
@@ -55,7 +56,8 @@ class LineReader {
     const std::string& line() const;
     // The line goes on past the bytes held, and its rest is still unread.
     bool cut() const { return restPending_; }
-    // Writes the whole line as read (carriage returns dropped) and CR LF. A cut
+    // Writes the whole line as read (carriage returns dropped; a comment
+    // line keeps them, but for one right before the line feed) and CR LF. A cut
     // line's rest is read from the file as it is written: copy a line once.
     void CopyLine(OutputFile& out);
     // The next line to be read is the first line of the run, where it was
@@ -80,7 +82,7 @@ class LineReader {
     bool NextInPieces();
     // Passes over the rest of a cut line up to its line end, writing it to
     // out unless that is null.
-    void PassRest(OutputFile* out);
+    void PassRest(OutputFile* out, bool keepReturns);
     // Notes a line read: whether it stands in the file as its text, CR and
     // LF, and where; a run of comment lines grows or ends with it.
     void NoteLine(bool asWritten, uint64_t start, uint64_t bytes) {
@@ -110,6 +112,9 @@ class LineReader {
     bool ended_ = false;
     bool restPending_ = false;
     std::size_t rawLength_ = 0;  // the line as it stands before at_, CR LF included; 0 when not so
+    std::string whole_;          // the line put together with its stray carriage returns
+    bool strayReturns_ = false;  // the line has some: whole_ is what a copy writes
+    bool wholeLost_ = false;     // whole_ grew too long to be kept
     int error_ = 0;
     LineMark lineNumber_ = 0;  // lines read
     std::vector<CommentRun>* runs_ = nullptr;

@@ -470,20 +470,27 @@ TEST(LineReader, HoldsTheStartOfALongLineAndCopiesItWhole) {
 // and all of them copied as CopyLine writes them.
 void ReadByteByByte(const std::string& text, std::vector<std::string>& held, std::string& copied) {
     std::string line;
+    std::string asItStands;  // with the carriage returns that end no line
     bool any = false;
     const auto end = [&] {
         held.push_back(line.substr(0, LineReader::kKeptBytes));
-        copied += line + "\r\n";
+        // A comment line is copied as it stands.
+        copied += (!line.empty() && line[0] == '*' ? asItStands : line) + "\r\n";
         line.clear();
+        asItStands.clear();
         any = false;
     };
-    for (char c : text) {
-        if (c == '\x1A') break;
+    const std::size_t length = std::min(text.find('\x1A'), text.size());
+    for (std::size_t i = 0; i < length; ++i) {
+        const char c = text[i];
         if (c == '\n') {
             end();
         } else if (c != '\r') {
             line += c;
+            asItStands += c;
             any = true;
+        } else if (i + 1 == length || text[i + 1] != '\n') {
+            asItStands += c;
         }
     }
     if (any) end();
@@ -755,11 +762,11 @@ TEST(SaveDataFile, LongLinesAreReadByTheirStartAndSavedWhole) {
         {"a touched long pair line is rewritten", mixed, mixedPairs,
          [](DataTable& t) { MarkLineChanged(t.pointLine[2]); },
          mixed.substr(0, mixed.rfind("5,6,")) + "  5.0000 ,   6.0000\r\n"},
-        {"carriage returns far into a line are dropped",
-         "*" + tail + "\r" + tail + "\n1,2\n",
+        {"a carriage return far into a comment line stays, far into a pair line it goes",
+         "*" + tail + "\r" + tail + "\n1,2 " + tail + "\r" + tail + "\n",
          {{1, 2, -2}},
          none,
-         "*" + tail + tail + "\r\n1,2\r\n"},
+         "*" + tail + "\r" + tail + "\r\n1,2 " + tail + tail + "\r\n"},
         {"a Ctrl-Z far into a line ends the file",
          "1,1\r\n*" + tail + "\x1A" + "\r\n9,9\r\n",
          {{1, 1, -1}},
