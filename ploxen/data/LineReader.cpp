@@ -107,6 +107,14 @@ bool LineReader::Fill() {
         break;
     }
     nextRead_ += end_;
+    if (kept_ != nullptr) {
+        if (kept_->size() + end_ > keptMost_) {
+            std::string().swap(*kept_);
+            kept_ = nullptr;
+        } else {
+            kept_->append(block_.get(), end_);
+        }
+    }
     const std::size_t words = (end_ + 63) / 64;
     // The block is not cleared when it is made (a small file touches only
     // the part it fills): the rest of the last group is cleared here.
@@ -345,6 +353,9 @@ bool LineReader::AtRun(const CommentRun& run) const {
 
 bool LineReader::CopyRun(const CommentRun& run, OutputFile& out) {
     EndRun();
+    // The run is not read through the block: what is kept would miss it.
+    if (kept_ != nullptr) std::string().swap(*kept_);
+    kept_ = nullptr;
     text_ = {};
     lineHeld_ = false;
     rawLength_ = 0;

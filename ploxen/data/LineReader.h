@@ -43,6 +43,14 @@ class LineReader {
     explicit LineReader(std::FILE* file);
     // Notes the runs of comment lines of kLeastRunBytes or more from here on.
     void NoteCommentRuns(std::vector<CommentRun>* runs) { runs_ = runs; }
+    // Keeps every byte read from here on in `into`, as long as they are no
+    // more than `most`; beyond that `into` is emptied and keeping stops.
+    void KeepBytes(std::string* into, std::size_t most) {
+        kept_ = into;
+        keptMost_ = most;
+    }
+    // The bytes are still being kept: none was left out.
+    bool keeping() const { return kept_ != nullptr; }
     // The next line without its line end; false when the file has ended.
     bool next();
     // Passes over the comment lines from here on that stand in the file as a
@@ -116,6 +124,8 @@ class LineReader {
     bool strayReturns_ = false;  // the line has some: whole_ is what a copy writes
     bool wholeLost_ = false;     // whole_ grew too long to be kept
     int error_ = 0;
+    std::string* kept_ = nullptr;
+    std::size_t keptMost_ = 0;
     LineMark lineNumber_ = 0;  // lines read
     std::vector<CommentRun>* runs_ = nullptr;
     CommentRun run_{};  // the run being noted; no lines when there is none

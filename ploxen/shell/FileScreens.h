@@ -15,4 +15,9 @@ void LoadSettingsFile(const char* name, int slot);
 void CreateSettingsFile(const char* name, int slot);
 void SaveSettingsFile(const char* name, int slot);
 
+// Tells of an interrupted rewrite in place of the file, when its marker is
+// still beside it: what the file holds and where its previous version is.
+// The backup stays as it is until the file is saved.
+void TellInterruptedSave(const char* name, bool settings);
+
 }  // namespace ploxen

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "data/DataFile.h"
+#include "data/FileRewrite.h"
 #include "data/FileSet.h"
 #include "data/SettingsFile.h"
-#include "data/FileRewrite.h"
 #include "graphics/GraphicsLayer.h"
 #include "platform/host/Cp932.h"
 #include "platform/host/Dos.h"
@@ -298,6 +298,15 @@ int ProgramEntry(int argc, char** argv) {
         }
         CreateSettingsFile(mainSlot.settingsFileName, mainIndex);
         SetCursorMode(CursorMode::Hidden);
+    }
+
+    // A rewrite in place that was interrupted is told of before the files
+    // are shown: the file may not be what was last saved.
+    for (int i = 0; i < files; ++i) {
+        TellInterruptedSave(fileSet.slots[i].dataFileName, false);
+        if (i == 0 || !fileSet.OneSettingsFile) {
+            TellInterruptedSave(fileSet.slots[i].settingsFileName, true);
+        }
     }
 
     for (int i = 0; i < files; ++i) {

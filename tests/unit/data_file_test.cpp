@@ -401,13 +401,13 @@ TEST(SaveDataFile, AFailedWriteIsReportedAndLosesNeitherTheFileNorItsBackup) {
     const std::string saved = harness::readFile(path);
     ASSERT_EQ(harness::readFile(dir.file("full.bak")), original);
 
-    // Lines of 60000 bytes: far more than the limit, while the screen's
-    // snapshot still fits below it.
+    // A hundred lines of 4 KB, the widest a value may be: more than the
+    // limit, while the screen's snapshot still fits below it.
     UseFormat(30000.0);
-    Table().count = 24;
-    for (int i = 0; i < 24; ++i) MarkLineChanged(Table().pointLine[i]);
+    Table().count = 100;
+    for (int i = 0; i < 100; ++i) MarkLineChanged(Table().pointLine[i]);
     const filetest::ChildEnd end = filetest::RunInChild(
-        dir, [&] { SaveDataFile(path.c_str(), 0); }, [] { LimitFileSize(1 << 20); });
+        dir, [&] { SaveDataFile(path.c_str(), 0); }, [] { LimitFileSize(256 << 10); });
     EXPECT_EQ(end.status, 1);
     EXPECT_EQ(end.err, Err("データをファイルに書き込めません", "filename -> " + path + "\n"));
     EXPECT_EQ(harness::readFile(path), saved);
