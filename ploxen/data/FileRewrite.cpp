@@ -245,21 +245,31 @@ void FileRewrite::RemoveLeftovers() const {
     }
 }
 
-void FileRewrite::PutBackSetAsideBackup(const struct stat& file) {
+namespace {
+
+// A save interrupted after it set the older backup aside under a second
+// name, while the file was still old: the backup is the file itself (linked
+// to it by the save) or a copy of it made for a rewrite in place that never
+// began, and the older backup goes back under its name.
+bool PutBackSetAside(const std::string& folder, const std::string& name,
+                     const std::string& backupName, const struct stat& file, bool backupIsFile) {
     for (const std::string& older :
-         TemporariesOf(folder_, OwnName(backupName_) + kTempMark + kOlderPart)) {
+         TemporariesOf(folder, OwnName(backupName) + kTempMark + kOlderPart)) {
         struct stat st {};
         if (stat(older.c_str(), &st) != 0 || (st.st_dev == file.st_dev && st.st_ino == file.st_ino))
             continue;
-        // The backup is the file itself (linked to it by the save), or a copy
-        // of it made for a rewrite in place that never began.
-        if (!backupIsFile_ && !SameContents(name_, backupName_)) continue;
-        if (rename(older.c_str(), backupName_.c_str()) == 0) {
-            backupIsFile_ = false;
-            SyncFolder(folder_);
-        }
-        return;
+        if (!backupIsFile && !SameContents(name, backupName)) continue;
+        if (rename(older.c_str(), backupName.c_str()) != 0) return false;
+        SyncFolder(folder);
+        return true;
     }
+    return false;
+}
+
+}  // namespace
+
+void FileRewrite::PutBackSetAsideBackup(const struct stat& file) {
+    if (PutBackSetAside(folder_, name_, backupName_, file, backupIsFile_)) backupIsFile_ = false;
 }
 
 // Gives the new file the old one's owner, group, mode and extended
@@ -451,11 +461,12 @@ bool FileRewrite::WriteMarker() {
     return true;
 }
 
-void FileRewrite::RemoveMarker() {
-    if (markerName_.empty()) return;
-    unlink(markerName_.c_str());
+bool FileRewrite::RemoveMarker() {
+    if (markerName_.empty()) return true;
+    const bool removed = unlink(markerName_.c_str()) == 0;
     markerName_.clear();
     SyncFolder(folder_);
+    return removed;
 }
 
 bool FileRewrite::RollBackInPlace(int backup) {
@@ -519,7 +530,9 @@ FileRewrite::Result FileRewrite::CommitInPlace() {
         }
         return Result::WriteFailed;
     }
-    RemoveMarker();
+    // A marker that stays says at the next start that the file may be a
+    // mix; the new contents stay beside it, so that it can tell they are whole.
+    if (!RemoveMarker()) tempName_.clear();
     return Result::Done;
 }
 
@@ -529,6 +542,23 @@ FileIdentity FileRewrite::written() const {
     const FileIdentity identity = IdentityOf(descriptor);
     close(descriptor);
     return identity;
+}
+
+void PutBackOlderBackup(const char* name, const char* backupExtension) {
+    std::string file;
+    if (!ResolveName(name, file)) return;
+    const std::string folder = FolderOf(file);
+    const std::string backupName = SiblingName(file.c_str(), backupExtension);
+    // After an interrupted rewrite in place the backup holds the previous version.
+    if (!TemporariesOf(folder, OwnName(file) + kTempMark + kInPlacePart).empty()) return;
+    struct stat st {};
+    struct stat backup {};
+    if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        stat(backupName.c_str(), &backup) != 0) {
+        return;
+    }
+    PutBackSetAside(folder, file, backupName, st,
+                    backup.st_dev == st.st_dev && backup.st_ino == st.st_ino);
 }
 
 InterruptedRewrite FindInterruptedRewrite(const char* name, const char* backupExtension) {

@@ -89,7 +89,8 @@ class FileRewrite {
     // file was still old: the older backup goes back under its name.
     void PutBackSetAsideBackup(const struct stat& file);
     bool WriteMarker();
-    void RemoveMarker();
+    // False when the marker stays.
+    bool RemoveMarker();
     // The backup's contents back into the file rewritten in place.
     bool RollBackInPlace(int backup);
 
@@ -125,6 +126,11 @@ struct InterruptedRewrite {
     Holds holds = Holds::Unknown;
     std::string backupName;  // where the previous version is
 };
+
+// A save of the file interrupted while it was still old, after it set the
+// older backup aside: the older backup is put back under the backup's name,
+// as it was before that save. Nothing else is changed.
+void PutBackOlderBackup(const char* name, const char* backupExtension);
 
 // Looks beside the file (a symbolic link followed) for the marker of an
 // interrupted rewrite in place and compares the file with its backup and

@@ -57,6 +57,7 @@ void SaveSettingsFile(const char* name, int slot) {
 }
 
 void TellInterruptedSave(const char* name, bool settings) {
+    PutBackOlderBackup(name, settings ? ".org" : ".bak");
     const InterruptedRewrite found = FindInterruptedRewrite(name, settings ? ".org" : ".bak");
     if (!found.found) return;
     const char* holds = found.holds == InterruptedRewrite::Holds::Previous
