@@ -14,11 +14,12 @@
 #include <vector>
 
 #include "data/DataFile.h"
+#include "data/FileRewrite.h"
 #include "data/FileSet.h"
 #include "data/FormatReal.h"
-#include "data/SettingsFile.h"
 #include "data/LineReader.h"
 #include "data/OutputFile.h"
+#include "data/SettingsFile.h"
 #include "file_test_support.h"
 #include "platform/machine/Headless.h"
 #include "shell/FileScreens.h"
@@ -598,8 +599,8 @@ std::vector<std::string> RunTexts() {
     std::vector<std::string> texts;
     texts.push_back(comments(300000));
     std::string mixed;
-    const char* const breaks[] = {"1,2\r\n", "* fed\n", "* stray\r return\r\n", "\r\n",
-                                  "* two\r\r\n", "no pair\r\n"};
+    const char* const breaks[] = {"1,2\r\n", "* fed\n",     "* stray\r return\r\n",
+                                  "\r\n",    "* two\r\r\n", "no pair\r\n"};
     while (mixed.size() < 900000) {
         mixed += comments(random(2) ? random(150000) : random(2000));
         mixed += random(8) == 0 ? "*" + std::string(5000, 'l') + "\r\n" : breaks[random(6)];
@@ -639,8 +640,8 @@ TEST(LineReader, NotesLongRunsOfCommentLinesAndCopiesThemAsTheyStand) {
         std::size_t lines = 0;
         while (noting.next()) ++lines;
         EXPECT_EQ(lines, expectedHeld.size()) << "text " << t;
-        EXPECT_TRUE(SameRuns(runs, expectedRuns)) << "text " << t << ": " << runs.size() << " runs, not "
-                                          << expectedRuns.size();
+        EXPECT_TRUE(SameRuns(runs, expectedRuns))
+            << "text " << t << ": " << runs.size() << " runs, not " << expectedRuns.size();
         EXPECT_FALSE(expectedRuns.empty()) << "text " << t;
         // Passing over the comment lines as they stand, as the loaders do:
         // every other line is read where it is, and the runs are the same.
@@ -818,8 +819,8 @@ TEST(SaveDataFile, LongRunsOfCommentLinesAreSavedAsTheyStand) {
     Table().y[1] = 5;
     MarkLineChanged(Table().pointLine[1]);
     Save(path);
-    EXPECT_TRUE(harness::readFile(path) ==
-                run + "  1.5000 ,   2.0000\r\n" + run + "* fed\r\n" + run + "  3.0000 ,   5.0000\r\n" + run);
+    EXPECT_TRUE(harness::readFile(path) == run + "  1.5000 ,   2.0000\r\n" + run + "* fed\r\n" +
+                                               run + "  3.0000 ,   5.0000\r\n" + run);
 }
 
 // Resident memory of this process now, in bytes.
@@ -961,3 +962,168 @@ TEST(Examples, LoadCleanlyWithEveryPointInsideThePlot) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lines of a text as the line reader splits them, CR LF taken off.
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (std::size_t lf; (lf = text.find('\n', from)) != std::string::npos; from = lf + 1) {
+        lines.push_back(text.substr(from, lf - from));
+    }
+    return lines;
+}
+
+}  // namespace
+
+// A carriage return inside a comment line is part of it: the save copies the
+// line byte for byte, wherever the return falls in the reader's blocks, and
+// only the line end becomes CR LF.
+TEST(SaveDataFile, CarriageReturnsInsideCommentLinesAreKept) {
+    const std::string wide(65534, 'c');  // "*" and these fill the first block but for one byte
+    struct Case {
+        const char* what;
+        std::string comment;  // the comment line as it stands in the file, its line end included
+        std::string saved;    // as the save writes it
+    };
+    const Case cases[] = {
+        {"inside the line", "*one\rtwo\r\n", "*one\rtwo\r\n"},
+        {"right before CR LF", "*one\r\r\n", "*one\r\r\n"},
+        {"several, and a line ended by LF alone", "*\r\ra\rb\n", "*\r\ra\rb\r\n"},
+        {"the last byte of the reader's block", "*" + wide + "\rd\r\n", "*" + wide + "\rd\r\n"},
+        {"far into a line longer than the reader holds", "*" + std::string(5000, 'c') + "\r\rd\r\n",
+         "*" + std::string(5000, 'c') + "\r\rd\r\n"},
+        {"far into a long line, last before its CR LF", "*" + std::string(5000, 'c') + "\r\r\n",
+         "*" + std::string(5000, 'c') + "\r\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        filetest::ResetProgram();
+        harness::TempDir dir;
+        const std::string path = dir.file("cr.DAT");
+        const std::string text = c.comment + "1,1\r\n" + c.comment + "2,2\r\n";
+        harness::writeFile(path, text);
+        LoadDataFile(path.c_str(), 0);
+        UseFormat(8.4);
+        ASSERT_EQ(Table().count, 2);
+        Table().x[0] = 5;
+        MarkLineChanged(Table().pointLine[0]);
+        Save(path);
+        EXPECT_TRUE(harness::readFile(path) ==
+                    c.saved + "  5.0000 ,   1.0000\r\n" + c.saved + "2,2\r\n");
+        EXPECT_TRUE(harness::readFile(dir.file("cr.bak")) == text);
+    }
+}
+
+// Whatever d_format says, every pair line a save writes loads back: the two
+// values the loader reads are the two the line holds, and no line is longer
+// than the reader keeps.
+TEST(SaveDataFile, EveryPairSavedUnderAnyFormatLoadsBackAsSaved) {
+    const double values[] = {1e308, -1e308, 4.9e-324, 123.456, -0.5, 0.0};
+    for (const double format : {1e308, 99.99, 300.5, 123456.0, 2046.9, -1e308, 8.4, 0.0}) {
+        SCOPED_TRACE(format);
+        filetest::ResetProgram();
+        harness::TempDir dir;
+        const std::string path = dir.file("wide.DAT");
+        harness::writeFile(path, "* pairs\r\n");
+        LoadDataFile(path.c_str(), 0);
+        UseFormat(format);
+        const int width = fileSet.slots[0].settings.valueWidth;
+        const int decimals = fileSet.slots[0].settings.valueDecimals;
+        Table().count = 6;
+        for (int i = 0; i < 6; ++i) {
+            Table().x[i] = values[i];
+            Table().y[i] = values[5 - i];
+        }
+        Save(path);
+        const std::string saved = harness::readFile(path);
+        for (const std::string& line : LinesOf(saved)) {
+            EXPECT_LE(line.size(), LineReader::kKeptBytes);
+        }
+        filetest::ResetProgram();
+        LoadDataFile(path.c_str(), 0);
+        ASSERT_EQ(Table().count, 6) << "a pair line is not read back as a pair";
+        for (int i = 0; i < 6; ++i) {
+            const std::string x = FormatReal(values[i], width, decimals);
+            const std::string y = FormatReal(values[5 - i], width, decimals);
+            EXPECT_EQ(Table().x[i], std::strtod(x.c_str(), nullptr)) << "pair " << i;
+            EXPECT_EQ(Table().y[i], std::strtod(y.c_str(), nullptr)) << "pair " << i;
+        }
+    }
+}
+
+// What a save that was interrupted left beside the file: the marker of a
+// rewrite in place, found with what the file holds, and an older backup set
+// aside while the file was still old, put back.
+TEST(InterruptedRewrite, IsFoundByItsMarkerWithWhatTheFileHolds) {
+    const std::string oldText = "* old\r\n1,1\r\n";
+    const std::string newText = "* new\r\n2,2\r\n";
+    struct Case {
+        const char* what;
+        std::string file;
+        bool marker;
+        bool found;
+        InterruptedRewrite::Holds holds;
+    };
+    const Case cases[] = {
+        {"no marker: nothing to tell", newText + "1,1\r\n", false, false,
+         InterruptedRewrite::Holds::Unknown},
+        {"killed before the first write", oldText, true, true, InterruptedRewrite::Holds::Previous},
+        {"killed after the last write", newText, true, true, InterruptedRewrite::Holds::New},
+        {"killed before the file was cut: the new contents and the old tail", newText + "1,1\r\n",
+         true, true, InterruptedRewrite::Holds::Unknown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        harness::TempDir dir;
+        harness::writeFile(dir.file("a.dat"), c.file);
+        harness::writeFile(dir.file("a.bak"), oldText);
+        harness::writeFile(dir.file("a.dat.~ploxen-new-Ab12Cd"), newText);
+        if (c.marker) harness::writeFile(dir.file("a.dat.~ploxen-inplace-Xy34Zw"), "");
+        const std::vector<std::string> before = FilesIn(dir.path());
+        const InterruptedRewrite found = FindInterruptedRewrite(dir.file("a.dat").c_str(), ".bak");
+        EXPECT_EQ(found.found, c.found);
+        if (c.found) {
+            EXPECT_EQ(found.holds, c.holds);
+            EXPECT_EQ(found.backupName, dir.file("a.bak"));
+        }
+        EXPECT_EQ(FilesIn(dir.path()), before) << "finding changes nothing";
+    }
+}
+
+TEST(InterruptedRewrite, AnOlderBackupSetAsideWhileTheFileWasOldGoesBack) {
+    const std::string oldText = "* old\r\n1,1\r\n";
+    const std::string older = "* older\r\n";
+    struct Case {
+        const char* what;
+        std::function<void(const harness::TempDir&)> backup;  // what the save made a.bak
+        bool putBack;
+    };
+    const Case cases[] = {
+        {"killed at the last rename: the backup is a second name of the file",
+         [](const harness::TempDir& d) {
+             ASSERT_EQ(link(d.file("a.dat").c_str(), d.file("a.bak").c_str()), 0);
+         },
+         true},
+        {"killed before a rewrite in place began: the backup is a copy of the file",
+         [&](const harness::TempDir& d) { harness::writeFile(d.file("a.bak"), oldText); }, true},
+        {"killed before the backup was replaced: it is the older one itself",
+         [&](const harness::TempDir& d) {
+             ASSERT_EQ(link(d.file("a.bak.~ploxen-old-Qw12Er").c_str(), d.file("a.bak").c_str()),
+                       0);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        harness::TempDir dir;
+        harness::writeFile(dir.file("a.dat"), oldText);
+        harness::writeFile(dir.file("a.bak.~ploxen-old-Qw12Er"), older);
+        c.backup(dir);
+        PutBackOlderBackup(dir.file("a.dat").c_str(), ".bak");
+        EXPECT_EQ(harness::readFile(dir.file("a.bak")), older);
+        EXPECT_EQ(harness::readFile(dir.file("a.dat")), oldText);
+        EXPECT_EQ(harness::fileExists(dir.file("a.bak.~ploxen-old-Qw12Er")), !c.putBack);
+    }
+}
