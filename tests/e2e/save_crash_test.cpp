@@ -369,6 +369,11 @@ void FailAtEveryCall(Layout layout, const std::string& error) {
             if (f.hardLinked()) {
                 EXPECT_EQ(f.read(kind.file + ".link"), f.read(kind.file));
             }
+            if (layout == Layout::ThroughLink) {
+                struct stat st {};
+                EXPECT_TRUE(lstat(f.dir.file(kind.file).c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+                    << "the link was replaced";
+            }
             ExpectNextSaveWhole(f, kind, v);
         }
         // The reads, the writes, the renames and the syncs among them.
