@@ -333,7 +333,10 @@ FileRewrite::Result FileRewrite::Open() {
     // After an interrupted rewrite in place the file may be a mix: the
     // backup holds the whole previous version and stays.
     oldMarkers_ = TemporariesOf(folder_, OwnName(name_) + kTempMark + kInPlacePart);
-    keepBackup_ = !oldMarkers_.empty();
+    // A backup removed since is nothing to keep: the save makes a new one.
+    struct stat kept {};
+    keepBackup_ = !oldMarkers_.empty() && lstat(backupName_.c_str(), &kept) == 0 &&
+                  S_ISREG(kept.st_mode);
     if (!keepBackup_) PutBackSetAsideBackup(file);
     RemoveLeftovers();
     const int descriptor = CreateTemporary(name_, kNewPart, tempName_);

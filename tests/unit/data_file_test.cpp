@@ -1127,3 +1127,36 @@ TEST(InterruptedRewrite, AnOlderBackupSetAsideWhileTheFileWasOldGoesBack) {
         EXPECT_EQ(harness::fileExists(dir.file("a.bak.~ploxen-old-Qw12Er")), !c.putBack);
     }
 }
+
+// After an interrupted rewrite in place the backup may be the only whole
+// previous version: the next save, by rename or in place again, leaves it as
+// it is and removes the marker; a backup removed since is made anew.
+TEST(InterruptedRewrite, TheNextSaveKeepsTheBackupAndRemovesTheMarker) {
+    const std::string mixed = "* new\r\n1,1\r\n2,2\r\n";  // the new contents and an old tail
+    const std::string previous = "* old\r\n1,1\r\n";
+    for (const bool hardLinked : {false, true}) {
+        for (const bool backupThere : {true, false}) {
+            SCOPED_TRACE(std::string(hardLinked ? "in place" : "by rename") +
+                         (backupThere ? ", backup there" : ", backup removed"));
+            filetest::ResetProgram();
+            harness::TempDir dir;
+            const std::string path = dir.file("a.dat");
+            harness::writeFile(path, mixed);
+            if (hardLinked) {
+                ASSERT_EQ(link(path.c_str(), dir.file("other").c_str()), 0);
+            }
+            if (backupThere) harness::writeFile(dir.file("a.bak"), previous);
+            harness::writeFile(dir.file("a.dat.~ploxen-inplace-Ab12Cd"), "");
+            LoadDataFile(path.c_str(), 0);
+            UseFormat(8.4);
+            Table().x[0] = 5;
+            MarkLineChanged(Table().pointLine[0]);
+            Save(path);
+            EXPECT_EQ(harness::readFile(path), "* new\r\n  5.0000 ,   1.0000\r\n2,2\r\n");
+            EXPECT_EQ(harness::readFile(dir.file("a.bak")), backupThere ? previous : mixed);
+            std::vector<std::string> expected = {"a.bak", "a.dat"};
+            if (hardLinked) expected.push_back("other");
+            EXPECT_EQ(FilesIn(dir.path()), expected);
+        }
+    }
+}
