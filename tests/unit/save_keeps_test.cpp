@@ -313,7 +313,10 @@ TEST(SaveKeeps, AFileChangedOnDiskIsOverwrittenOnlyWhenTheUserSaysSo) {
 // were loaded; the other program's version becomes the backup. A second
 // change after that save is answered from the file as saved.
 TEST(SaveKeeps, AnsweringYesWritesTheVersionTheUserEdited) {
-    std::string loaded = "* ten pairs\r\n";
+    // A log long enough to be copied as one run, then the pairs.
+    std::string loaded;
+    for (int i = 0; loaded.size() < 70000; ++i) loaded += "* log " + std::to_string(i) + "\r\n";
+    loaded += "* ten pairs\r\n";
     for (int i = 1; i <= 10; ++i) {
         loaded += std::to_string(10 * i) + "," + std::to_string(i) + "\r\n";
     }
@@ -326,12 +329,13 @@ TEST(SaveKeeps, AnsweringYesWritesTheVersionTheUserEdited) {
     };
     const Case cases[] = {
         {"a comment line inserted at the top", "* inserted\r\n" + loaded},
-        {"a line deleted", replaced(loaded, "50,5\r\n", "")},
-        {"a line and a pair inserted", replaced(loaded, "50,5\r\n", "50,5\r\n* new\r\n55,5\r\n")},
+        {"a line deleted", replaced(loaded, "\n50,5\r\n", "\n")},
+        {"a line and a pair inserted",
+         replaced(loaded, "\n50,5\r\n", "\n50,5\r\n* new\r\n55,5\r\n")},
     };
     // The fourth pair edited, a pair added.
-    const std::string edited = replaced(loaded, "40,4\r\n", "  9.0000 ,   4.0000\r\n") +
-                               "110.0000 ,  11.0000\r\n";
+    const std::string edited =
+        replaced(loaded, "\n40,4\r\n", "\n  9.0000 ,   4.0000\r\n") + "110.0000 ,  11.0000\r\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         harness::TempDir dir;
@@ -349,8 +353,8 @@ TEST(SaveKeeps, AnsweringYesWritesTheVersionTheUserEdited) {
         harness::writeFile(path, c.changed);
         platform::setKeyScript("yx");
         SaveDataFile(path.c_str(), 0);
-        EXPECT_EQ(harness::readFile(path), edited);
-        EXPECT_EQ(harness::readFile(dir.file("a.bak")), c.changed);
+        EXPECT_TRUE(harness::readFile(path) == edited);
+        EXPECT_TRUE(harness::readFile(dir.file("a.bak")) == c.changed);
         EXPECT_EQ(fileSet.slots[0].dataModified, 0);
 
         // Changed again after that save: the user's next edit goes into
@@ -360,8 +364,9 @@ TEST(SaveKeeps, AnsweringYesWritesTheVersionTheUserEdited) {
         MarkLineChanged(t.pointLine[0]);
         platform::setKeyScript("yx");
         SaveDataFile(path.c_str(), 0);
-        EXPECT_EQ(harness::readFile(path), replaced(edited, "10,1\r\n", "  1.0000 ,   1.0000\r\n"));
-        EXPECT_EQ(harness::readFile(dir.file("a.bak")), "* again\r\n" + edited);
+        EXPECT_TRUE(harness::readFile(path) ==
+                    replaced(edited, "\n10,1\r\n", "\n  1.0000 ,   1.0000\r\n"));
+        EXPECT_TRUE(harness::readFile(dir.file("a.bak")) == "* again\r\n" + edited);
         for (const std::string& name : Listing(dir.path())) {
             EXPECT_TRUE(name == "a.dat" || name == "a.bak") << "left behind: " << name;
         }
