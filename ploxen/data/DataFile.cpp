@@ -101,7 +101,11 @@ FileOutcome ReadDataFile(const char* name, int slot) {
     loaded = LoadedLines{};
     LineReader reader(file);
     reader.NoteCommentRuns(&loaded.runs);
-    reader.KeepBytes(&loaded.text, kKeptFileBytes);
+    // A file too large to be kept is not read into memory in vain.
+    if (s->dataRead.known && s->dataRead.size >= 0 &&
+        static_cast<uint64_t>(s->dataRead.size) <= kKeptFileBytes) {
+        reader.KeepBytes(&loaded.text, kKeptFileBytes);
+    }
     LineMark n = 1;
     bool toTheEnd = false;
     for (; count < kPairCapacity; ++n) {
