@@ -300,8 +300,9 @@ int ProgramEntry(int argc, char** argv) {
         SetCursorMode(CursorMode::Hidden);
     }
 
-    // A rewrite in place that was interrupted is told of before the files
-    // are shown: the file may not be what was last saved.
+    // What an interrupted save left is put right (an older backup it had set
+    // aside) or told of (a rewrite in place: the file may be a mix) before
+    // the files are loaded.
     for (int i = 0; i < files; ++i) {
         TellInterruptedSave(fileSet.slots[i].dataFileName, false);
         if (i == 0 || !fileSet.OneSettingsFile) {
