@@ -90,6 +90,36 @@ bool AskOverwriteChanged(const char* message, const char* fileName) {
     return key == 'y' || key == 'Y';
 }
 
+void ShowFileNotice(const char* message, const char* fileName, const char* note) {
+    ClearDisplay(ClearArea::Both);
+    AskAboutFile(message, fileName, note);
+    SetCursorMode(CursorMode::Hidden);
+    ClearDisplay(ClearArea::Both);
+}
+
+void TellInterruptedRewrite(const char* message, const char* fileName, const char* holds,
+                            const char* backupName) {
+    const std::string text = std::string(message) + "filename -> " + fileName + "\n" + holds +
+                             "前の内容 -> " + backupName + "\n";
+    const std::string utf8 = platform::cp932ToUtf8(text);
+    std::fwrite(utf8.data(), 1, utf8.size(), stderr);
+    std::fflush(stderr);
+    ClearDisplay(ClearArea::Both);
+    SetAttr(attr::Red);
+    Locate(5, 2);
+    PutText(message);
+    SetAttr(attr::Yellow);
+    PrintAt(10, 4, "filename -> %s\n", ShownName(fileName).c_str());
+    SetAttr(attr::Red);
+    Locate(5, 6);
+    PutText(holds);
+    SetAttr(attr::Yellow);
+    PrintAt(10, 8, "前の内容 -> %s\n", ShownName(backupName).c_str());
+    SetAttr(attr::White);
+    ReadKeyByte();
+    ClearDisplay(ClearArea::Both);
+}
+
 void ConfirmSaved(const char* message, const char* fileName) {
     ClearDisplay(ClearArea::Both);
     SetAttr(attr::Yellow);
