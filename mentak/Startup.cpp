@@ -140,6 +140,10 @@ int RunLauncher(int argc, char** argv) {
         return 1;
     }
     platform::openDisplay("MENTAK", false);
+    // A close request (Esc, q or Ctrl-C at the terminal's "too small" message)
+    // ends as ESC in the list does: nothing is written, status 1, so that the
+    // caller's loop ends instead of running the batch file.
+    platform::setCloseHandler([] { std::exit(1); });
     // Everything the run works on; on the heap, as the entry table is large.
     const auto session = std::make_unique<Session>();
     LauncherScreen& screen = session->screen;
