@@ -697,10 +697,11 @@ void TerminalDisplay::present(const Machine& m) {
         showTooSmall();
         return;
     }
+    // Large enough to save in: a refused close is not news any more.
+    closeRefused_ = false;
     if (messageShown_) {
         werase(stdscr);
         messageShown_ = false;
-        closeRefused_ = false;
         shownValid_ = false;
     }
     composeTerminalScreen(m, want_);
