@@ -979,6 +979,35 @@ std::unique_ptr<Machine> legacyScreen() {
     return m;
 }
 
+// Without braille in the character set, a cell's dots become the ASCII
+// character of their shape, so that the graph's lines still show.
+TEST_F(TerminalDisplayTest, BrailleWithoutBrailleKeepsItsShape) {
+    LocaleScope locale("C");
+    std::setlocale(LC_CTYPE, "C");
+    struct Case {
+        const char* name;
+        int y0, y1, x0, x1;  // the lit pixels of the cell
+        char32_t shown;
+    };
+    const Case cases[] = {
+        {"a line at the top", 1, 1, 0, 7, U'\''},   {"a line at the bottom", 14, 14, 0, 7, U'.'},
+        {"a line in the middle", 6, 9, 0, 7, U'-'}, {"a vertical line", 0, 15, 1, 2, U'|'},
+        {"both halves, sparse", 2, 13, 5, 6, U':'}, {"a filled cell", 0, 15, 0, 7, U'#'},
+    };
+    for (const Case& c : cases) {
+        auto m = blankMachine();
+        fillPixels(*m, 8 * 3 + c.x0, 16 * 2 + c.y0, 8 * 3 + c.x1, 16 * 2 + c.y1, 2);
+        if (std::string(c.name) == "both halves, sparse") {
+            fillPixels(*m, 8 * 3, 16 * 2 + 4, 8 * 3 + 7, 16 * 2 + 11, 0);
+        }
+        platform::TermScreen s;
+        platform::composeTerminalScreen(*m, s);
+        EXPECT_EQ(s[2][3].ch, c.shown) << c.name;
+        EXPECT_EQ(s[2][3].width, 1) << c.name;
+        EXPECT_EQ(s[2][3].colour, 1) << c.name << ": the colour of the graphics";
+    }
+}
+
 // LANG=C: a terminal that shows ASCII gets nothing else, and every column
 // stays where it belongs.
 TEST_F(TerminalDisplayTest, TheCLocaleGetsAsciiOnly) {
