@@ -199,8 +199,9 @@ int RunLauncher(int argc, char** argv) {
     }
     platform::openDisplay("MENTAK", windowAllowed());
     platform::setWindowTitle("mentak");
-    // Closing the window is ESC: nothing is written, and the caller's loop ends
-    // rather than running an old batch file.
+    // Closing the window, or Esc, q or Ctrl-C at the terminal's "too small"
+    // message, is ESC: nothing is written, and the caller's loop ends rather
+    // than running an old batch file.
     platform::setCloseHandler([] {
         platform::closeDisplay();
         std::exit(1);

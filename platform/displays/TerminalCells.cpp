@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <bit>
 #include <cwchar>
 
 #include "platform/host/Cp932.h"
@@ -32,6 +33,10 @@ bool ambiguous(wchar_t c) {
 // with the ambiguous width of the terminal on the display's thread: ncurses
 // must count the columns the terminal takes, or its cursor moves go astray.
 extern "C" int wcwidth(wchar_t c) noexcept {
+    // Printable ASCII is one column in every terminal; the C library's
+    // Shift-JIS locale counts \\ and ~ as not printable (its bytes stand for
+    // the yen sign and the overline there), yet writes them as their bytes.
+    if (c >= 0x20 && c < 0x7F) return 1;
     const int width = libraryWidth(c);
     if (width == 1 && ambiguousColumns == 2 && c >= 0x80 && ambiguous(c)) return 2;
     return width;
@@ -48,6 +53,7 @@ AmbiguousWidthScope::~AmbiguousWidthScope() { ambiguousColumns = saved_; }
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kBraille = 0x2800;
 constexpr char32_t kIdeographicSpace = 0x3000;
 
 // Each braille dot stands for a 4 x 4 block of the cell's 8 x 16 pixels.
@@ -102,6 +108,32 @@ TermCell styled(char32_t ch, uint8_t width, uint8_t attr) {
     return t;
 }
 
+// A character one column wide in the locale's character set standing for `u`:
+// u itself, else U+FFFD, else '?' (an ASCII or Japanese legacy set has no
+// U+FFFD).
+char32_t narrowOrReplacement(char32_t u) {
+    if (wcwidth(static_cast<wchar_t>(u)) == 1) return u;
+    if (wcwidth(static_cast<wchar_t>(kReplacement)) == 1) return kReplacement;
+    return U'?';
+}
+
+// Where the character set has no braille (ASCII, EUC-JP, Shift-JIS): the
+// dots as the ASCII character nearest in shape, so that lines and marks of
+// the graph still show where they are.
+char32_t asciiOfBraille(char32_t braille) {
+    const unsigned dots = static_cast<unsigned>(braille - kBraille);
+    // Dot rows from the top: 1 4 / 2 5 / 3 6 / 7 8.
+    const bool top = dots & 0x09, upper = dots & 0x12, lower = dots & 0x24, bottom = dots & 0xC0;
+    const bool left = dots & 0x47, right = dots & 0xB8;
+    const int lit = std::popcount(dots);
+    if (lit >= 6) return U'#';
+    if (top && upper && lower && bottom && !(left && right)) return U'|';
+    if (!top && !bottom && (upper || lower)) return U'-';
+    if (!lower && !bottom) return U'\'';
+    if (!top && !upper) return U'.';
+    return U':';
+}
+
 // A blank lets the graphics through unless it is reverse (then it is a solid
 // block of its colour). Colour and blink of a plain blank show nothing, so
 // they are dropped: cells that look alike compare alike and are not rewritten.
@@ -111,8 +143,8 @@ TermCell blankCell(const Machine& m, int row, int column, uint8_t attr) {
     t.style = attr & kAttrUnderline ? kTermUnderline : 0;
     uint8_t colour = 7;
     const char32_t braille = brailleOfCell(m.graphics, row, column, colour);
-    if (braille != 0x2800) {
-        t.ch = braille;
+    if (braille != kBraille) {
+        t.ch = wcwidth(static_cast<wchar_t>(braille)) == 1 ? braille : asciiOfBraille(braille);
         t.colour = colour;
     } else if (t.style != 0) {
         t.colour = terminalColourOfText(attr);
@@ -173,8 +205,8 @@ void composeTerminalScreen(const Machine& m, TermScreen& out) {
                 } else {
                     int width = u == 0 ? -1 : wcwidth(static_cast<wchar_t>(u));
                     if (width < 1 || width > 2) {
-                        u = kReplacement;
-                        width = wcwidth(static_cast<wchar_t>(u));
+                        u = narrowOrReplacement(kReplacement);
+                        width = 1;
                     }
                     out[row][column] = styled(u, static_cast<uint8_t>(width), cell.attr);
                     // A character the terminal shows one column wide is followed by
@@ -195,8 +227,7 @@ void composeTerminalScreen(const Machine& m, TermScreen& out) {
                 out[row][column] = lineCell(u, styled(u, 1, cell.attr));
                 continue;
             }
-            if (wcwidth(static_cast<wchar_t>(u)) != 1) u = kReplacement;
-            out[row][column] = styled(u, 1, cell.attr);
+            out[row][column] = styled(narrowOrReplacement(u), 1, cell.attr);
         }
     }
 }

@@ -13,14 +13,19 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <deque>
+#include <string>
+#include <vector>
 
 #include "platform/displays/private/TerminalCells.h"
 #include "platform/host/Cp932.h"
@@ -30,11 +35,15 @@ namespace platform {
 namespace {
 
 constexpr int kEscDelayMs = 25;
-// How long the start waits for the terminal to say where its cursor is: a
-// local terminal answers within a millisecond, one over a network in tens.
-constexpr int kProbeMs = 250;
 // How often a key wait looks for a termination signal that came just before it.
 constexpr int kSignalCheckMs = 250;
+// The fewest rows the screen is shown in: one row of the 25 may be out of
+// sight (the viewport below), more would hide too much of a screen.
+constexpr int kMinRows = kRows - 1;
+// The answers to the width probe, "ESC [ 1 ; column R", read as keys of
+// their own: column n comes as kWidthAnswerKey + n. Above every ncurses key code.
+constexpr int kWidthAnswerKey = KEY_MAX + 1;
+constexpr int kWidthAnswerColumns = 9;
 
 // ncurses key codes and the PC-98 keys they stand for.
 struct KeyMapping {
@@ -59,17 +68,40 @@ const KeyMapping kKeyMap[] = {
     {KEY_BACKSPACE, {scan::Backspace, 0x08}},
 };
 
-bool ctypeIsUtf8() {
-    const char* set = nl_langinfo(CODESET);
-    return set != nullptr && (std::strcmp(set, "UTF-8") == 0 || std::strcmp(set, "utf8") == 0);
+bool namesUtf8(const char* name) {
+    std::string lower(name);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
 }
 
-// ncurses needs a UTF-8 character type to read and write UTF-8. Only LC_CTYPE
-// is touched: the programs' number formatting must keep the C locale.
-bool useUtf8Locale() {
-    if (std::setlocale(LC_CTYPE, "") != nullptr && ctypeIsUtf8()) return true;
-    return std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr && ctypeIsUtf8();
+// The terminal's character set is the locale's: ncursesw writes and reads
+// through the C library's conversions of LC_CTYPE, so an EUC-JP or Shift-JIS
+// terminal gets its own bytes and an ASCII one ASCII (TerminalCells puts a
+// character the set has in place of one it lacks). A locale named but not
+// installed leaves its character set to the name: C.UTF-8 for a UTF-8 one,
+// else the C locale's ASCII, which every terminal shows. Only LC_CTYPE is
+// touched: the programs' number formatting must keep the C locale.
+void useLocaleCharacterSet() {
+    if (std::setlocale(LC_CTYPE, "") != nullptr) return;
+    const char* name = nullptr;
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        name = std::getenv(variable);
+        if (name != nullptr && *name != '\0') break;
+    }
+    if (name != nullptr && namesUtf8(name) && std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr)
+        return;
+    std::setlocale(LC_CTYPE, "C");
 }
+
+// The viewport's mark for rows out of sight above (up) or below: a triangle
+// where the terminal draws one in a column, else ASCII.
+char32_t markGlyph(bool up) {
+    const char32_t triangle = up ? U'▲' : U'▼';
+    if (wcwidth(static_cast<wchar_t>(triangle)) == 1) return triangle;
+    return up ? U'^' : U'v';
+}
+
+bool plainBlank(const TermCell& c);
 
 class TerminalDisplay final : public Display {
   public:
@@ -89,10 +121,18 @@ class TerminalDisplay final : public Display {
     void emergencyRestore() override;
 
   private:
-    bool tooSmall() const { return LINES < kRows || COLS < kColumns; }
+    bool tooSmall() const { return LINES < kMinRows || COLS < kColumns; }
+    int visibleRows() const { return LINES < kRows ? LINES : kRows; }
     void probeAmbiguousWidth();
+    bool takeWidthAnswer(int key);
+    void askForFullSize();
     void giveBack();
     void showTooSmall();
+    void placeViewport(const Machine& m);
+    void buildView(const Machine& m);
+    void putMark(const Machine& m, int row, bool up);
+    void drawOutsideMarks(bool up, bool down);
+    void closeWhileTooSmall();
     void drawCells();
     void writeCell(int row, int column, const TermCell& c);
     void setCursorMode(CursorMode mode);
@@ -119,11 +159,21 @@ class TerminalDisplay final : public Display {
     char reset_[256] = {};
     size_t resetLen_ = 0;
 
-    TermScreen want_{};
+    TermScreen want_{};      // the machine's 25 rows
+    TermScreen composed_{};  // want_ of the present before, to see which rows changed
+    bool composedValid_ = false;
+    TermScreen view_{};  // the terminal's rows: want_ from row offset_, with the marks
     TermScreen shown_{};
     bool shownValid_ = false;
+    int offset_ = 0;  // the machine row shown on the terminal's first row
+    // The mark drawn beside the grid on the first and on the last row, where
+    // the terminal is wider than the grid.
+    bool outsideMark_[2] = {};
     bool messageShown_ = false;
-    int cursorSent_ = -1;  // last curs_set value, -1 unknown
+    bool closeRefused_ = false;  // the close handler returned: something is unsaved
+    bool inCloseHandler_ = false;
+    bool widthAnswered_ = true;  // no probe answer is awaited
+    int cursorSent_ = -1;        // last curs_set value, -1 unknown
     CursorMode cursorMode_ = CursorMode::Blinking;
     bool colours_ = false;
     int ambiguousColumns_ = 1;  // how wide the terminal draws × ─ α ...
@@ -132,10 +182,7 @@ class TerminalDisplay final : public Display {
 
 bool TerminalDisplay::open(std::string& error) {
     if (open_) return true;
-    if (!useUtf8Locale()) {
-        error = "no UTF-8 locale available (C.UTF-8 is missing)";
-        return false;
-    }
+    useLocaleCharacterSet();
     const char* term = termName_.empty() ? std::getenv("TERM") : termName_.c_str();
     if (term == nullptr || *term == '\0') {
         error = "TERM is not set";
@@ -184,8 +231,7 @@ bool TerminalDisplay::open(std::string& error) {
     raw();
     noecho();
     nonl();
-    probeAmbiguousWidth();
-    AmbiguousWidthScope widths(ambiguousColumns_);
+    ambiguousColumns_ = 1;
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
     meta(stdscr, TRUE);
@@ -211,9 +257,15 @@ bool TerminalDisplay::open(std::string& error) {
     suspended_ = false;
     active_ = 1;
     shownValid_ = false;
+    composedValid_ = false;
+    outsideMark_[0] = outsideMark_[1] = false;
+    offset_ = 0;
     messageShown_ = false;
+    closeRefused_ = false;
     cursorSent_ = -1;
     werase(stdscr);
+    probeAmbiguousWidth();
+    askForFullSize();
     return true;
 }
 
@@ -246,55 +298,81 @@ void TerminalDisplay::giveBack() {
     termFd_ = -1;
 }
 
-// Writes an ambiguous character (─) at the start of the line and asks where
-// the cursor went; the answer gives 1 or 2 columns. A terminal that does not
-// answer in time is taken for the common narrow kind. Keys typed meanwhile
-// are handed back to ncurses.
+// Writes an ambiguous character (─) at the top left and asks where the
+// cursor went: column 3 means the terminal draws them two columns wide. The
+// start does not wait for the answer (a terminal that gives none would cost
+// every start the wait): the answer comes in among the keys, where its
+// sequences are keys of their own (takeWidthAnswer), whenever it arrives, and
+// the screen is drawn again if it says wide. Until then, and for a terminal
+// that never answers, the common narrow kind is assumed.
 void TerminalDisplay::probeAmbiguousWidth() {
-    ambiguousColumns_ = 1;
+    widthAnswered_ = true;
     const char* ask = tigetstr("u7");
     if (ask == nullptr || ask == reinterpret_cast<char*>(-1) || std::strcmp(ask, "\033[6n") != 0)
         return;
-    static const char kProbe[] = "\r\xE2\x94\x80\033[6n";
-    if (write(termFd_, kProbe, sizeof kProbe - 1) != static_cast<ssize_t>(sizeof kProbe - 1))
-        return;
-    std::string got;
-    const int fd = fileno(in_);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProbeMs);
-    size_t answer = std::string::npos, end = std::string::npos;
-    while (end == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              deadline - std::chrono::steady_clock::now())
-                              .count();
-        if (left <= 0) break;
-        pollfd p{fd, POLLIN, 0};
-        const int ready = poll(&p, 1, static_cast<int>(left));
-        if (ready < 0 && errno == EINTR) continue;  // a resize at start, say
-        if (ready <= 0) break;
-        char buffer[64];
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n <= 0) break;
-        got.append(buffer, static_cast<size_t>(n));
-        // ESC [ row ; column R
-        for (size_t at = got.find("\033["); at != std::string::npos && end == std::string::npos;
-             at = got.find("\033[", at + 1)) {
-            size_t i = at + 2;
-            while (i < got.size() && ((got[i] >= '0' && got[i] <= '9') || got[i] == ';')) ++i;
-            if (i < got.size() && got[i] == 'R' && got.find(';', at) < i) {
-                answer = at;
-                end = i + 1;
-            }
-        }
+    const char* address = tigetstr("cup");
+    const char* home = address != nullptr && address != reinterpret_cast<char*>(-1)
+                           ? tiparm(address, 0, 0)
+                           : nullptr;
+    // The probe in the terminal's own character set; one that has no ─ (ASCII)
+    // shows no ambiguous character at all.
+    char line[MB_LEN_MAX];
+    std::mbstate_t state{};
+    const size_t lineBytes = std::wcrtomb(line, L'\u2500', &state);
+    if (home == nullptr || lineBytes == static_cast<size_t>(-1)) return;
+    std::string probe = home;
+    probe.append(line, lineBytes);
+    probe += "\033[6n";
+    // The answer is "ESC [ 1 ; column R": the cursor was put on the first row.
+    // xterm sends some of these for shifted function keys, which no screen uses.
+    for (int column = 1; column <= kWidthAnswerColumns; ++column) {
+        const std::string answer = "\033[1;" + std::to_string(column) + "R";
+        define_key(answer.c_str(), 0);
+        define_key(answer.c_str(), kWidthAnswerKey + column);
     }
-    if (end != std::string::npos) {
-        const int column = std::atoi(got.c_str() + got.find(';', answer) + 1);
-        if (column == 3) ambiguousColumns_ = 2;
-        got.erase(answer, end - answer);
+    // Into the full-screen mode first, so that the probe is written on the
+    // program's own screen, which the next refresh clears.
+    wnoutrefresh(stdscr);
+    doupdate();
+    if (write(termFd_, probe.data(), probe.size()) != static_cast<ssize_t>(probe.size())) return;
+    clearok(curscr, TRUE);
+    widthAnswered_ = false;
+}
+
+// The answer to the width probe, taken in (true) when `key` is one.
+bool TerminalDisplay::takeWidthAnswer(int key) {
+    if (key <= kWidthAnswerKey || key > kWidthAnswerKey + kWidthAnswerColumns) return false;
+    // Only the first answer counts: a later one is a key that happens to send
+    // the same sequence.
+    if (widthAnswered_) return true;
+    widthAnswered_ = true;
+    const int columns = key - kWidthAnswerKey == 3 ? 2 : 1;
+    if (columns != ambiguousColumns_) {
+        ambiguousColumns_ = columns;
+        // Everything was laid out for the other width.
+        werase(stdscr);
+        clearok(curscr, TRUE);
+        shownValid_ = false;
+        composedValid_ = false;
     }
-    static const char kClear[] = "\r  \r";
-    const ssize_t cleared = write(termFd_, kClear, sizeof kClear - 1);
-    (void)cleared;
-    for (auto b = got.rbegin(); b != got.rend(); ++b) ungetch(static_cast<unsigned char>(*b));
+    return true;
+}
+
+// A terminal smaller than the screen is asked to take its size, as xterm's
+// resize(1) does (CSI 8 ; rows ; columns t). Asked once, at the start: a user
+// who makes the window smaller later means it. xterm obeys unless its window
+// operations are switched off; others ignore it, and tmux and screen have
+// their own terminal names.
+void TerminalDisplay::askForFullSize() {
+    if (LINES >= kRows && COLS >= kColumns) return;
+    const char* term = termName_.empty() ? std::getenv("TERM") : termName_.c_str();
+    if (term == nullptr || std::strncmp(term, "xterm", 5) != 0) return;
+    char request[32];
+    const int length = std::snprintf(request, sizeof request, "\033[8;%d;%dt", kRows,
+                                     COLS > kColumns ? COLS : kColumns);
+    if (length <= 0 || length >= static_cast<int>(sizeof request)) return;
+    const ssize_t written = write(termFd_, request, static_cast<size_t>(length));
+    (void)written;
 }
 
 void TerminalDisplay::appendReset(const char* capability) {
@@ -338,17 +416,13 @@ void TerminalDisplay::emergencyRestore() {
     if (savedValid_) tcsetattr(termFd_, TCSANOW, &saved_);
 }
 
-void TerminalDisplay::showTooSmall() {
-    if (!messageShown_) {
-        werase(stdscr);
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "terminal too small: need %d x %d, have %d x %d. Enlarge the window, or "
-                      "run: resize -s %d %d",
-                      kColumns, kRows, COLS, LINES, kRows, kColumns);
-        // Broken between words over the rows there are.
-        const char* rest = text;
-        for (int row = 0; row < LINES && *rest != '\0'; ++row) {
+// Paragraphs over the rows there are, each broken between words, a blank row
+// between them.
+void writeParagraphs(const std::vector<std::string>& paragraphs) {
+    int row = 0;
+    for (const std::string& paragraph : paragraphs) {
+        const char* rest = paragraph.c_str();
+        for (; row < LINES && *rest != '\0'; ++row) {
             int take = static_cast<int>(std::strlen(rest));
             if (take > COLS) {
                 take = COLS;
@@ -359,12 +433,57 @@ void TerminalDisplay::showTooSmall() {
             rest += take;
             while (*rest == ' ') ++rest;
         }
+        ++row;
+    }
+}
+
+void TerminalDisplay::showTooSmall() {
+    if (!messageShown_) {
+        werase(stdscr);
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "terminal too small: need %d x %d, have %d x %d. Enlarge the window, or "
+                      "press Esc, q or Ctrl-C to end.",
+                      kColumns, kMinRows, COLS, LINES);
+        std::vector<std::string> paragraphs{text};
+        if (closeRefused_) {
+            std::snprintf(text, sizeof text,
+                          "Not ended: there are unsaved changes. Enlarge the terminal to at "
+                          "least %d x %d, then save them from the menu.",
+                          kColumns, kMinRows);
+            paragraphs.emplace_back(text);
+        }
+        writeParagraphs(paragraphs);
         messageShown_ = true;
         shownValid_ = false;
     }
     setCursorMode(CursorMode::Hidden);
     wnoutrefresh(stdscr);
     doupdate();
+}
+
+// Esc, q or Ctrl-C at the message end the program as closing a window does:
+// the close handler ends it when nothing is unsaved and returns when the
+// close is refused, which the message then says. Every other key would act
+// on a screen nobody sees (Return would open the graph, ESC 7 Return end the
+// program), so it is dropped.
+void TerminalDisplay::closeWhileTooSmall() {
+    bool close = false;
+    for (const KeyEvent& k : pending_)
+        close =
+            close || k.scan == scan::Esc || (k.scan == scan::None && (k.ch == 'q' || k.ch == 0x03));
+    pending_.clear();
+    if (!close || inCloseHandler_) return;
+    inCloseHandler_ = true;
+    // A handler that refuses the close may wait for a key of its own (a
+    // notice over the screen, seen once the terminal is large enough): the
+    // message says meanwhile why the program goes on.
+    closeRefused_ = true;
+    messageShown_ = false;
+    handleCloseRequest();
+    inCloseHandler_ = false;
+    if (!open_) return;
+    set_term(screen_);
 }
 
 void TerminalDisplay::writeCell(int row, int column, const TermCell& c) {
@@ -382,6 +501,97 @@ void TerminalDisplay::writeCell(int row, int column, const TermCell& c) {
 // A blank without reverse or underline shows the black background whatever
 // its colour, so it may take whichever colour spares a colour change.
 bool plainBlank(const TermCell& c) { return c.ch == U' ' && c.width == 1 && c.style == 0; }
+
+bool isBraille(const TermCell& c) { return c.ch >= 0x2800 && c.ch <= 0x28FF && c.style == 0; }
+
+bool rowShowsAnything(const std::array<TermCell, kColumns>& row) {
+    for (const TermCell& c : row)
+        if (!plainBlank(c)) return true;
+    return false;
+}
+
+// The viewport: a terminal of 24 rows shows 24 of the 25, from row offset_.
+// It follows what the user works on: the visible cursor's row is always in
+// it; otherwise the rows the program changed last come into it (from their
+// top, when they do not fit), and when nothing changed outside it, it stays
+// where it is, so the screen does not jump.
+void TerminalDisplay::placeViewport(const Machine& m) {
+    const int rows = visibleRows();
+    const int most = kRows - rows;
+    int first = -1, last = -1;
+    for (int row = 0; row < kRows; ++row) {
+        if (composedValid_ && want_[row] == composed_[row]) continue;
+        if (first < 0) first = row;
+        last = row;
+    }
+    composed_ = want_;
+    composedValid_ = true;
+    if (first >= 0) {
+        if (last - first + 1 > rows) {
+            offset_ = first;
+        } else if (first < offset_) {
+            offset_ = first;
+        } else if (last >= offset_ + rows) {
+            offset_ = last - rows + 1;
+        }
+    }
+    if (m.cursor.mode != CursorMode::Hidden) {
+        const int row = m.cursor.row < 0 ? 0 : m.cursor.row >= kRows ? kRows - 1 : m.cursor.row;
+        if (row < offset_) offset_ = row;
+        if (row >= offset_ + rows) offset_ = row - rows + 1;
+    }
+    if (offset_ > most) offset_ = most;
+    if (offset_ < 0) offset_ = 0;
+}
+
+// The terminal's rows from the machine's, with a mark on the first row while
+// a row above holds anything, and on the last while a row below does.
+void TerminalDisplay::buildView(const Machine& m) {
+    const int rows = visibleRows();
+    for (int row = 0; row < rows; ++row) view_[row] = want_[row + offset_];
+    bool above = false, below = false;
+    for (int row = 0; row < offset_; ++row) above = above || rowShowsAnything(want_[row]);
+    for (int row = offset_ + rows; row < kRows; ++row)
+        below = below || rowShowsAnything(want_[row]);
+    if (COLS > kColumns) {
+        drawOutsideMarks(above, below);
+        return;
+    }
+    if (above) putMark(m, 0, true);
+    if (below) putMark(m, rows - 1, false);
+}
+
+// A mark in the grid takes a cell that hides the least: the rightmost blank,
+// else the rightmost cell of graphics only, never the cursor's.
+void TerminalDisplay::putMark(const Machine& m, int row, bool up) {
+    auto& cells = view_[row];
+    int cursor = -1;
+    if (m.cursor.mode != CursorMode::Hidden && m.cursor.row - offset_ == row)
+        cursor = terminalCursorColumn(m.text, m.cursor.row, m.cursor.column);
+    int at = -1;
+    for (int column = kColumns - 1; column >= 0 && at < 0; --column)
+        if (column != cursor && plainBlank(cells[column])) at = column;
+    for (int column = kColumns - 1; column >= 0 && at < 0; --column)
+        if (column != cursor && isBraille(cells[column])) at = column;
+    if (at < 0) at = cursor == kColumns - 1 ? kColumns - 2 : kColumns - 1;
+    // A wide character loses the half the mark does not cover.
+    if (cells[at].width == 0 && at > 0) cells[at - 1] = TermCell{};
+    if (cells[at].width == 2 && at + 1 < kColumns) cells[at + 1] = TermCell{};
+    cells[at] = TermCell{markGlyph(up), 1, 7, kTermReverse};
+}
+
+// Beside the grid, where the terminal is wider, the marks hide nothing.
+void TerminalDisplay::drawOutsideMarks(bool up, bool down) {
+    const int rows = visibleRows();
+    const bool wanted[2] = {up, down};
+    const int row[2] = {0, rows - 1};
+    for (int i = 0; i < 2; ++i) {
+        if (wanted[i] == outsideMark_[i]) continue;
+        writeCell(row[i], kColumns,
+                  wanted[i] ? TermCell{markGlyph(i == 0), 1, 7, kTermReverse} : TermCell{});
+        outsideMark_[i] = wanted[i];
+    }
+}
 
 bool looksAlike(const TermCell& a, const TermCell& b) {
     return a == b || (plainBlank(a) && plainBlank(b));
@@ -405,8 +615,9 @@ void TerminalDisplay::drawCells() {
     // within a row takes about five bytes).
     constexpr int kRewrittenGap = 4;
     TermCell last;  // the cell written last
-    for (int row = 0; row < kRows; ++row) {
-        auto& want = want_[row];
+    const int rows = visibleRows();
+    for (int row = 0; row < rows; ++row) {
+        auto& want = view_[row];
         auto& shown = shown_[row];
         bool changed[kColumns];
         int first = -1, end = -1;
@@ -472,22 +683,49 @@ void TerminalDisplay::setCursorMode(CursorMode mode) {
 void TerminalDisplay::present(const Machine& m) {
     if (!open_ || suspended_) return;
     set_term(screen_);
+    // The width answer is looked for before each screen until it came, so
+    // that the screens before the first key wait are drawn for it too; keys
+    // read meanwhile wait in the queue.
+    if (!widthAnswered_) {
+        wtimeout(stdscr, 0);
+        wint_t ch = 0;
+        for (int kind; !widthAnswered_ && (kind = wget_wch(stdscr, &ch)) != ERR;) {
+            if (kind == KEY_CODE_YES) {
+                decodeKey(static_cast<int>(ch));
+            } else {
+                decodeChar(ch);
+            }
+        }
+    }
     AmbiguousWidthScope widths(ambiguousColumns_);
     if (tooSmall()) {
         showTooSmall();
         return;
     }
+    // Large enough to save in: a refused close is not news any more.
+    closeRefused_ = false;
     if (messageShown_) {
         werase(stdscr);
         messageShown_ = false;
         shownValid_ = false;
     }
     composeTerminalScreen(m, want_);
+    placeViewport(m);
+    if (!shownValid_) {
+        for (auto& row : shown_) row.fill(TermCell{});
+        outsideMark_[0] = outsideMark_[1] = false;
+        shownValid_ = true;
+    }
+    buildView(m);
     drawCells();
     int row = m.cursor.row;
     if (row < 0) row = 0;
     if (row >= kRows) row = kRows - 1;
-    wmove(stdscr, row, terminalCursorColumn(m.text, row, m.cursor.column));
+    // A hidden cursor may stand on a row out of sight.
+    int shownRow = row - offset_;
+    if (shownRow < 0) shownRow = 0;
+    if (shownRow >= visibleRows()) shownRow = visibleRows() - 1;
+    wmove(stdscr, shownRow, terminalCursorColumn(m.text, row, m.cursor.column));
     cursorMode_ = m.cursor.mode;
     if (cursorMode_ == CursorMode::Hidden) setCursorMode(cursorMode_);
     wnoutrefresh(stdscr);
@@ -546,6 +784,7 @@ void TerminalDisplay::decodeKey(int key) {
         messageShown_ = false;
         return;
     }
+    if (takeWidthAnswer(key)) return;
     for (const KeyMapping& k : kKeyMap) {
         if (k.key == key) {
             pending_.push_back(k.event);
@@ -575,15 +814,16 @@ KeyEvent TerminalDisplay::waitKey(const Machine& m) {
     if (!open_) return KeyEvent{scan::Esc, 0x1B};
     set_term(screen_);
     AmbiguousWidthScope widths(ambiguousColumns_);
-    while (pending_.empty()) {
+    for (;;) {
         if (endSignalPending()) return KeyEvent{scan::Esc, 0x1B};
+        if (tooSmall()) closeWhileTooSmall();
+        if (!open_) return KeyEvent{scan::Esc, 0x1B};
+        if (!pending_.empty()) break;
         present(m);
         // A termination signal that comes between the last look and the read
         // would not wake it: the read gives up now and then to look again.
-        while (!readOnce(kSignalCheckMs) && !endSignalPending()) {
+        while (pending_.empty() && !readOnce(kSignalCheckMs) && !endSignalPending()) {
         }
-        // Keys typed at a screen that cannot be seen would act unseen.
-        if (tooSmall()) pending_.clear();
     }
     const KeyEvent k = pending_.front();
     pending_.pop_front();
@@ -596,13 +836,16 @@ bool TerminalDisplay::pollKey(const Machine& m, KeyEvent& out, int timeoutMs) {
     AmbiguousWidthScope widths(ambiguousColumns_);
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0);
-    while (pending_.empty()) {
+    for (;;) {
+        if (tooSmall()) closeWhileTooSmall();
+        if (!open_) return false;
+        if (!pending_.empty()) break;
         present(m);
+        if (!pending_.empty()) continue;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         const int wait = left > 0 ? static_cast<int>(left) : 0;
         if (!readOnce(wait)) return false;
-        if (tooSmall()) pending_.clear();
         if (pending_.empty() && wait == 0) {
             present(m);
             return false;
@@ -617,6 +860,14 @@ void TerminalDisplay::flushKeys() {
     pending_.clear();
     if (!open_) return;
     set_term(screen_);
+    // The width answer may be waiting among the keys thrown away.
+    if (!widthAnswered_) {
+        wtimeout(stdscr, 0);
+        wint_t ch = 0;
+        for (int kind; (kind = wget_wch(stdscr, &ch)) != ERR;)
+            if (kind == KEY_CODE_YES) decodeKey(static_cast<int>(ch));
+        pending_.clear();
+    }
     flushinp();
 }
 

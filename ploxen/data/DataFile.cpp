@@ -1,18 +1,24 @@
 #include "data/DataFile.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "data/FileRewrite.h"
 #include "data/FileSet.h"
 #include "data/FormatReal.h"
-#include "data/TextFile.h"
+#include "data/LineReader.h"
+#include "data/NumberText.h"
+#include "data/OutputFile.h"
 #include "platform/host/Dos.h"
 
 namespace ploxen {
@@ -26,6 +32,7 @@ constexpr const char* kHeader[] = {
 };
 
 constexpr const char* kWriteError = "データをファイルに書き込めません\n";
+constexpr const char* kNotKept = "読み込んだ時の内容が大きすぎて残っていません。\n";
 
 // A line holding a pair has a comma; any other non-comment line is no pair but
 // keeps its place in the line numbering.
@@ -51,6 +58,10 @@ LineMark MarkFor(LineMark line, bool changed) {
     return changed ? line : -line;
 }
 
+// A file larger than this is not kept: a save over another program's change
+// to it is refused.
+constexpr std::size_t kKeptFileBytes = 4 * 1024 * 1024;
+
 }  // namespace
 
 FileOutcome ReadDataFile(FileSet& files, const char* name, int slot) {
@@ -73,6 +84,11 @@ FileOutcome ReadDataFile(FileSet& files, const char* name, int slot) {
     loaded = LoadedLines{};
     LineReader reader(file);
     reader.NoteCommentRuns(&loaded.runs);
+    // A file too large to be kept is not read into memory in vain.
+    if (s->dataRead.known && s->dataRead.size >= 0 &&
+        static_cast<uint64_t>(s->dataRead.size) <= kKeptFileBytes) {
+        reader.KeepBytes(&loaded.text, kKeptFileBytes);
+    }
     LineMark n = 1;
     bool toTheEnd = false;
     for (; count < kPairCapacity; ++n) {
@@ -98,11 +114,19 @@ FileOutcome ReadDataFile(FileSet& files, const char* name, int slot) {
     // Only a regular file reads the same a second time.
     struct stat st {};
     const bool regular = fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
-    std::fclose(file);
     if (toTheEnd && regular) {
         loaded.identity = s->dataRead;
         loaded.lines = n - 1;
     }
+    // The lines after the last pair kept are read too while the file is
+    // small enough to be kept whole.
+    if (regular && !toTheEnd) {
+        while (reader.keeping() && reader.next()) {
+        }
+    }
+    loaded.textKept = regular && reader.keeping() && !reader.failed();
+    if (!loaded.textKept) std::string().swap(loaded.text);
+    std::fclose(file);
     t.count = static_cast<int16_t>(count > kLoadedCountLimit ? kLoadedCountLimit : count);
     return {};
 }
@@ -215,6 +239,48 @@ void WriteLines(LineReader& reader, const std::vector<CommentRun>& runs, const S
     if (plan.lastKeptLine == 0) writeAddedPairs();
 }
 
+// A file of its own holding the kept text, read from its start; null when
+// none can be made. It is no file of the folder: nothing is left of it.
+std::FILE* KeptTextFile(const std::string& text) {
+    int descriptor = -1;
+#if defined(MFD_CLOEXEC) && !defined(__EMSCRIPTEN__)
+    descriptor = memfd_create("ploxen-loaded", MFD_CLOEXEC);
+#endif
+    std::FILE* file = descriptor >= 0 ? fdopen(descriptor, "w+b") : std::tmpfile();
+    if (file == nullptr) {
+        if (descriptor >= 0) close(descriptor);
+        return nullptr;
+    }
+    const bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
+                    std::fflush(file) == 0 && lseek(fileno(file), 0, SEEK_SET) == 0;
+    if (!ok) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
+// The file as just saved, kept as the load keeps it, when it still is what
+// the save wrote.
+void KeepSavedText(const char* name, const FileIdentity& saved, LoadedLines& loaded) {
+    std::string().swap(loaded.text);
+    loaded.textKept = false;
+    if (!saved.known || saved.size < 0 || static_cast<uint64_t>(saved.size) > kKeptFileBytes)
+        return;
+    std::FILE* file = platform::openForReading(name);
+    if (file == nullptr) return;
+    if (SameFileState(IdentityOf(fileno(file)), saved)) {
+        LineReader reader(file);
+        reader.KeepBytes(&loaded.text, kKeptFileBytes);
+        while (reader.next()) {
+        }
+        loaded.textKept = reader.keeping() && !reader.failed() &&
+                          loaded.text.size() == static_cast<uint64_t>(saved.size);
+    }
+    std::fclose(file);
+    if (!loaded.textKept) std::string().swap(loaded.text);
+}
+
 FileOutcome SaveFailed(FileRewrite::Result result, const char* name, const std::string& backup) {
     switch (result) {
         case FileRewrite::Result::SourceMissing:
@@ -245,38 +311,54 @@ FileOutcome RewriteDataFile(FileSet& files, const char* name, int slot, SaveQues
     FileRewrite::Result result = rewrite.Open();
     if (result != FileRewrite::Result::Done) return SaveFailed(result, name, rewrite.backupName());
     // Another program changed the file since it was read: its lines no longer
-    // are the ones the marks count, so the user decides.
-    if (s->dataRead.known && !SameFileState(rewrite.identity(), s->dataRead) &&
+    // are the ones the marks count, so the user decides. The user's version
+    // is written from the file as it was loaded, kept for that; the other
+    // program's version becomes the backup.
+    LoadedLines& loaded = s->loadedLines;
+    const bool changed = s->dataRead.known && !SameFileState(rewrite.identity(), s->dataRead);
+    if (changed &&
         !questions.OverwriteChanged("データファイルが読み込んだ後に変更されています。\n", name)) {
         s->dataModified = wasModified;
         FileOutcome declined;
         declined.result = FileOutcome::Result::Declined;
         return declined;
     }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> keptFile(nullptr, std::fclose);
+    if (changed) {
+        if (loaded.textKept) keptFile.reset(KeptTextFile(loaded.text));
+        if (keptFile == nullptr) {
+            s->dataModified = wasModified;
+            FileOutcome refused;
+            refused.result = FileOutcome::Result::Declined;
+            refused.message = kNotKept;
+            refused.fileName = name;
+            return refused;
+        }
+    }
+    std::FILE* const from = changed ? keptFile.get() : rewrite.source();
 
     SavePlan plan;
     std::vector<CommentRun> runs;
     bool readFailed = false;
-    LoadedLines& loaded = s->loadedLines;
-    if (loaded.identity.known && SameFileState(rewrite.identity(), loaded.identity)) {
+    if (!changed && loaded.identity.known && SameFileState(rewrite.identity(), loaded.identity)) {
         // The file is as it was loaded: the load found its lines.
         PlanFromLoad(loaded, t, used, plan);
         runs = loaded.runs;
     } else {
-        LineReader planReader(rewrite.source());
+        LineReader planReader(from);
         planReader.NoteCommentRuns(&runs);
         PlanSave(planReader, t, used, plan);
         readFailed = planReader.failed();
         // A file that cannot be read twice (a pipe) is rewritten only when it
         // was empty: the second reading would miss its lines.
-        if (!rewrite.Rewind() && plan.lines > 0) readFailed = true;
+        if (lseek(fileno(from), 0, SEEK_SET) != 0 && plan.lines > 0) readFailed = true;
     }
 
     // The marks the pairs will have in the file as written, taken over only
     // when it is saved: a later save in this run then finds every pair at its
     // line, whatever lines this one dropped or added.
     LineMark written[kPairCapacity] = {};
-    LineReader reader(rewrite.source());
+    LineReader reader(from);
     WriteLines(reader, runs, plan, *s, used, rewrite.output(), written);
     readFailed = readFailed || reader.failed();
 
@@ -285,6 +367,7 @@ FileOutcome RewriteDataFile(FileSet& files, const char* name, int slot, SaveQues
     loaded = LoadedLines{};
     for (int i = 0; i < kPairCapacity; ++i) t.pointLine[i] = i < used ? written[i] : 0;
     s->dataRead = rewrite.written();
+    KeepSavedText(name, s->dataRead, loaded);
     return {};
 }
 
@@ -299,6 +382,17 @@ bool WriteDataContents(FileSet& files, const char* name, int slot, int descripto
     SavePlan plan;
     std::FILE* planned = platform::openForReading(name);
     std::FILE* source = planned ? platform::openForReading(name) : nullptr;
+    // A file another program changed since it was read no longer has the
+    // lines the marks count: the pairs go over the file as it was loaded,
+    // where that was kept, as the save after "y" writes them.
+    const LoadedLines& loaded = s->loadedLines;
+    if (source && s->dataRead.known && loaded.textKept &&
+        !SameFileState(IdentityOf(fileno(source)), s->dataRead)) {
+        std::fclose(planned);
+        std::fclose(source);
+        planned = KeptTextFile(loaded.text);
+        source = planned ? KeptTextFile(loaded.text) : nullptr;
+    }
     bool readFailed = false;
     if (source) {
         LineReader planReader(planned);

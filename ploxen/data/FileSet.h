@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace ploxen {
@@ -143,6 +144,11 @@ struct LoadedLines {
     LineMark lines = 0;
     std::vector<LineMark> pairLines;  // in order
     std::vector<CommentRun> runs;
+    // The whole file as loaded or last saved, when it is small enough to
+    // keep: a save over a file another program changed since writes the
+    // user's version from it, the lines the marks count.
+    std::string text;
+    bool textKept = false;
 };
 
 struct FileSlot {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "data/LineReader.h"
+
 namespace ploxen {
 
 namespace {
@@ -38,7 +40,8 @@ void Convert(RealText& t, double value, int width, int decimals) {
     // The integer digits as they stand before rounding. The C library's
     // conversion gives the same digits as std::to_chars, without its tables
     // of powers of ten (100 KB that every run would map).
-    const int digits = std::snprintf(t.number, sizeof t.number, "%.0f", std::trunc(std::fabs(value)));
+    const int digits =
+        std::snprintf(t.number, sizeof t.number, "%.0f", std::trunc(std::fabs(value)));
     const long used = digits + (negative ? 1 : 0) + decimals + (decimals > 0 ? 1 : 0);
     t.lead = width > used ? static_cast<int>(width - used) : 0;
 
@@ -84,6 +87,11 @@ int16_t Limited16(double v) {
     return static_cast<int16_t>(v);
 }
 
+// The widest value a pair line may have: two of them, " , " between them,
+// within the bytes of a line the loader reads. The text of any double with
+// nine decimals is far shorter, so every pair written loads back.
+constexpr int kWidestValue = static_cast<int>((LineReader::kKeptBytes - 3) / 2);
+
 }  // namespace
 
 void DeriveValueFormat(GraphSettings& settings) {
@@ -91,7 +99,8 @@ void DeriveValueFormat(GraphSettings& settings) {
     // list a format text that is not a plain conversion of one real.
     const double format = std::isfinite(settings.d_format) ? settings.d_format : 0.0;
     const double width = std::floor(format);
-    settings.valueWidth = Limited16(width);
+    const int16_t wanted = Limited16(width);
+    settings.valueWidth = wanted > kWidestValue ? static_cast<int16_t>(kWidestValue) : wanted;
     // Near the largest doubles format * 10 overflows and the difference is
     // NaN: such a format has no decimals.
     const double tenths = std::floor(format * 10.0) - 10.0 * width;
@@ -105,9 +114,7 @@ void DeriveValueFormat(GraphSettings& settings) {
     } else {
         // A d_format too wide for the field: a width the field can hold, so
         // the list's format stays a plain one of the same meaning.
-        const int w = settings.valueWidth < 0      ? 0
-                      : settings.valueWidth > 9999 ? 9999
-                                                   : settings.valueWidth;
+        const int w = settings.valueWidth < 0 ? 0 : settings.valueWidth;
         char wide[kValueFormatSize * 4];
         std::snprintf(wide, sizeof wide, "%%%d.%df", w, static_cast<int>(settings.valueDecimals));
         conversion = wide;

@@ -17,7 +17,8 @@ namespace ploxen {
 std::size_t FormatReal(char* out, std::size_t size, double value, int width, int decimals);
 std::string FormatReal(double value, int width, int decimals);
 
-// Sets valueWidth (W of d_format), valueDecimals (its first decimal digit) and
+// Sets valueWidth (W of d_format, at most what keeps a pair line readable
+// whole), valueDecimals (its first decimal digit) and
 // valueFormat ("%", d_format written with 3 columns and 1 decimal, "f").
 void DeriveValueFormat(GraphSettings& settings);
 

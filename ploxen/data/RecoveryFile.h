@@ -11,6 +11,8 @@ namespace ploxen {
 
 struct FileSet;
 
+struct FileSet;
+
 // One recovery file written, or the reason it could not be.
 struct RecoveryOutcome {
     std::string fileName;      // the user's file

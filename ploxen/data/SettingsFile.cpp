@@ -5,9 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "data/FileRewrite.h"
 #include "data/FileSet.h"
 #include "data/FormatReal.h"
-#include "data/TextFile.h"
+#include "data/LineReader.h"
+#include "data/NumberText.h"
+#include "data/OutputFile.h"
 #include "platform/host/Dos.h"
 
 namespace ploxen {

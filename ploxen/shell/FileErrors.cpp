@@ -99,6 +99,39 @@ bool AskOverwriteChanged(ProgramState& state, const char* message, const char* f
     return key == 'y' || key == 'Y';
 }
 
+void ShowFileNotice(ProgramState& state, const char* message, const char* fileName,
+                    const char* note) {
+    TextScreen& screen = state.screen;
+    ClearDisplay(screen, ClearArea::Both);
+    AskAboutFile(state, message, fileName, note);
+    SetCursorMode(screen, CursorMode::Hidden);
+    ClearDisplay(screen, ClearArea::Both);
+}
+
+void TellInterruptedRewrite(ProgramState& state, const char* message, const char* fileName,
+                            const char* holds, const char* backupName) {
+    TextScreen& screen = state.screen;
+    const std::string text = std::string(message) + "filename -> " + fileName + "\n" + holds +
+                             "前の内容 -> " + backupName + "\n";
+    const std::string utf8 = platform::cp932ToUtf8(text);
+    std::fwrite(utf8.data(), 1, utf8.size(), stderr);
+    std::fflush(stderr);
+    ClearDisplay(screen, ClearArea::Both);
+    SetAttr(screen, attr::Red);
+    Locate(screen, 5, 2);
+    PutText(screen, message);
+    SetAttr(screen, attr::Yellow);
+    PrintAt(screen, 10, 4, "filename -> %s\n", ShownName(fileName).c_str());
+    SetAttr(screen, attr::Red);
+    Locate(screen, 5, 6);
+    PutText(screen, holds);
+    SetAttr(screen, attr::Yellow);
+    PrintAt(screen, 10, 8, "前の内容 -> %s\n", ShownName(backupName).c_str());
+    SetAttr(screen, attr::White);
+    ReadKeyByte(screen);
+    ClearDisplay(screen, ClearArea::Both);
+}
+
 void ConfirmSaved(ProgramState& state, const char* message, const char* fileName) {
     TextScreen& screen = state.screen;
     ClearDisplay(screen, ClearArea::Both);

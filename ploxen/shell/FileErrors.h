@@ -37,6 +37,19 @@ int AskAboutFile(ProgramState& state, const char* message, const char* fileName,
 // is cleared after the key.
 bool AskOverwriteChanged(ProgramState& state, const char* message, const char* fileName);
 
+// A notice about a file that ends nothing: the message in red at (5, 2),
+// "filename -> name" in yellow at (10, 4), the note at (5, 6); one key, the
+// screen cleared.
+void ShowFileNotice(ProgramState& state, const char* message, const char* fileName,
+                    const char* note);
+
+// What an interrupted rewrite in place left, told at start-up: the message
+// in red at (5, 2), "filename -> name" in yellow at (10, 4), what the file
+// holds in red at (5, 6), "前の内容 -> name" (where the previous version is) in yellow at (10, 8);
+// also on standard error. One key, the screen cleared.
+void TellInterruptedRewrite(ProgramState& state, const char* message, const char* fileName,
+                            const char* holds, const char* backupName);
+
 // The yellow confirmation at (10, 2) with "filename->name", one key, screen cleared.
 void ConfirmSaved(ProgramState& state, const char* message, const char* fileName);
 

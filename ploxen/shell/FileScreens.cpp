@@ -2,6 +2,7 @@
 
 #include "data/DataFile.h"
 #include "data/FileOutcome.h"
+#include "data/FileRewrite.h"
 #include "data/SettingsFile.h"
 #include "platform/machine/Machine.h"
 #include "screen/TextScreen.h"
@@ -42,6 +43,11 @@ FileOutcome Held(Write write) {
 void Saved(ProgramState& state, const FileOutcome& outcome, const char* message, const char* name) {
     EndOnFailure(state, outcome);
     if (outcome.done()) ConfirmSaved(state, message, name);
+    // A save refused without a question says why; the file stays to be saved.
+    if (outcome.result == FileOutcome::Result::Declined && !outcome.message.empty()) {
+        ShowFileNotice(state, outcome.message.c_str(), outcome.fileName.c_str(),
+                       "保存しませんでした。");
+    }
 }
 
 }  // namespace
@@ -72,6 +78,21 @@ void SaveSettingsFile(ProgramState& state, const char* name, int slot) {
     AskingUser user(state);
     Saved(state, Held([&] { return RewriteSettingsFile(state.files, name, slot, user); }),
           "設定をファイルに保存しました  ", name);
+}
+
+void TellInterruptedSave(ProgramState& state, const char* name, bool settings) {
+    PutBackOlderBackup(name, settings ? ".org" : ".bak");
+    const InterruptedRewrite found = FindInterruptedRewrite(name, settings ? ".org" : ".bak");
+    if (!found.found) return;
+    const char* holds = found.holds == InterruptedRewrite::Holds::Previous
+                            ? "ファイルは保存する前の内容のままです。\n"
+                        : found.holds == InterruptedRewrite::Holds::New
+                            ? "ファイルは保存した内容になっています。\n"
+                            : "ファイルは新旧の内容が混ざっているかもしれません。\n";
+    TellInterruptedRewrite(state,
+                           settings ? "グラフ設定ファイルの保存が途中で中断されました。\n"
+                                    : "データファイルの保存が途中で中断されました。\n",
+                           name, holds, found.backupName.c_str());
 }
 
 }  // namespace ploxen

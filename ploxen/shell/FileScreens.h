@@ -17,4 +17,11 @@ void LoadSettingsFile(ProgramState& state, const char* name, int slot);
 void CreateSettingsFile(ProgramState& state, const char* name, int slot);
 void SaveSettingsFile(ProgramState& state, const char* name, int slot);
 
+// What an interrupted save of the file left: an older backup it had set
+// aside while the file was still old goes back; an interrupted rewrite in
+// place, when its marker is still beside the file, is told of: what the file
+// holds and where its previous version is. That backup stays as it is until
+// the file is saved.
+void TellInterruptedSave(ProgramState& state, const char* name, bool settings);
+
 }  // namespace ploxen

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "data/DataFile.h"
+#include "data/FileRewrite.h"
 #include "data/FileSet.h"
 #include "data/RecoveryFile.h"
 #include "data/SettingsFile.h"
-#include "data/TextFile.h"
 #include "graphics/GraphicsLayer.h"
 #include "platform/host/Cp932.h"
 #include "platform/host/Dos.h"
@@ -401,6 +401,16 @@ int ProgramEntry(int argc, char** argv) {
         }
         CreateSettingsFile(state, mainSlot.settingsFileName, mainIndex);
         SetCursorMode(screen, CursorMode::Hidden);
+    }
+
+    // What an interrupted save left is put right (an older backup it had set
+    // aside) or told of (a rewrite in place: the file may be a mix) before
+    // the files are loaded.
+    for (int i = 0; i < files; ++i) {
+        TellInterruptedSave(state, state.files.slots[i].dataFileName, false);
+        if (i == 0 || !state.files.OneSettingsFile) {
+            TellInterruptedSave(state, state.files.slots[i].settingsFileName, true);
+        }
     }
 
     for (int i = 0; i < files; ++i) {

@@ -20,6 +20,18 @@
 
 namespace harness {
 
+namespace {
+
+// The terminal display writes the locale's character set: where the machine
+// names no locale at all (a fresh container), the programs the tests start
+// get the UTF-8 the screens are compared in. A locale that is named stays.
+const bool kLocaleNamed = [] {
+    setenv("LANG", "C.UTF-8", 0);
+    return true;
+}();
+
+}  // namespace
+
 std::string builtProgram(const std::string& name) { return std::string(BUILD_DIR) + "/" + name; }
 std::string sourcePath(const std::string& relative) {
     return std::string(SOURCE_DIR) + "/" + relative;

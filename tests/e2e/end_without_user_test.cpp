@@ -163,9 +163,11 @@ TEST(EndWithoutUser, ASignalOrAHangUpAtTheSavesQuestionBacksTheSaveOut) {
         EXPECT_EQ(robust::Listing(f.dir.path()),
                   (std::set<std::string>{"a.dat", "a.cfg", "a.dat.save"}))
             << "the save's new file is left behind";
-        // The edit, over the file as it now stands.
+        // The user's version, the edit over the file as it was loaded, as a
+        // save after "y" would write it; the other program's stays in the file.
         const std::string recovery = f.read("a.dat.save");
-        EXPECT_NE(recovery.find("* a line of another program"), std::string::npos) << recovery;
+        EXPECT_EQ(recovery.find("* a line of another program"), std::string::npos) << recovery;
+        EXPECT_EQ(recovery.rfind(kData.substr(0, kData.find('\n') + 1), 0), 0u) << recovery;
         EXPECT_NE(recovery.find("6.0000"), std::string::npos) << recovery;
     }
 }

@@ -21,13 +21,14 @@ namespace fs = std::filesystem;
 
 using harness::shellQuoted;
 
-// The lab loop in an 80 x 25 terminal, as one without a display server has it.
+// The lab loop in an 80 x 25 terminal, as one without a display server has
+// it, in UTF-8 (the terminal display writes the locale's character set).
 class LabSession : public tmux::Pane {
   public:
     explicit LabSession(const std::string& folder)
         : tmux::Pane("cd " + shellQuoted(folder) +
                      " && env -u DISPLAY -u WAYLAND_DISPLAY -u PLOXEN_DISPLAY -u MENTAK_DISPLAY "
-                     "sh ./lab.sh " +
+                     "LC_ALL=C.UTF-8 sh ./lab.sh " +
                      shellQuoted(BUILD_DIR)) {}
 
     // The text shown in reverse video (mentak's cursor), read from the pane's escapes.

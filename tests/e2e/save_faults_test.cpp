@@ -157,6 +157,30 @@ TEST(SaveFaults, FullFileSystem) {
     }
 }
 
+// Hard-linked files are rewritten in place: on a full disk their backup
+// copy cannot be made, or the new contents cannot be written, and the file,
+// its other name and the older backup stay as they were, with no marker or
+// other file left.
+TEST(SaveFaults, FullFileSystemDuringAnInPlaceSave) {
+    for (const SaveCase& c : kBothSaves) {
+        SCOPED_TRACE(c.what);
+        FullFileSystem fs;
+        if (!fs.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+        Folder f(fs.path());
+        f.fill();
+        for (const char* name : {"a.dat", "a.cfg"}) {
+            ASSERT_EQ(link((f.path + "/" + name).c_str(), (f.path + "/" + name + ".link").c_str()),
+                      0);
+        }
+        fs.fillUp();
+        const harness::RunResult r = f.run(c.keys);
+        ExpectRefused(r, f, c.message);
+        f.expectIntact({"filler", "a.dat.link", "a.cfg.link"});
+        EXPECT_EQ(harness::readFile(f.path + "/a.dat.link"), f.data);
+        EXPECT_EQ(harness::readFile(f.path + "/a.cfg.link"), f.settings);
+    }
+}
+
 TEST(SaveFaults, FileSizeLimit) {
     for (const SaveCase& c : kBothSaves) {
         SCOPED_TRACE(c.what);

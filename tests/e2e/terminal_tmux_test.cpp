@@ -20,10 +20,12 @@ namespace {
 
 std::string demoProgram() { return std::string(BUILD_DIR) + "/tests/terminal_demo"; }
 
-// The demo in a 100 x 30 terminal of its own.
+// The demo in a 100 x 30 terminal of its own, in UTF-8 (the display writes
+// the locale's character set).
 std::unique_ptr<tmux::Pane> startDemo() {
     return std::make_unique<tmux::Pane>(
-        tmux::execLine({demoProgram()}, {{"MENTAK_DISPLAY", "terminal"}}), 100, 30);
+        tmux::execLine({demoProgram()}, {{"MENTAK_DISPLAY", "terminal"}, {"LC_ALL", "C.UTF-8"}}),
+        100, 30);
 }
 
 // The demo's first screen, whole.

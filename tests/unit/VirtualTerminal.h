@@ -16,10 +16,11 @@
 
 namespace vt {
 
-// What a terminal display under test starts from: the C.UTF-8 locale, in which
-// the display and this terminal measure characters alike, and no size or
-// ESC delay from the environment.
+// What a terminal display under test starts from: the C.UTF-8 locale (the
+// display takes the environment's), in which the display and this terminal
+// measure characters alike, and no size or ESC delay from the environment.
 inline void useTestTerminalEnvironment() {
+    setenv("LC_ALL", "C.UTF-8", 1);
     std::setlocale(LC_CTYPE, "C.UTF-8");
     unsetenv("LINES");
     unsetenv("COLUMNS");
@@ -59,6 +60,8 @@ class VirtualTerminal {
     // (xterm -cjk_width): those the C library counts one column that CP932
     // writes in two bytes, the box-drawing ones, and U+FFFD.
     void setAmbiguousWide(bool wide) { ambiguousWide_ = wide; }
+    // The window operations asked for (CSI ... t), as "8;25;80", in order.
+    const std::vector<std::string>& windowOps() const { return windowOps_; }
     // What the terminal answered (cursor position reports), since the last call.
     std::string takeReplies() {
         std::string out;
@@ -377,8 +380,13 @@ class VirtualTerminal {
             case 'u':
                 restoreCursor();
                 return;
-            case 't':
-                return;  // window title stack
+            case 't': {
+                std::string op;
+                for (size_t i = 0; i < params_.size(); ++i)
+                    op += (i > 0 ? ";" : "") + std::to_string(params_[i]);
+                windowOps_.push_back(op);
+                return;
+            }
             case 'n':
                 if (n == 6)
                     replies_ += "\x1b[" + std::to_string(row_ + 1) + ";" +
@@ -661,6 +669,7 @@ class VirtualTerminal {
     std::vector<std::string> unknown_;
     bool ambiguousWide_ = false;
     std::string replies_;
+    std::vector<std::string> windowOps_;
 };
 
 }  // namespace vt

@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "data/DataFile.h"
+#include "data/FileRewrite.h"
 #include "data/FileSet.h"
 #include "data/FormatReal.h"
+#include "data/LineReader.h"
+#include "data/OutputFile.h"
 #include "data/SettingsFile.h"
-#include "data/TextFile.h"
 #include "file_test_support.h"
 #include "platform/machine/private/Headless.h"
 #include "shell/FileScreens.h"
@@ -407,13 +409,13 @@ TEST(SaveDataFile, AFailedWriteIsReportedAndLosesNeitherTheFileNorItsBackup) {
     const std::string saved = harness::readFile(path);
     ASSERT_EQ(harness::readFile(dir.file("full.bak")), original);
 
-    // Lines of 60000 bytes: far more than the limit, while the screen's
-    // snapshot still fits below it.
+    // A hundred lines of 4 KB, the widest a value may be: more than the
+    // limit, while the screen's snapshot still fits below it.
     UseFormat(state, 30000.0);
-    Table(state).count = 24;
-    for (int i = 0; i < 24; ++i) MarkLineChanged(Table(state).pointLine[i]);
+    Table(state).count = 100;
+    for (int i = 0; i < 100; ++i) MarkLineChanged(Table(state).pointLine[i]);
     const filetest::ChildEnd end = filetest::RunInChild(
-        dir, [&] { SaveDataFile(state, path.c_str(), 0); }, [] { LimitFileSize(1 << 20); });
+        dir, [&] { SaveDataFile(state, path.c_str(), 0); }, [] { LimitFileSize(256 << 10); });
     EXPECT_EQ(end.status, 1);
     EXPECT_EQ(end.err, Err("データをファイルに書き込めません", "filename -> " + path + "\n"));
     EXPECT_EQ(harness::readFile(path), saved);
@@ -476,20 +478,27 @@ TEST(LineReader, HoldsTheStartOfALongLineAndCopiesItWhole) {
 // and all of them copied as CopyLine writes them.
 void ReadByteByByte(const std::string& text, std::vector<std::string>& held, std::string& copied) {
     std::string line;
+    std::string asItStands;  // with the carriage returns that end no line
     bool any = false;
     const auto end = [&] {
         held.push_back(line.substr(0, LineReader::kKeptBytes));
-        copied += line + "\r\n";
+        // A comment line is copied as it stands.
+        copied += (!line.empty() && line[0] == '*' ? asItStands : line) + "\r\n";
         line.clear();
+        asItStands.clear();
         any = false;
     };
-    for (char c : text) {
-        if (c == '\x1A') break;
+    const std::size_t length = std::min(text.find('\x1A'), text.size());
+    for (std::size_t i = 0; i < length; ++i) {
+        const char c = text[i];
         if (c == '\n') {
             end();
         } else if (c != '\r') {
             line += c;
+            asItStands += c;
             any = true;
+        } else if (i + 1 == length || text[i + 1] != '\n') {
+            asItStands += c;
         }
     }
     if (any) end();
@@ -761,11 +770,11 @@ TEST(SaveDataFile, LongLinesAreReadByTheirStartAndSavedWhole) {
         {"a touched long pair line is rewritten", mixed, mixedPairs,
          [](DataTable& t) { MarkLineChanged(t.pointLine[2]); },
          mixed.substr(0, mixed.rfind("5,6,")) + "  5.0000 ,   6.0000\r\n"},
-        {"carriage returns far into a line are dropped",
-         "*" + tail + "\r" + tail + "\n1,2\n",
+        {"a carriage return far into a comment line stays, far into a pair line it goes",
+         "*" + tail + "\r" + tail + "\n1,2 " + tail + "\r" + tail + "\n",
          {{1, 2, -2}},
          none,
-         "*" + tail + tail + "\r\n1,2\r\n"},
+         "*" + tail + "\r" + tail + "\r\n1,2 " + tail + tail + "\r\n"},
         {"a Ctrl-Z far into a line ends the file",
          "1,1\r\n*" + tail + "\x1A" + "\r\n9,9\r\n",
          {{1, 1, -1}},
@@ -986,3 +995,201 @@ TEST(Examples, LoadCleanlyWithEveryPointInsideThePlot) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lines of a text as the line reader splits them, CR LF taken off.
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (std::size_t lf; (lf = text.find('\n', from)) != std::string::npos; from = lf + 1) {
+        lines.push_back(text.substr(from, lf - from));
+    }
+    return lines;
+}
+
+}  // namespace
+
+// A carriage return inside a comment line is part of it: the save copies the
+// line byte for byte, wherever the return falls in the reader's blocks, and
+// only the line end becomes CR LF.
+TEST(SaveDataFile, CarriageReturnsInsideCommentLinesAreKept) {
+    const std::string wide(65534, 'c');  // "*" and these fill the first block but for one byte
+    struct Case {
+        const char* what;
+        std::string comment;  // the comment line as it stands in the file, its line end included
+        std::string saved;    // as the save writes it
+    };
+    const Case cases[] = {
+        {"inside the line", "*one\rtwo\r\n", "*one\rtwo\r\n"},
+        {"right before CR LF", "*one\r\r\n", "*one\r\r\n"},
+        {"several, and a line ended by LF alone", "*\r\ra\rb\n", "*\r\ra\rb\r\n"},
+        {"the last byte of the reader's block", "*" + wide + "\rd\r\n", "*" + wide + "\rd\r\n"},
+        {"far into a line longer than the reader holds", "*" + std::string(5000, 'c') + "\r\rd\r\n",
+         "*" + std::string(5000, 'c') + "\r\rd\r\n"},
+        {"far into a long line, last before its CR LF", "*" + std::string(5000, 'c') + "\r\r\n",
+         "*" + std::string(5000, 'c') + "\r\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        filetest::TestProgram state;
+        harness::TempDir dir;
+        const std::string path = dir.file("cr.DAT");
+        const std::string text = c.comment + "1,1\r\n" + c.comment + "2,2\r\n";
+        harness::writeFile(path, text);
+        LoadDataFile(state, path.c_str(), 0);
+        UseFormat(state, 8.4);
+        ASSERT_EQ(Table(state).count, 2);
+        Table(state).x[0] = 5;
+        MarkLineChanged(Table(state).pointLine[0]);
+        Save(state, path);
+        EXPECT_TRUE(harness::readFile(path) ==
+                    c.saved + "  5.0000 ,   1.0000\r\n" + c.saved + "2,2\r\n");
+        EXPECT_TRUE(harness::readFile(dir.file("cr.bak")) == text);
+    }
+}
+
+// Whatever d_format says, every pair line a save writes loads back: the two
+// values the loader reads are the two the line holds, and no line is longer
+// than the reader keeps.
+TEST(SaveDataFile, EveryPairSavedUnderAnyFormatLoadsBackAsSaved) {
+    const double values[] = {1e308, -1e308, 4.9e-324, 123.456, -0.5, 0.0};
+    for (const double format : {1e308, 99.99, 300.5, 123456.0, 2046.9, -1e308, 8.4, 0.0}) {
+        SCOPED_TRACE(format);
+        filetest::TestProgram state;
+        harness::TempDir dir;
+        const std::string path = dir.file("wide.DAT");
+        harness::writeFile(path, "* pairs\r\n");
+        LoadDataFile(state, path.c_str(), 0);
+        UseFormat(state, format);
+        const int width = state.files.slots[0].settings.valueWidth;
+        const int decimals = state.files.slots[0].settings.valueDecimals;
+        Table(state).count = 6;
+        for (int i = 0; i < 6; ++i) {
+            Table(state).x[i] = values[i];
+            Table(state).y[i] = values[5 - i];
+        }
+        Save(state, path);
+        const std::string saved = harness::readFile(path);
+        for (const std::string& line : LinesOf(saved)) {
+            EXPECT_LE(line.size(), LineReader::kKeptBytes);
+        }
+        filetest::TestProgram reloaded;
+        LoadDataFile(reloaded, path.c_str(), 0);
+        ASSERT_EQ(Table(reloaded).count, 6) << "a pair line is not read back as a pair";
+        for (int i = 0; i < 6; ++i) {
+            const std::string x = FormatReal(values[i], width, decimals);
+            const std::string y = FormatReal(values[5 - i], width, decimals);
+            EXPECT_EQ(Table(reloaded).x[i], std::strtod(x.c_str(), nullptr)) << "pair " << i;
+            EXPECT_EQ(Table(reloaded).y[i], std::strtod(y.c_str(), nullptr)) << "pair " << i;
+        }
+    }
+}
+
+// What a save that was interrupted left beside the file: the marker of a
+// rewrite in place, found with what the file holds, and an older backup set
+// aside while the file was still old, put back.
+TEST(InterruptedRewrite, IsFoundByItsMarkerWithWhatTheFileHolds) {
+    const std::string oldText = "* old\r\n1,1\r\n";
+    const std::string newText = "* new\r\n2,2\r\n";
+    struct Case {
+        const char* what;
+        std::string file;
+        bool marker;
+        bool found;
+        InterruptedRewrite::Holds holds;
+    };
+    const Case cases[] = {
+        {"no marker: nothing to tell", newText + "1,1\r\n", false, false,
+         InterruptedRewrite::Holds::Unknown},
+        {"killed before the first write", oldText, true, true, InterruptedRewrite::Holds::Previous},
+        {"killed after the last write", newText, true, true, InterruptedRewrite::Holds::New},
+        {"killed before the file was cut: the new contents and the old tail", newText + "1,1\r\n",
+         true, true, InterruptedRewrite::Holds::Unknown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        harness::TempDir dir;
+        harness::writeFile(dir.file("a.dat"), c.file);
+        harness::writeFile(dir.file("a.bak"), oldText);
+        harness::writeFile(dir.file("a.dat.~ploxen-new-Ab12Cd"), newText);
+        if (c.marker) harness::writeFile(dir.file("a.dat.~ploxen-inplace-Xy34Zw"), "");
+        const std::vector<std::string> before = FilesIn(dir.path());
+        const InterruptedRewrite found = FindInterruptedRewrite(dir.file("a.dat").c_str(), ".bak");
+        EXPECT_EQ(found.found, c.found);
+        if (c.found) {
+            EXPECT_EQ(found.holds, c.holds);
+            EXPECT_EQ(found.backupName, dir.file("a.bak"));
+        }
+        EXPECT_EQ(FilesIn(dir.path()), before) << "finding changes nothing";
+    }
+}
+
+TEST(InterruptedRewrite, AnOlderBackupSetAsideWhileTheFileWasOldGoesBack) {
+    const std::string oldText = "* old\r\n1,1\r\n";
+    const std::string older = "* older\r\n";
+    struct Case {
+        const char* what;
+        std::function<void(const harness::TempDir&)> backup;  // what the save made a.bak
+        bool putBack;
+    };
+    const Case cases[] = {
+        {"killed at the last rename: the backup is a second name of the file",
+         [](const harness::TempDir& d) {
+             ASSERT_EQ(link(d.file("a.dat").c_str(), d.file("a.bak").c_str()), 0);
+         },
+         true},
+        {"killed before a rewrite in place began: the backup is a copy of the file",
+         [&](const harness::TempDir& d) { harness::writeFile(d.file("a.bak"), oldText); }, true},
+        {"killed before the backup was replaced: it is the older one itself",
+         [&](const harness::TempDir& d) {
+             ASSERT_EQ(link(d.file("a.bak.~ploxen-old-Qw12Er").c_str(), d.file("a.bak").c_str()),
+                       0);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        harness::TempDir dir;
+        harness::writeFile(dir.file("a.dat"), oldText);
+        harness::writeFile(dir.file("a.bak.~ploxen-old-Qw12Er"), older);
+        c.backup(dir);
+        PutBackOlderBackup(dir.file("a.dat").c_str(), ".bak");
+        EXPECT_EQ(harness::readFile(dir.file("a.bak")), older);
+        EXPECT_EQ(harness::readFile(dir.file("a.dat")), oldText);
+        EXPECT_EQ(harness::fileExists(dir.file("a.bak.~ploxen-old-Qw12Er")), !c.putBack);
+    }
+}
+
+// After an interrupted rewrite in place the backup may be the only whole
+// previous version: the next save, by rename or in place again, leaves it as
+// it is and removes the marker; a backup removed since is made anew.
+TEST(InterruptedRewrite, TheNextSaveKeepsTheBackupAndRemovesTheMarker) {
+    const std::string mixed = "* new\r\n1,1\r\n2,2\r\n";  // the new contents and an old tail
+    const std::string previous = "* old\r\n1,1\r\n";
+    for (const bool hardLinked : {false, true}) {
+        for (const bool backupThere : {true, false}) {
+            SCOPED_TRACE(std::string(hardLinked ? "in place" : "by rename") +
+                         (backupThere ? ", backup there" : ", backup removed"));
+            filetest::TestProgram state;
+            harness::TempDir dir;
+            const std::string path = dir.file("a.dat");
+            harness::writeFile(path, mixed);
+            if (hardLinked) {
+                ASSERT_EQ(link(path.c_str(), dir.file("other").c_str()), 0);
+            }
+            if (backupThere) harness::writeFile(dir.file("a.bak"), previous);
+            harness::writeFile(dir.file("a.dat.~ploxen-inplace-Ab12Cd"), "");
+            LoadDataFile(state, path.c_str(), 0);
+            UseFormat(state, 8.4);
+            Table(state).x[0] = 5;
+            MarkLineChanged(Table(state).pointLine[0]);
+            Save(state, path);
+            EXPECT_EQ(harness::readFile(path), "* new\r\n  5.0000 ,   1.0000\r\n2,2\r\n");
+            EXPECT_EQ(harness::readFile(dir.file("a.bak")), backupThere ? previous : mixed);
+            std::vector<std::string> expected = {"a.bak", "a.dat"};
+            if (hardLinked) expected.push_back("other");
+            EXPECT_EQ(FilesIn(dir.path()), expected);
+        }
+    }
+}

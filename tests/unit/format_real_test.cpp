@@ -113,14 +113,15 @@ TEST(DeriveValueFormat, TakesWidthFirstDecimalAndFormatText) {
         {8.46, 8, 4, "%8.5f"},  // the two numbers take the first decimal, the text is rounded
         {0.0, 0, 0, "%0.0f"},   // a file without d_format leaves it 0
         {-2.5, -3, 5, "%-2.5f"},
-        // Beyond the field of the format text: a plain format it can hold.
-        {123456.0, 32767, 0, "%9999.0f"},
+        // Beyond the field of the format text: a plain format it can hold,
+        // no wider than keeps a saved pair line readable whole.
+        {123456.0, 2046, 0, "%2046.0f"},
         {std::nan(""), 0, 0, "%0.0f"},
         {std::numeric_limits<double>::infinity(), 0, 0, "%0.0f"},
         // So large that ten times it overflows: no decimals, no undefined conversion.
-        {1e308, 32767, 0, "%9999.0f"},
+        {1e308, 2046, 0, "%2046.0f"},
         {-1e308, -32768, 0, "%0.0f"},
-        {1e307, 32767, 0, "%9999.0f"},
+        {1e307, 2046, 0, "%2046.0f"},
     };
     for (const FormatCase& c : cases) {
         GraphSettings s{};

@@ -2,6 +2,7 @@
 // replayed into a virtual terminal and compared with what a fresh full redraw
 // of the same machine state shows.
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <langinfo.h>
 #include <termios.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "Harness.h"
 #include "Pty.h"
 #include "VirtualTerminal.h"
 #include "platform/displays/private/TerminalCells.h"
@@ -697,8 +699,10 @@ TEST_F(TerminalDisplayTest, SmallTerminalGetsAMessageUntilLargeEnough) {
     Terminal t(60, 20);
     ASSERT_EQ(t.open(), "");
     t.present(*m);
-    EXPECT_NE(t.screen.text(0).find("terminal too small: need 80 x 25"), std::string::npos)
+    EXPECT_NE(t.screen.text(0).find("terminal too small: need 80 x 24"), std::string::npos)
         << t.screen.text(0);
+    EXPECT_NE((t.screen.text(0) + t.screen.text(1)).find("Esc, q or Ctrl-C"), std::string::npos)
+        << t.screen.text(1);
     EXPECT_FALSE(t.screen.cursorVisible());
 
     t.resize(85, 26);
@@ -708,11 +712,177 @@ TEST_F(TerminalDisplayTest, SmallTerminalGetsAMessageUntilLargeEnough) {
     EXPECT_EQ(differences(t.screen, fullRedraw(*m, 85, 26)), "");
     EXPECT_EQ(t.screen.text(0, 0, 9), "first row");
 
-    t.resize(80, 24);
+    t.resize(79, 25);
     EXPECT_FALSE(t.display->pollKey(*m, k, 100));
     t.settle();
     EXPECT_NE(t.screen.text(0).find("terminal too small"), std::string::npos);
     EXPECT_EQ(t.screen.unknownText(), "");
+}
+
+// ---------------------------------------------------------------------------
+// 24 rows: the viewport.
+
+// Every row of the machine says which it is.
+std::unique_ptr<Machine> labelledRows() {
+    auto m = blankMachine();
+    m->cursor.mode = CursorMode::Hidden;
+    for (int r = 0; r < platform::kRows; ++r) put(*m, r, 0, "row " + std::to_string(r));
+    return m;
+}
+
+// The screen a fresh paint of the same display shows: the terminal's size
+// "changes" to itself, which repaints everything.
+vt::VirtualTerminal repainted(Terminal& t, const Machine& m) {
+    t.resize(t.screen.columns(), t.screen.rows());
+    KeyEvent k;
+    EXPECT_FALSE(t.display->pollKey(m, k, 0));
+    t.settle();
+    return t.screen;
+}
+
+TEST_F(TerminalDisplayTest, TwentyFourRowsFollowTheCursorAndTheRowsLastChanged) {
+    struct Step {
+        const char* name;
+        std::function<void(Machine&)> change;
+        int first;           // the machine row on the terminal's first row
+        const char* top;     // the last column of the first row: the mark or not
+        const char* bottom;  // the last column of the last row
+    };
+    const Step steps[] = {
+        {"a whole screen shows from its top", [](Machine&) {}, 0, " ", "▼"},
+        {"a cursor on the last row",
+         [](Machine& m) {
+             m.cursor = {5, 24, CursorMode::Blinking};
+         },
+         1, "▲", " "},
+        {"a change inside keeps the rows",
+         [](Machine& m) {
+             m.cursor.mode = CursorMode::Hidden;
+             put(m, 10, 20, "changed");
+         },
+         1, "▲", " "},
+        {"the first row written", [](Machine& m) { put(m, 0, 20, "title"); }, 0, " ", "▼"},
+        {"the last row written", [](Machine& m) { put(m, 24, 20, "hint"); }, 1, "▲", " "},
+        {"both written: from the top",
+         [](Machine& m) {
+             put(m, 0, 30, "new title");
+             put(m, 24, 30, "new hint");
+         },
+         0, " ", "▼"},
+        {"the cursor wins over the last row written",
+         [](Machine& m) {
+             m.cursor = {3, 0, CursorMode::Steady};
+             put(m, 24, 40, "more");
+         },
+         0, " ", "▼"},
+        {"an empty row out of sight has no mark",
+         [](Machine& m) {
+             for (int c = 0; c < platform::kColumns; ++c) m.text.cell[24][c] = Cell{};
+         },
+         0, " ", " "},
+    };
+    auto m = labelledRows();
+    Terminal t(80, 24);
+    ASSERT_EQ(t.open(), "");
+    for (const Step& step : steps) {
+        step.change(*m);
+        t.present(*m);
+        const vt::VirtualTerminal& s = t.screen;
+        EXPECT_EQ(s.text(0, 0, 7), ("row " + std::to_string(step.first) + "   ").substr(0, 7))
+            << step.name;
+        EXPECT_EQ(s.text(23, 0, 7), ("row " + std::to_string(step.first + 23) + "   ").substr(0, 7))
+            << step.name;
+        EXPECT_EQ(s.text(0, 79, 1), step.top) << step.name;
+        EXPECT_EQ(s.text(23, 79, 1), step.bottom) << step.name;
+        if (std::string(step.top) != " ") {
+            EXPECT_TRUE(s.at(0, 79).reverse) << step.name;
+        }
+        if (m->cursor.mode != CursorMode::Hidden) {
+            EXPECT_EQ(s.cursorRow(), m->cursor.row - step.first) << step.name;
+            EXPECT_EQ(s.cursorColumn(), m->cursor.column) << step.name;
+        }
+        EXPECT_EQ(s.unknownText(), "") << step.name;
+        const vt::VirtualTerminal before = s;
+        EXPECT_EQ(differences(before, repainted(t, *m)), "") << step.name;
+    }
+}
+
+TEST_F(TerminalDisplayTest, TheMarkHidesNothingTheUserWorksOn) {
+    struct Case {
+        const char* name;
+        int columns;
+        std::function<void(Machine&)> lastRow;  // what terminal row 23 (machine row 23) holds
+        int markColumn;
+    };
+    const std::string full(80, 'x');
+    const Case cases[] = {
+        {"the last column when blank", 80, [](Machine&) {}, 79},
+        {"the rightmost blank", 80, [](Machine& m) { put(m, 23, 60, std::string(20, 'x')); }, 59},
+        {"not the cursor's cell", 80,
+         [](Machine& m) {
+             put(m, 23, 60, std::string(20, 'x'));
+             m.cursor = {59, 23, CursorMode::Blinking};
+         },
+         58},
+        {"graphics before text", 80,
+         [&](Machine& m) {
+             put(m, 23, 0, std::string(79, 'x'));
+             fillPixels(m, 79 * 8, 23 * 16, 79 * 8 + 7, 23 * 16 + 15, 2);
+         },
+         79},
+        {"a row of text only: the last column", 80, [&](Machine& m) { put(m, 23, 0, full); }, 79},
+        {"beside the grid in a wider terminal", 100, [&](Machine& m) { put(m, 23, 0, full); }, 80},
+    };
+    for (const Case& c : cases) {
+        auto m = blankMachine();
+        m->cursor.mode = CursorMode::Hidden;
+        put(*m, 24, 0, "hidden");
+        c.lastRow(*m);
+        Terminal t(c.columns, 24);
+        ASSERT_EQ(t.open(), "");
+        t.present(*m);
+        EXPECT_EQ(t.screen.text(23, c.markColumn, 1), "▼") << c.name << ": " << t.screen.text(23);
+        EXPECT_TRUE(t.screen.at(23, c.markColumn).reverse) << c.name;
+        // Every other cell shows what the machine has there.
+        vt::VirtualTerminal full25 = fullRedraw(*m, c.columns, 25);
+        for (int column = 0; column < 80; ++column) {
+            if (column == c.markColumn) continue;
+            EXPECT_EQ(seen(t.screen.at(23, column)), seen(full25.at(23, column)))
+                << c.name << " column " << column;
+        }
+        if (m->cursor.mode != CursorMode::Hidden) {
+            EXPECT_EQ(t.screen.cursorColumn(), 59) << c.name;
+        }
+    }
+}
+
+// xterm is asked to take 80 x 25 when it starts smaller; terminals that are
+// not xterm, or large enough, are asked nothing.
+TEST_F(TerminalDisplayTest, OnlyASmallerXtermIsAskedForTheFullSize) {
+    struct Case {
+        const char* type;
+        int columns, rows;
+        bool asked;
+        const char* op;
+    };
+    const Case cases[] = {
+        {"xterm-256color", 80, 24, true, "8;25;80"},
+        {"xterm", 120, 20, true, "8;25;120"},
+        {"xterm-256color", 80, 25, false, ""},
+        {"tmux-256color", 80, 24, false, ""},
+        {"screen", 70, 20, false, ""},
+    };
+    for (const Case& c : cases) {
+        Terminal t(c.columns, c.rows, c.type);
+        ASSERT_EQ(t.open(), "");
+        int asked = 0;
+        for (const std::string& op : t.screen.windowOps()) {
+            if (op.rfind("8;", 0) != 0) continue;
+            ++asked;
+            EXPECT_EQ(op, c.op) << c.type;
+        }
+        EXPECT_EQ(asked, c.asked ? 1 : 0) << c.type << " " << c.columns << "x" << c.rows;
+    }
 }
 
 TEST_F(TerminalDisplayTest, RawModesAndTheTerminalGivenBack) {
@@ -779,25 +949,125 @@ TEST_F(TerminalDisplayTest, SuspendHandsTheTerminalOverAndResumeRepaints) {
     EXPECT_FALSE(after.c_lflag & (ICANON | ECHO | ISIG));
 }
 
-TEST_F(TerminalDisplayTest, ALocaleThatIsNotUtf8IsReplaced) {
-    const char* saved = std::getenv("LC_ALL");
-    const std::string savedValue = saved != nullptr ? saved : "";
-    setenv("LC_ALL", "C", 1);
+// ---------------------------------------------------------------------------
+// Character sets other than UTF-8.
+
+// The locale for one test, and C.UTF-8 again after it.
+class LocaleScope {
+  public:
+    LocaleScope(const char* name, const std::string& path = "") {
+        setenv("LC_ALL", name, 1);
+        if (!path.empty()) setenv("LOCPATH", path.c_str(), 1);
+    }
+    ~LocaleScope() {
+        unsetenv("LOCPATH");
+        vt::useTestTerminalEnvironment();
+    }
+};
+
+// Text, a frame, half-width katakana and graphics, as the programs draw them.
+std::unique_ptr<Machine> legacyScreen() {
+    auto m = blankMachine();
+    m->cursor.mode = CursorMode::Hidden;
+    put(*m, 0, 0, "a\\b~c", 0x07);
+    put(*m, 1, 0, "漢字×ｱ|", 0x07);
+    m->text.cell[2][0] = Cell{0x95, CellHalf::Single, 7};  // ─
+    m->text.cell[2][1] = Cell{0x96, CellHalf::Single, 7};  // │
+    put(*m, 2, 2, "end", 0x07);
+    line(*m, 0, 16 * 3 + 1, 639, 16 * 3 + 1, 2);   // the top half of row 3
+    fillPixels(*m, 0, 16 * 4, 7, 16 * 4 + 15, 4);  // a full cell
+    return m;
+}
+
+// Without braille in the character set, a cell's dots become the ASCII
+// character of their shape, so that the graph's lines still show.
+TEST_F(TerminalDisplayTest, BrailleWithoutBrailleKeepsItsShape) {
+    LocaleScope locale("C");
     std::setlocale(LC_CTYPE, "C");
-    {
-        Terminal t(80, 25);
-        EXPECT_EQ(t.open(), "");
-        EXPECT_STREQ(nl_langinfo(CODESET), "UTF-8");
+    struct Case {
+        const char* name;
+        int y0, y1, x0, x1;  // the lit pixels of the cell
+        char32_t shown;
+    };
+    const Case cases[] = {
+        {"a line at the top", 1, 1, 0, 7, U'\''},   {"a line at the bottom", 14, 14, 0, 7, U'.'},
+        {"a line in the middle", 6, 9, 0, 7, U'-'}, {"a vertical line", 0, 15, 1, 2, U'|'},
+        {"both halves, sparse", 2, 13, 5, 6, U':'}, {"a filled cell", 0, 15, 0, 7, U'#'},
+    };
+    for (const Case& c : cases) {
         auto m = blankMachine();
-        put(*m, 0, 0, "漢字", 0x07);
-        t.present(*m);
-        EXPECT_EQ(t.screen.text(0, 0, 4), "漢字");
+        fillPixels(*m, 8 * 3 + c.x0, 16 * 2 + c.y0, 8 * 3 + c.x1, 16 * 2 + c.y1, 2);
+        if (std::string(c.name) == "both halves, sparse") {
+            fillPixels(*m, 8 * 3, 16 * 2 + 4, 8 * 3 + 7, 16 * 2 + 11, 0);
+        }
+        platform::TermScreen s;
+        platform::composeTerminalScreen(*m, s);
+        EXPECT_EQ(s[2][3].ch, c.shown) << c.name;
+        EXPECT_EQ(s[2][3].width, 1) << c.name;
+        EXPECT_EQ(s[2][3].colour, 1) << c.name << ": the colour of the graphics";
     }
-    if (saved != nullptr) {
-        setenv("LC_ALL", savedValue.c_str(), 1);
-    } else {
-        unsetenv("LC_ALL");
-    }
+}
+
+// LANG=C: a terminal that shows ASCII gets nothing else, and every column
+// stays where it belongs.
+TEST_F(TerminalDisplayTest, TheCLocaleGetsAsciiOnly) {
+    LocaleScope locale("C");
+    Pty pty(80, 25);
+    auto display = platform::makeTerminalDisplayOn(pty.slave(), pty.slave(), "xterm-256color");
+    std::string error;
+    ASSERT_TRUE(display->open(error)) << error;
+    display->present(*legacyScreen());
+    const std::string out = pty.take();
+    for (char b : out) ASSERT_LT(static_cast<unsigned char>(b), 0x80) << "a byte beyond ASCII";
+    vt::VirtualTerminal screen(80, 25);
+    screen.feed(out);
+    EXPECT_EQ(screen.text(0, 0, 5), "a\\b~c");
+    // Each two-byte character keeps its two columns.
+    EXPECT_EQ(screen.text(1, 0, 8), "? ? ? ?|");
+    EXPECT_EQ(screen.text(2, 0, 5), "-|end");
+    EXPECT_EQ(screen.text(3, 0, 3), "'''");
+    EXPECT_EQ(screen.text(4, 0, 2), "# ");
+    EXPECT_EQ(screen.unknownText(), "");
+    display->close();
+}
+
+// An EUC-JP terminal gets EUC-JP: its two-byte characters are two columns
+// wide there, braille it lacks is drawn in ASCII.
+TEST_F(TerminalDisplayTest, AnEucJpLocaleGetsEucJp) {
+    harness::TempDir locales;
+    int status = 1;
+    harness::shell("localedef -i ja_JP -f EUC-JP " + locales.file("ja_JP.eucJP") + " 2>&1",
+                   &status);
+    if (status != 0) GTEST_SKIP() << "localedef cannot make ja_JP.eucJP here";
+    LocaleScope locale("ja_JP.eucJP", locales.path());
+    Pty pty(80, 25);
+    auto display = platform::makeTerminalDisplayOn(pty.slave(), pty.slave(), "xterm-256color");
+    std::string error;
+    ASSERT_TRUE(display->open(error)) << error;
+    ASSERT_STREQ(nl_langinfo(CODESET), "EUC-JP");
+    pty.take();
+    display->present(*legacyScreen());
+    const std::string out = pty.take();
+    // The bytes as a UTF-8 terminal would have them, for the replay.
+    iconv_t convert = iconv_open("UTF-8", "EUC-JP");
+    ASSERT_NE(convert, reinterpret_cast<iconv_t>(-1));
+    std::string utf8(out.size() * 3 + 16, '\0');
+    char* in = const_cast<char*>(out.data());
+    size_t inLeft = out.size(), outLeft = utf8.size();
+    char* to = utf8.data();
+    ASSERT_NE(iconv(convert, &in, &inLeft, &to, &outLeft), static_cast<size_t>(-1)) << "not EUC-JP";
+    iconv_close(convert);
+    utf8.resize(utf8.size() - outLeft);
+    vt::VirtualTerminal screen(80, 25);  // measures with the EUC-JP locale's widths
+    screen.feed(utf8);
+    EXPECT_EQ(screen.text(0, 0, 5), "a\\b~c");
+    EXPECT_EQ(screen.text(1, 0, 8), "漢字×ｱ|");
+    EXPECT_EQ(screen.at(1, 4).width, 2) << "× two columns, as EUC-JP has it";
+    EXPECT_EQ(screen.text(1, 7, 1), "|");
+    EXPECT_EQ(screen.text(2, 0, 5), "-|end") << "a frame piece in its one column";
+    EXPECT_EQ(screen.text(3, 0, 3), "'''");
+    EXPECT_EQ(screen.unknownText(), "");
+    display->close();
 }
 
 TEST_F(TerminalDisplayTest, UnknownTerminalTypeIsRefused) {

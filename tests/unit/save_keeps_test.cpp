@@ -317,23 +317,99 @@ TEST(SaveKeeps, AFileChangedOnDiskIsOverwrittenOnlyWhenTheUserSaysSo) {
     }
 }
 
-// Saving over a changed file goes by the file as it now is, not as it was
-// loaded: a pair whose line another program replaced is written as a pair
-// the file lacks, after the last pair still in place.
-TEST(SaveKeeps, SavingOverAChangedFileKeepsEveryPairOfTheTable) {
+// "y" over a file another program changed writes the version the user saw
+// and edited: every pair once and in order, the edits, the lines as they
+// were loaded; the other program's version becomes the backup. A second
+// change after that save is answered from the file as saved.
+TEST(SaveKeeps, AnsweringYesWritesTheVersionTheUserEdited) {
+    // A log long enough to be copied as one run, then the pairs.
+    std::string loaded;
+    for (int i = 0; loaded.size() < 70000; ++i) loaded += "* log " + std::to_string(i) + "\r\n";
+    loaded += "* ten pairs\r\n";
+    for (int i = 1; i <= 10; ++i) {
+        loaded += std::to_string(10 * i) + "," + std::to_string(i) + "\r\n";
+    }
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        return text.replace(text.find(from), from.size(), to);
+    };
+    struct Case {
+        const char* what;
+        std::string changed;  // what the other program made of the file
+    };
+    const Case cases[] = {
+        {"a comment line inserted at the top", "* inserted\r\n" + loaded},
+        {"a line deleted", replaced(loaded, "\n50,5\r\n", "\n")},
+        {"a line and a pair inserted",
+         replaced(loaded, "\n50,5\r\n", "\n50,5\r\n* new\r\n55,5\r\n")},
+    };
+    // The fourth pair edited, a pair added.
+    const std::string edited =
+        replaced(loaded, "\n40,4\r\n", "\n  9.0000 ,   4.0000\r\n") + "110.0000 ,  11.0000\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        harness::TempDir dir;
+        const std::string path = dir.file("a.dat");
+        harness::writeFile(path, loaded);
+        filetest::TestProgram state;
+        NameSettingsFile(state, path);
+        kKinds[0].load(state, path.c_str());
+        DataTable& t = state.files.slots[0].table;
+        t.x[3] = 9;
+        MarkLineChanged(t.pointLine[3]);
+        t.count = 11;
+        t.x[10] = 110;
+        t.y[10] = 11;
+        state.files.slots[0].dataModified = 1;
+        harness::writeFile(path, c.changed);
+        platform::setKeyScript("yx");
+        SaveDataFile(state, path.c_str(), 0);
+        EXPECT_TRUE(harness::readFile(path) == edited);
+        EXPECT_TRUE(harness::readFile(dir.file("a.bak")) == c.changed);
+        EXPECT_EQ(state.files.slots[0].dataModified, 0);
+
+        // Changed again after that save: the user's next edit goes into
+        // the version this save wrote.
+        harness::writeFile(path, "* again\r\n" + edited);
+        t.x[0] = 1;
+        MarkLineChanged(t.pointLine[0]);
+        platform::setKeyScript("yx");
+        SaveDataFile(state, path.c_str(), 0);
+        EXPECT_TRUE(harness::readFile(path) ==
+                    replaced(edited, "\n10,1\r\n", "\n  1.0000 ,   1.0000\r\n"));
+        EXPECT_TRUE(harness::readFile(dir.file("a.bak")) == "* again\r\n" + edited);
+        for (const std::string& name : Listing(dir.path())) {
+            EXPECT_TRUE(name == "a.dat" || name == "a.bak") << "left behind: " << name;
+        }
+    }
+}
+
+// A file too large to be kept as loaded: "y" cannot write the user's
+// version, and says so instead of merging; nothing is written, the data stay
+// to be saved.
+TEST(SaveKeeps, AnsweringYesOverALargeChangedFileIsRefusedWithANotice) {
     harness::TempDir dir;
     const std::string path = dir.file("a.dat");
-    harness::writeFile(path, kData);
+    const std::string loaded = "*" + std::string(5 << 20, 'c') + "\r\n1 , 1\r\n2 , 4\r\n";
+    harness::writeFile(path, loaded);
     filetest::TestProgram state;
     NameSettingsFile(state, path);
     kKinds[0].load(state, path.c_str());
     kKinds[0].edit(state);
-    harness::writeFile(path, "* pairs\r\n1 , 1\r\n* no pair now\r\n");
-    platform::setKeyScript("yx");
+    const std::string changed = "* inserted\r\n" + loaded;
+    harness::writeFile(path, changed);
+    platform::setSnapshotFolder(dir.path());
+    platform::setKeyScript("y{SNAP:notice}x");
     SaveDataFile(state, path.c_str(), 0);
-    EXPECT_EQ(harness::readFile(path),
-              "* pairs\r\n  7.0000 ,   1.0000\r\n  2.0000 ,   4.0000\r\n"
-              "* no pair now\r\n");
+    platform::setSnapshotFolder("");
+    const harness::Snapshot notice = harness::readSnapshot(dir.path(), "notice");
+    ASSERT_TRUE(notice.ok);
+    EXPECT_EQ(notice.columnOf(2, "読み込んだ時の内容が大きすぎて残っていません。"), 5)
+        << notice.screen();
+    EXPECT_EQ(notice.columnOf(4, "filename -> "), 10) << notice.screen();
+    EXPECT_EQ(notice.columnOf(6, "保存しませんでした。"), 5) << notice.screen();
+    EXPECT_TRUE(harness::readFile(path) == changed);
+    EXPECT_FALSE(harness::fileExists(dir.file("a.bak")));
+    EXPECT_EQ(state.files.slots[0].dataModified, 1);
 }
 
 TEST(SaveKeeps, AFileUnchangedSinceItsLastSaveIsSavedAgainWithoutAQuestion) {

@@ -381,4 +381,20 @@ TEST(SaveSettingsFile, AFailedWriteIsReportedAndLosesNeitherTheFileNorItsBackup)
     EXPECT_EQ(harness::readFile(dir.file("f.org")), "* older\r\n");
 }
 
+// A carriage return inside a comment line stays where it is, a touched key
+// or not; one before the line end of another line goes as it always did.
+TEST(SaveSettingsFile, CarriageReturnsInsideCommentLinesAreKept) {
+    filetest::TestProgram state;
+    harness::TempDir dir;
+    const std::string path = dir.file("cr.cfg");
+    harness::writeFile(path, "* one\rtwo\r\n*\r\r\nsx=1\r\ngtitle=a\rb\r\n* last\r");
+    LoadSettingsFile(state, path.c_str(), 0);
+    Settings(state).sx = 7;
+    MarkLineChanged(Settings(state).keyLine[KeySx]);
+    Save(state, path);
+    EXPECT_EQ(harness::readFile(path), "* one\rtwo\r\n*\r\r\nsx=7\r\ngtitle=ab\r\n* last\r\r\n");
+    EXPECT_EQ(harness::readFile(dir.file("cr.org")),
+              "* one\rtwo\r\n*\r\r\nsx=1\r\ngtitle=a\rb\r\n* last\r");
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <clocale>
@@ -22,12 +23,14 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Pty.h"
 #include "VirtualTerminal.h"
 #include "Wait.h"
 #include "platform/displays/private/TerminalDisplay.h"
 #include "platform/host/Cp932.h"
+#include "platform/machine/Display.h"
 #include "platform/machine/Machine.h"
 
 namespace {
@@ -38,23 +41,66 @@ using platform::KeyEvent;
 using platform::Machine;
 using Clock = std::chrono::steady_clock;
 
+// How the terminal answers the cursor-position request: at once, never, or
+// when the test releases the answer.
+enum class Answers { Now, Never, Held };
+
 // A terminal on a pseudo-terminal: everything the display writes is replayed
 // into the virtual terminal as it arrives, and the terminal's answers go back.
 class AnsweringTerminal {
   public:
-    AnsweringTerminal(int columns, int rows, bool ambiguousWide, bool answers = true)
+    AnsweringTerminal(int columns, int rows, bool ambiguousWide, Answers answers = Answers::Now)
         : screen_(columns, rows),
           answers_(answers),
           pty_(columns, rows, [this](std::string_view output) {
-              std::lock_guard<std::mutex> lock(mutex_);
-              screen_.feed(output);
-              std::string replies = screen_.takeReplies();
-              return answers_ ? replies : std::string();
+              std::string replies;
+              {
+                  std::lock_guard<std::mutex> lock(mutex_);
+                  screen_.feed(output);
+                  replies = screen_.takeReplies();
+                  if (answers_ == Answers::Held) held_ += replies;
+              }
+              if (answers_ == Answers::Now && !replies.empty()) {
+                  pty_.type(replies);
+                  ++answered_;
+              }
+              return std::string();
           }) {
         std::lock_guard<std::mutex> lock(mutex_);
         screen_.setAmbiguousWide(ambiguousWide);
     }
     int slave() const { return pty_.slave(); }
+
+    // Sends the answers held back; how many bytes they were.
+    size_t release() {
+        std::string replies;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            replies.swap(held_);
+        }
+        if (!replies.empty()) {
+            EXPECT_TRUE(pty_.type(replies));
+        }
+        answered_ += replies.empty() ? 0 : 1;
+        return replies.size();
+    }
+    // Waits until the terminal has sent its answer and the display has read
+    // all there is to read, showing the machine meanwhile.
+    bool answerTaken(platform::Display& display, const Machine& m) {
+        return testwait::until(
+            [&] {
+                if (answered_ == 0) return false;
+                display.present(m);
+                return unread() == 0;
+            },
+            testwait::kDeadline, std::chrono::milliseconds(5));
+    }
+    // The bytes typed or answered that the display has not read yet.
+    int unread() const {
+        int waiting = 0;
+        ioctl(pty_.slave(), FIONREAD, &waiting);
+        return waiting;
+    }
 
     void type(const std::string& bytes) { ASSERT_TRUE(pty_.type(bytes)); }
     void resize(int columns, int rows) {
@@ -90,7 +136,9 @@ class AnsweringTerminal {
   private:
     std::mutex mutex_;
     vt::VirtualTerminal screen_;
-    const bool answers_;
+    const Answers answers_;
+    std::string held_;
+    std::atomic<int> answered_{0};
     testpty::Pty pty_;  // last: its reader stops before the screen goes
 };
 
@@ -198,6 +246,7 @@ TEST_F(TerminalEnvironment, FramesAndAmbiguousCharactersTakeTheirCells) {
         menu(*m, 3, 10, 0);
         put(*m, 12, 0, "end of the screen at column 79:");
         put(*m, 12, 79, "|");
+        ASSERT_TRUE(term.answerTaken(*display, *m));
         display->present(*m);
         ASSERT_TRUE(term.waitForText(12, "|"));
         term.with([&](const vt::VirtualTerminal& t) {
@@ -243,6 +292,7 @@ TEST_F(TerminalEnvironment, PartialUpdatesInAWideTerminalShowTheFullRedraw) {
     std::string error;
     ASSERT_TRUE(display->open(error)) << error;
     auto m = blankMachine();
+    ASSERT_TRUE(live.answerTaken(*display, *m));
     const std::vector<std::function<void(Machine&)>> steps = {
         [](Machine& s) { menu(s, 3, 10, 0); },
         [](Machine& s) { menu(s, 3, 10, 2); },               // the bar moves
@@ -271,6 +321,7 @@ TEST_F(TerminalEnvironment, PartialUpdatesInAWideTerminalShowTheFullRedraw) {
         auto redraw =
             platform::makeTerminalDisplayOn(fresh.slave(), fresh.slave(), "xterm-256color");
         ASSERT_TRUE(redraw->open(error)) << error;
+        ASSERT_TRUE(fresh.answerTaken(*redraw, *m));
         redraw->present(*m);
         // Both show the same once the live terminal has caught up.
         std::string diff;
@@ -288,17 +339,46 @@ TEST_F(TerminalEnvironment, PartialUpdatesInAWideTerminalShowTheFullRedraw) {
     display->close();
 }
 
-// A terminal that never says where its cursor is gets the narrow kind, after
-// a short wait.
-TEST_F(TerminalEnvironment, ATerminalThatDoesNotAnswerIsTakenForNarrow) {
-    AnsweringTerminal term(80, 25, false, false);
+// How long open() and the first screen take, in milliseconds.
+double startMs(Answers answers) {
+    AnsweringTerminal term(80, 25, false, answers);
     auto display = platform::makeTerminalDisplayOn(term.slave(), term.slave(), "xterm-256color");
+    auto m = blankMachine();
+    menu(*m, 3, 10, 0);
     std::string error;
     const auto start = Clock::now();
+    EXPECT_TRUE(display->open(error)) << error;
+    display->present(*m);
+    const auto end = Clock::now();
+    display->close();
+    return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+// The start does not wait for an answer that may never come: a terminal
+// that gives none starts as fast as one that does (medians of runs taken in
+// turns, so that a loaded machine slows both alike).
+TEST_F(TerminalEnvironment, ATerminalThatDoesNotAnswerStartsAsFast) {
+    std::vector<double> silent, answering;
+    for (int i = 0; i < 9; ++i) {
+        silent.push_back(startMs(Answers::Never));
+        answering.push_back(startMs(Answers::Now));
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    RecordProperty("silent_ms", std::to_string(median(silent)));
+    RecordProperty("answering_ms", std::to_string(median(answering)));
+    EXPECT_LE(median(silent), median(answering) + 10.0)
+        << "silent " << median(silent) << " ms, answering " << median(answering) << " ms";
+}
+
+// A terminal that never answers is drawn as the narrow kind.
+TEST_F(TerminalEnvironment, ATerminalThatDoesNotAnswerIsTakenForNarrow) {
+    AnsweringTerminal term(80, 25, false, Answers::Never);
+    auto display = platform::makeTerminalDisplayOn(term.slave(), term.slave(), "xterm-256color");
+    std::string error;
     ASSERT_TRUE(display->open(error)) << error;
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-    EXPECT_LT(ms, 2000);
     auto m = blankMachine();
     menu(*m, 3, 10, 0);
     display->present(*m);
@@ -310,13 +390,52 @@ TEST_F(TerminalEnvironment, ATerminalThatDoesNotAnswerIsTakenForNarrow) {
     display->close();
 }
 
-// While the message is shown no key acts; the screen comes back, and the keys
-// after it count, once the terminal is large enough.
-TEST_F(TerminalEnvironment, TooSmallDiscardsTheKeysUntilLargeEnough) {
-    AnsweringTerminal term(80, 24, false);
+// An answer that comes after the program waits for keys is taken in then
+// (the screen drawn again for the wide kind) and never read as keys; a key
+// flush before it does not lose it.
+TEST_F(TerminalEnvironment, ALateAnswerIsTakenAndNeverReadAsKeys) {
+    for (const bool flushFirst : {false, true}) {
+        SCOPED_TRACE(flushFirst ? "keys flushed before the answer" : "answer in a key wait");
+        AnsweringTerminal term(80, 25, true, Answers::Held);
+        auto display =
+            platform::makeTerminalDisplayOn(term.slave(), term.slave(), "xterm-256color");
+        std::string error;
+        ASSERT_TRUE(display->open(error)) << error;
+        auto m = blankMachine();
+        menu(*m, 3, 10, 0);
+        display->present(*m);
+        ASSERT_TRUE(term.waitFor([](const vt::VirtualTerminal& t) {
+            return t.text(3).find("┌") != std::string::npos;
+        })) << "drawn for the narrow kind until the answer comes";
+        ASSERT_GT(term.release(), 0u);
+        if (flushFirst) {
+            EXPECT_TRUE(testwait::until([&] { return term.unread() > 0; }));
+            display->flushKeys();
+        }
+        term.type("a");
+        KeyEvent k{};
+        ASSERT_TRUE(display->pollKey(*m, k, 30000));
+        EXPECT_EQ(k, (KeyEvent{platform::scan::None, 'a'})) << "the first key is the one typed";
+        EXPECT_FALSE(display->pollKey(*m, k, 50)) << "and nothing after it: " << int(k.ch);
+        EXPECT_TRUE(term.waitFor([](const vt::VirtualTerminal& t) {
+            return cellText(t, 3, 10) == "+/1" && cellText(t, 4, 19) == "×/2";
+        })) << term.with([](const vt::VirtualTerminal& t) { return t.text(3) + "\n" + t.text(4); });
+        display->close();
+    }
+}
+
+// The message stays while the terminal is too small even for the viewport,
+// and no key acts there but Esc, q and Ctrl-C, which ask to close as a
+// window's close button does; when the close is refused (something is
+// unsaved), the message says how to save. Large enough again, the screen
+// and its keys come back.
+TEST_F(TerminalEnvironment, TooSmallClosesOnEscQAndCtrlCOnly) {
+    AnsweringTerminal term(70, 20, false);
     auto display = platform::makeTerminalDisplayOn(term.slave(), term.slave(), "xterm-256color");
     std::string error;
     ASSERT_TRUE(display->open(error)) << error;
+    std::atomic<int> closes{0};
+    platform::setCloseHandler([&] { ++closes; });
     auto m = blankMachine();
     put(*m, 0, 0, "main menu");
     std::atomic<bool> done{false};
@@ -326,31 +445,45 @@ TEST_F(TerminalEnvironment, TooSmallDiscardsTheKeysUntilLargeEnough) {
         done = true;
     });
     const pthread_t readerThread = reader.native_handle();
-    ASSERT_TRUE(term.waitForText(0, "terminal too small: need 80 x 25, have 80 x 24."))
-        << term.with([](const vt::VirtualTerminal& t) { return t.text(0); });
-    EXPECT_TRUE(term.waitFor([](const vt::VirtualTerminal& t) {
-        return (t.text(0) + t.text(1)).find("resize -s 25 80") != std::string::npos;
-    })) << term.with([](const vt::VirtualTerminal& t) { return t.text(0) + "\n" + t.text(1); });
-    // Return, ESC 7 Return, Ctrl-C: each would act on the unseen screen.
-    term.type("\r");
-    term.type("\x1b");
-    term.type("7\r\x03x");
-    // The display has read them all once the input is empty.
-    int waiting = 1;
-    EXPECT_TRUE(testwait::until([&] {
-        ioctl(term.slave(), FIONREAD, &waiting);
-        return waiting == 0;
-    }));
-    EXPECT_FALSE(term.waitFor([&](const vt::VirtualTerminal&) { return done.load(); }, 300))
-        << "a key was acted on: " << int(got.scan) << ":" << int(got.ch);
+    const auto shown = [&](const std::string& text) {
+        return term.waitFor([&](const vt::VirtualTerminal& t) {
+            std::string all;
+            for (int r = 0; r < t.rows(); ++r) all += t.text(r) + " ";
+            for (size_t at; (at = all.find("  ")) != std::string::npos;) all.erase(at, 1);
+            return all.find(text) != std::string::npos;
+        });
+    };
+    ASSERT_TRUE(term.waitForText(0, "terminal too small: need 80 x 24, have 70 x 20."));
+    EXPECT_TRUE(shown("press Esc, q or Ctrl-C to end."));
+    // Return, ESC 7 Return would act on the unseen screen.
+    term.type("\r7\rxQ");
+    EXPECT_TRUE(testwait::until([&] { return term.unread() == 0; }));
+    struct Close {
+        const char* name;
+        const char* typed;
+    };
+    int expected = 0;
+    for (const Close& c : {Close{"Esc", "\x1b"}, Close{"q", "q"}, Close{"Ctrl-C", "\x03"}}) {
+        term.type(c.typed);
+        ++expected;
+        EXPECT_TRUE(testwait::until([&] { return closes.load() == expected; })) << c.name;
+        EXPECT_TRUE(
+            shown("Not ended: there are unsaved changes. Enlarge the terminal to at "
+                  "least 80 x 24, then save them from the menu."))
+            << c.name;
+    }
+    EXPECT_EQ(closes.load(), 3) << "one close a key, none for the others";
+    EXPECT_FALSE(done.load()) << "a key was acted on: " << int(got.scan) << ":" << int(got.ch);
 
-    term.resize(80, 25);
+    term.resize(80, 24);
     pthread_kill(readerThread, SIGWINCH);
     EXPECT_TRUE(term.waitForText(0, "main menu"));
     term.type("a");
     EXPECT_TRUE(term.waitFor([&](const vt::VirtualTerminal&) { return done.load(); }));
     reader.join();
     EXPECT_EQ(got.ch, 'a');
+    EXPECT_EQ(closes.load(), 3);
+    platform::setCloseHandler(nullptr);
     display->close();
 }
 

@@ -26,9 +26,10 @@ struct TermCell {
 
 using TermScreen = std::array<std::array<TermCell, kColumns>, kRows>;
 
-// Widths are those of wcwidth() under the current LC_CTYPE, which must be a
-// UTF-8 locale (the terminal display sets one), and the ambiguous width in
-// force on the calling thread.
+// Widths are those of wcwidth() under the current LC_CTYPE (the terminal
+// display sets the environment's) and the ambiguous width in force on the
+// calling thread. A character the locale's character set lacks is shown by
+// one it has: braille as ASCII of a like shape, any other as U+FFFD or '?'.
 void composeTerminalScreen(const Machine& m, TermScreen& out);
 
 // East Asian ambiguous characters (× ─ α ① ...: those the C library counts one
