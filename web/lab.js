@@ -212,16 +212,38 @@ addEventListener('beforeunload', e => {
 
 // ---- the screen ----
 
+// A whole factor where one fits (the pixels stay sharp); a screen narrower
+// than the canvas gets it at the width it has, never wider.
 function fitCanvas() {
   const asked = parseInt(params.get('scale'), 10);
-  const fit = Math.min(Math.floor((innerWidth - 16) / 640), Math.floor((innerHeight - 16) / 400));
-  const scale = asked > 0 ? asked : Math.max(1, fit);
-  canvas.style.width = 640 * scale + 'px';
-  canvas.style.height = 400 * scale + 'px';
+  const keysShown = document.body.classList.contains('keys');
+  const width = document.documentElement.clientWidth, height = innerHeight;
+  // A wide and short screen (a phone held sideways) has the keys beside the
+  // canvas, so that they never cover the rows being worked on.
+  const beside = keysShown && width > height && width >= 560;
+  document.body.classList.toggle('beside', beside);
+  const roomX = width - (beside ? 228 : 0) - (width >= 656 ? 16 : 0);
+  const roomY = height - (keysShown && !beside ? 0 : 16);
+  const fitX = roomX / 640, fitY = roomY / 400;
+  let scale;
+  if (asked > 0) {
+    scale = asked;
+  } else if (beside) {
+    // Beside the keys the canvas fits the height too.
+    const fit = Math.min(fitX, fitY);
+    scale = fit >= 1 ? Math.floor(fit) : fit;
+  } else if (fitX < 1) {
+    scale = fitX;  // fills the width; the keys, if shown, come below
+  } else {
+    scale = Math.max(1, Math.floor(keysShown ? fitX : Math.min(fitX, fitY)));
+  }
+  const cssWidth = Math.floor(640 * scale);
+  canvas.style.width = cssWidth + 'px';
+  canvas.style.height = Math.floor(cssWidth * 400 / 640) + 'px';
+  lab.scale = scale;
 }
 if (params.get('scale') === '1') document.body.classList.add('bare');
 addEventListener('resize', fitCanvas);
-fitCanvas();
 
 let audio = null;
 function beep() {
@@ -275,7 +297,12 @@ function typeText(text) {
 }
 
 document.addEventListener('keydown', e => {
-  if (!current || e.target === picker) return;
+  if (e.target === picker) return;
+  if (endedAndRestarted()) {
+    e.preventDefault();
+    return;
+  }
+  if (!current) return;
   if (e.isComposing || e.keyCode === 229) return;  // the input method's keys
   const special = SPECIAL_KEYS[e.key];
   if (special && !e.altKey && !e.metaKey) {
@@ -296,8 +323,71 @@ ime.addEventListener('input', e => {
   typeText(ime.value);
   ime.value = '';
 });
-canvas.addEventListener('mousedown', e => { e.preventDefault(); ime.focus(); });
+// On a touch screen a tap on the canvas leaves the device keyboard closed;
+// the "Type text" button opens it.
+canvas.addEventListener('mousedown', e => {
+  e.preventDefault();
+  if (endedAndRestarted() || !touch) ime.focus();
+});
 canvas.addEventListener('focus', () => ime.focus());
+
+// ---- the keys on the screen ----
+
+// Each button's data-key is a key as key scripts write it; a tap types the
+// keyboard's key of the same meaning, through the same path.
+const SCRIPT_KEYS = {
+  '{ESC}': 'Escape', '{RET}': 'Enter', '{TAB}': 'Tab', '{BS}': 'Backspace', '{SPC}': ' ',
+  '{ROLLUP}': 'PageDown', '{ROLLDOWN}': 'PageUp', '{INS}': 'Insert', '{DEL}': 'Delete',
+  '{UP}': 'ArrowUp', '{DOWN}': 'ArrowDown', '{LEFT}': 'ArrowLeft', '{RIGHT}': 'ArrowRight',
+  '{HOME}': 'Home', '{HELP}': 'End', '{COPY}': 'F12',
+};
+
+function tapKey(name) {
+  if (endedAndRestarted()) return;
+  if (!current) return;
+  const special = SPECIAL_KEYS[SCRIPT_KEYS[name]];
+  if (special) pushKey(special[0] << 8 | special[1]);
+  else if ([...name].length === 1) typeText(name);
+  audio && audio.resume && audio.resume();
+}
+
+// The first row follows the program shown: its own keys, named for what
+// they do there.
+const CONTEXT_KEYS = {
+  mentak: [['{RET}', '選択 choose'], ['{SPC}', '実行 run'], ['E', 'E 編集 edit'], ['{ESC}', '終了 quit']],
+  ploxen: [['{RET}', '決定 enter'], ['?', '? 当てはめ fit'], ['{ESC}', '戻る back']],
+};
+function showContextKeys(program) {
+  const row = document.getElementById('context');
+  row.textContent = '';
+  for (const [key, label] of CONTEXT_KEYS[program] || []) {
+    const b = document.createElement('button');
+    b.dataset.key = key;
+    b.textContent = label;
+    row.appendChild(b);
+  }
+  fitCanvas();
+}
+
+const keyPane = document.getElementById('keys');
+// Taps do not move the focus: a device keyboard that is open stays open.
+keyPane.addEventListener('mousedown', e => e.preventDefault());
+keyPane.addEventListener('click', e => {
+  const b = e.target.closest('button[data-key]');
+  if (b) tapKey(b.dataset.key);
+});
+
+const touch = matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
+function showKeys(on) {
+  document.body.classList.toggle('keys', on);
+  document.getElementById('show-keys').setAttribute('aria-pressed', String(on));
+  fitCanvas();
+}
+document.getElementById('show-keys').onclick = () => showKeys(!document.body.classList.contains('keys'));
+// Text fields, Japanese above all, come from the device's own keyboard and
+// its input method.
+document.getElementById('type').onclick = () => ime.focus();
+showKeys(params.get('keys') !== null ? params.get('keys') !== '0' : touch);
 
 // ---- running the programs ----
 
@@ -333,12 +423,83 @@ function loadProgram(program) {
   return programFiles[program];
 }
 
+// The programs' CP932 and glyph tables (web/tools' tables.bin): a tag, the
+// number of sections, their sizes, the sections. One fetch serves both
+// programs; the rare glyphs (glyphs-rare.bin) come after the first frame.
+function sections(bytes, tag) {
+  const data = new Uint8Array(bytes), view = new DataView(data.buffer);
+  if (data.length < 8 || new TextDecoder().decode(data.subarray(0, 4)) !== tag) throw new Error('a damaged ' + tag);
+  const count = view.getUint32(4, true);
+  const list = [];
+  let at = 8 + 4 * count;
+  for (let i = 0; i < count; ++i) {
+    const size = view.getUint32(8 + 4 * i, true);
+    if (at + size > data.length) throw new Error('a short ' + tag);
+    list.push(data.subarray(at, at + size));
+    at += size;
+  }
+  return list;
+}
+// The file's short forms expanded into the arrays as the program has them:
+// the code of every code point (its first pair unless the file says
+// otherwise), sorted by code point, and the glyph keys from their
+// differences.
+function expandTables([pairs, codeChanges, keyDeltas, rareFlags, commonGlyphs]) {
+  const code = new Map();
+  const pairUnicode = new Uint16Array(pairs.buffer.slice(pairs.byteOffset, pairs.byteOffset + pairs.length));
+  pairUnicode.forEach((u, i) => {
+    if (!u || code.has(u)) return;
+    const row = Math.floor(i / 0xc0);
+    code.set(u, (row < 31 ? 0x81 + row : 0xe0 + row - 31) << 8 | (0x40 + i % 0xc0));
+  });
+  const changes = new DataView(codeChanges.buffer, codeChanges.byteOffset, codeChanges.length);
+  for (let at = 0; at + 4 <= codeChanges.length; at += 4) {
+    const u = changes.getUint16(at, true), c = changes.getUint16(at + 2, true);
+    if (c) code.set(u, c); else code.delete(u);
+  }
+  const sorted = [...code.keys()].sort((a, b) => a - b);
+  const codes = new Uint16Array(sorted.length * 2);
+  sorted.forEach((u, i) => { codes[2 * i] = u; codes[2 * i + 1] = code.get(u); });
+  const keys = [];
+  for (let at = 0, key = 0; at < keyDeltas.length;) {
+    let d = 0;
+    for (let shift = 0; ; shift += 7) {
+      const b = keyDeltas[at++];
+      d += (b & 0x7f) * 2 ** shift;
+      if (b < 0x80 || at >= keyDeltas.length) break;
+    }
+    keys.push(key += d);
+  }
+  return [pairs, new Uint8Array(codes.buffer), new Uint8Array(new Uint32Array(keys).buffer), rareFlags, commonGlyphs];
+}
+let tablesPromise = null;
+function loadTables() {
+  tablesPromise = tablesPromise || fetchBytes('tables.bin').then(b => expandTables(sections(b, 'PXT1')));
+  return tablesPromise;
+}
+let rarePromise = null, rareGlyphs = null;
+function loadRareGlyphs() {
+  rarePromise = rarePromise || fetchBytes('glyphs-rare.bin').then(b => {
+    rareGlyphs = sections(b, 'PXR1')[0];
+    if (current && current.web.placeRareGlyphs && !current.web.rarePlaced) {
+      current.web.placeRareGlyphs(rareGlyphs);
+      current.web.rarePlaced = true;
+    }
+    return rareGlyphs;
+  });
+  return rarePromise;
+}
+
 // Runs one program on the folder; resolves with its exit status.
 async function run(program, args) {
-  const [, wasm] = await loadProgram(program);
+  const [[, wasm], tables] = await Promise.all([loadProgram(program), loadTables()]);
   mark(program + ' loaded');
   const factory = window[program === 'ploxen' ? 'createPloxen' : 'createMentak'];
   keys.length = 0;
+  // The messages of the run before go, unless that run failed: then they
+  // are what the user needs to read.
+  const last = lab.exits[lab.exits.length - 1];
+  if (!last || last[1] === 0) document.getElementById('log').textContent = '';
   return new Promise(resolve => {
     const module = {
       arguments: args,
@@ -357,6 +518,17 @@ async function run(program, args) {
       onExit: status => finish(status),
       onAbort: what => { log(program + ': ' + what); finish(134); },
       web: {
+        table: section => tables[section],
+        // placeRareGlyphs is set by the program when it has placed the others.
+        rareGlyphsReady() {
+          if (!rareGlyphs) return false;
+          if (!module.web.rarePlaced) module.web.placeRareGlyphs(rareGlyphs), module.web.rarePlaced = true;
+          return true;
+        },
+        async rareGlyphs() {
+          await loadRareGlyphs().catch(e => log(String(e)));
+          module.web.rareGlyphsReady();
+        },
         takeKeys() { const s = pendingScript; pendingScript = ''; return s; },
         present(rgba, first, end, phase) {
           // Only the pixels that changed go to the canvas: a blink changes a
@@ -380,7 +552,10 @@ async function run(program, args) {
             context.putImageData(image, 0, 0, left, top, right - left + 1, bottom - top + 1);
           }
           lab.phase = phase;
-          if (lab.frames++ === 0) lab.firstFrameMs = performance.now();
+          if (lab.frames++ === 0) {
+            lab.firstFrameMs = performance.now();
+            afterFirstFrame();
+          }
         },
         waiting() { syncFrom(module.FS); },
         waitKey(timeoutMs) {
@@ -418,6 +593,7 @@ async function run(program, args) {
     }
     current = module;
     lab.running = program;
+    showContextKeys(program);
     factory(module);
   });
 }
@@ -468,6 +644,7 @@ function bytesToText(bytes) {
 
 async function labLoop() {
   for (;;) {
+    if (takeNewBuild()) return;
     const status = await run('mentak', []);
     if (status !== 0) break;
     const batch = lab.files.get('MT_.BAT');
@@ -478,15 +655,57 @@ async function labLoop() {
     }
     await run('ploxen', words.slice(1));
   }
-  note('mentak has ended. ');
-  const again = document.createElement('button');
-  again.textContent = 'Start the lab again';
-  again.onclick = () => { note(''); labLoop(); };
-  document.getElementById('note').appendChild(again);
+  showEnded(true);
+}
+
+// After mentak ends the screen says so, and the next key or tap starts the
+// lab again.
+function showEnded(on) {
+  lab.ended = on;
+  document.body.classList.toggle('ended', on);
+  showContextKeys(on ? null : lab.running);
+}
+function endedAndRestarted() {
+  if (!lab.ended) return false;
+  showEnded(false);
+  note('');
+  labLoop();
+  return true;
+}
+document.getElementById('ended').addEventListener('click', () => {
+  endedAndRestarted();
+  ime.focus();
+});
+
+// What the first frame does not need comes after it: the rare glyphs, the
+// other program (so that the page runs one build's files throughout), and
+// the service worker that keeps them all for a visit with no network.
+function afterFirstFrame() {
+  setTimeout(() => {
+    loadRareGlyphs().catch(() => {});
+    loadProgram('ploxen').catch(() => {});
+    loadProgram('mentak').catch(() => {});
+    if ('serviceWorker' in navigator && params.get('worker') !== '0') {
+      navigator.serviceWorker.register('sw.js').catch(e => note('This browser keeps no copy of the page for use offline: ' + e));
+    }
+  }, 0);
+}
+
+// A new build that took over from the one this page runs comes in at once
+// where nothing is lost by it: while mentak waits, or when ploxen ends.
+let newBuild = false;
+if ('serviceWorker' in navigator && navigator.serviceWorker.controller) {
+  navigator.serviceWorker.addEventListener('controllerchange', () => { newBuild = true; });
+}
+function takeNewBuild() {
+  if (!newBuild || lab.running === 'ploxen') return false;
+  lab.stored.then(() => location.reload());
+  return true;
 }
 
 async function start() {
   loadProgram(params.get('ploxen') !== null ? 'ploxen' : 'mentak').catch(e => note(String(e)));
+  loadTables().catch(e => note(String(e)));
   try {
     await loadFolder();
   } catch (e) {
