@@ -34,6 +34,8 @@ const lab = {
   exits: [],              // [program, status] of the runs that ended
   marks: {},              // milliseconds from the start of the load to each step
   beeps: 0,               // beeps asked for
+  taps: 0,                // taps on the keys of the screen
+  ended: false,           // mentak has ended; a key or tap starts the lab again
   // The CP932 code typed text becomes (0: refused), by the running program's table.
   cp932: codePoint => current ? current._web_cp932(codePoint) : -1,
 };
@@ -138,6 +140,7 @@ function syncFrom(FS) {
 // ---- the panel ----
 
 function note(text) { document.getElementById('note').textContent = text; }
+function clearLog() { document.getElementById('log').textContent = ''; }
 function log(text) { document.getElementById('log').textContent += text + '\n'; }
 
 function download(name) {
@@ -343,6 +346,7 @@ const SCRIPT_KEYS = {
 };
 
 function tapKey(name) {
+  ++lab.taps;
   if (endedAndRestarted()) return;
   if (!current) return;
   const special = SPECIAL_KEYS[SCRIPT_KEYS[name]];
@@ -496,10 +500,9 @@ async function run(program, args) {
   mark(program + ' loaded');
   const factory = window[program === 'ploxen' ? 'createPloxen' : 'createMentak'];
   keys.length = 0;
-  // The messages of the run before go, unless that run failed: then they
-  // are what the user needs to read.
-  const last = lab.exits[lab.exits.length - 1];
-  if (!last || last[1] === 0) document.getElementById('log').textContent = '';
+  // A run the user starts clears the messages of the runs before; mentak's
+  // return after ploxen keeps them, for they are what ploxen last said.
+  if (program === 'ploxen') clearLog();
   return new Promise(resolve => {
     const module = {
       arguments: args,
@@ -669,6 +672,7 @@ function endedAndRestarted() {
   if (!lab.ended) return false;
   showEnded(false);
   note('');
+  clearLog();
   labLoop();
   return true;
 }
@@ -695,10 +699,14 @@ function afterFirstFrame() {
 // where nothing is lost by it: while mentak waits, or when ploxen ends.
 let newBuild = false;
 if ('serviceWorker' in navigator && navigator.serviceWorker.controller) {
-  navigator.serviceWorker.addEventListener('controllerchange', () => { newBuild = true; });
+  navigator.serviceWorker.addEventListener('controllerchange', () => {
+    newBuild = true;
+    if (lab.running !== 'ploxen') takeNewBuild();
+  });
 }
 function takeNewBuild() {
   if (!newBuild || lab.running === 'ploxen') return false;
+  newBuild = false;
   lab.stored.then(() => location.reload());
   return true;
 }

@@ -50,9 +50,9 @@ function toName(name, from = './') {
   return '{RIGHT}'.repeat(names.indexOf(name) - names.indexOf(from));
 }
 
-function serve() {
+function serve(dir = webDir, port = 0) {
   return new Promise((resolve, reject) => {
-    const server = spawn(process.execPath, [path.join(__dirname, '../../web/serve.js'), webDir], { stdio: ['ignore', 'pipe', 'inherit'] });
+    const server = spawn(process.execPath, [path.join(__dirname, '../../web/serve.js'), dir, String(port)], { stdio: ['ignore', 'pipe', 'inherit'] });
     server.stdout.once('data', d => resolve({ server, address: d.toString().trim() }));
     server.on('exit', code => reject(new Error('the server ended: ' + code)));
   });
@@ -106,7 +106,192 @@ function differences(a, b, cursor, top = 0, bottom = 400) {
   return { count, first };
 }
 
+
+// A phone or tablet: its size in CSS pixels, a touch screen, a mobile viewport.
+async function device(b, width, height) {
+  await b.page('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 3, mobile: true });
+  await b.page('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+}
+
+// The keys of a key script, one by one ("{RET}x" is "{RET}", "x").
+function scriptKeys(script) { return script.match(/\{[A-Z]+\}|./g) || []; }
+
+// Taps the on-screen key of each key of `script` with a finger, one at a
+// time: each after the program has taken the one before and waits again.
+async function tapKeys(b, script) {
+  for (const key of scriptKeys(script)) {
+    const taps = await b.evaluate('lab.taps');
+    const at = await b.evaluate(`(() => {
+      const k = document.querySelector('#keys button[data-key="' + CSS.escape(${JSON.stringify(key)}) + '"]');
+      if (!k) return null;
+      k.scrollIntoView({ block: 'nearest' });
+      const r = k.getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    })()`);
+    check(at, `no on-screen key ${key}`);
+    const point = [{ x: at.x, y: at.y, id: 1 }];
+    await b.page('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point });
+    await b.page('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await b.waitFor(`lab.taps === ${taps + 1} && lab.waiting`, 20000, `the program after the tap on ${key}`);
+  }
+}
+
+// Where the page's parts are on the screen, in CSS pixels.
+function layout(b) {
+  return b.evaluate(`(() => {
+    const box = id => { const r = document.getElementById(id).getBoundingClientRect();
+      return { left: r.left, right: r.right, top: r.top + scrollY, bottom: r.bottom + scrollY, width: r.width }; };
+    const buttons = [...document.querySelectorAll('#keys button')].map(k => k.getBoundingClientRect());
+    return { width: document.documentElement.clientWidth, height: innerHeight,
+      scrollWidth: document.documentElement.scrollWidth, canvas: box('canvas'), keys: box('keys'),
+      keysShown: document.body.classList.contains('keys'),
+      buttonsRight: Math.max(...buttons.map(r => r.right)), buttonsLeft: Math.min(...buttons.map(r => r.left)),
+      smallest: Math.min(...buttons.map(r => Math.min(r.width, r.height))) };
+  })()`);
+}
+
+// The bytes of each of the page's resources that had arrived by its first frame.
+function firstVisitBytes(b) {
+  return b.evaluate(`(() => {
+    const list = [performance.getEntriesByType('navigation')[0], ...performance.getEntriesByType('resource')]
+      .filter(e => e.responseEnd <= lab.firstFrameMs);
+    return list.map(e => ({ name: e.name.replace(/^.*\\//, '') || 'index.html', transfer: e.transferSize,
+      encoded: e.encodedBodySize, decoded: e.decodedBodySize }));
+  })()`);
+}
+
+function median(list) { const s = [...list].sort((x, y) => x - y); return s[s.length >> 1]; }
+
 const cases = {
+
+  // On a phone, by taps on the keys of the screen alone: mentak chooses
+  // KIKAN.DAT and REF.DAT and runs ploxen, ploxen fits the graph (the canvas
+  // is the headless snapshot of the same keys) and saves (the files are the
+  // native ploxen's).
+  async touchRoad(b, address) {
+    await device(b, 390, 844);
+    await b.navigate(address);
+    await b.waitFor(`lab.running === 'mentak' && lab.waiting`, 20000, 'mentak');
+    const shown = await layout(b);
+    check(shown.keysShown, 'a touch screen shows no keys');
+    check(shown.keys.top >= shown.canvas.bottom, `the keys (from ${shown.keys.top}) cover the canvas (to ${shown.canvas.bottom})`);
+    check(shown.smallest >= 36, `a key is ${shown.smallest} CSS pixels: too small for a thumb`);
+    await tapKeys(b, toName('KIKAN.DAT') + '{RET}' + toName('REF.DAT', 'KIKAN.DAT') + '{RET}');
+    const taps = await b.evaluate('lab.taps');
+    const space = await b.evaluate(`(() => { const r = document.querySelector('#keys button[data-key="{SPC}"]').getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
+    await b.page('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ ...space, id: 1 }] });
+    await b.page('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await b.waitFor(`lab.taps === ${taps + 1} && lab.running === 'ploxen' && lab.waiting`, 20000, 'ploxen from the batch line');
+    await tapKeys(b, GRAPH_KEYS);
+    const native = nativePloxen(GRAPH_KEYS);
+    const diff = differences(await canvasPixels(b), readPng(path.join(native, 'snap/end.png')).rgba, readCursor(native));
+    check(diff.count === 0, `the fitted graph by taps: ${diff.count} pixels differ from the headless snapshot, first ${diff.first}`);
+    const saveKeys = GRAPH_KEYS + '{ESC}{ESC}' + SAVE_KEYS;
+    await tapKeys(b, '{ESC}{ESC}' + SAVE_KEYS);
+    await b.evaluate('lab.stored.then(() => true)');
+    const saved = nativePloxen(saveKeys);
+    for (const name of ['KIKAN.DAT', 'KIKAN.bak']) {
+      const got = await folderFile(b, name);
+      check(got && got.equals(fs.readFileSync(path.join(saved, name))), `${name} saved by taps differs from the native save`);
+    }
+    check(await b.evaluate(`document.getElementById('canvas').getBoundingClientRect().width`) === 390,
+      'the canvas does not fill the phone\'s width');
+    for (const d of [native, saved]) fs.rmSync(d, { recursive: true, force: true });
+  },
+
+  // Phones upright and sideways and a tablet: the page never scrolls
+  // sideways, the canvas fills a narrow width and keeps a whole factor where
+  // one fits, and the keys are all on the screen and never over the canvas.
+  async screens(b, address) {
+    const table = [
+      // width, height, the canvas's width (null: as wide as fits beside the keys)
+      [360, 640, 360], [640, 360, null], [390, 844, 390], [844, 390, null], [768, 1024, 640], [1024, 768, 640],
+    ];
+    for (const [width, height, canvasWidth] of table) {
+      await device(b, width, height);
+      await b.navigate(address + '?worker=0');
+      await b.waitFor(`lab.running === 'mentak' && lab.waiting`, 20000, 'mentak');
+      const s = await layout(b);
+      const where = `${width} x ${height}`;
+      check(s.scrollWidth <= s.width, `${where}: the page is ${s.scrollWidth} CSS pixels wide, the screen ${s.width}`);
+      check(s.canvas.left >= 0 && s.canvas.right <= s.width, `${where}: the canvas is outside the screen`);
+      check(s.buttonsLeft >= 0 && s.buttonsRight <= s.width, `${where}: a key is outside the screen`);
+      const apart = s.keys.top >= s.canvas.bottom || s.keys.left >= s.canvas.right;
+      check(apart, `${where}: the keys cover the canvas`);
+      if (canvasWidth !== null) {
+        check(s.canvas.width === canvasWidth, `${where}: the canvas is ${s.canvas.width} wide, not ${canvasWidth}`);
+      } else {
+        check(s.canvas.bottom <= s.height && s.keys.left >= s.canvas.right, `${where}: the canvas is not whole beside the keys`);
+      }
+    }
+  },
+
+  // The ended state: mentak's Esc ends the lab, the screen says so, and a
+  // key, or a tap, starts it again. What a failed ploxen said stays while
+  // mentak comes back, and goes when the lab starts again.
+  async ended(b, address) {
+    await b.navigate(`${address}?scale=1&worker=0#keys=${encodeURIComponent('{ESC}')}`);
+    await b.waitFor(`lab.ended && document.body.classList.contains('ended')`, 20000, 'the ended state');
+    check(/press a key or tap/.test(await b.evaluate(`document.getElementById('ended').innerText`)), 'the ended state says nothing');
+    await b.key('x', 'KeyX', 88, 'x');
+    await b.waitFor(`!lab.ended && lab.running === 'mentak' && lab.waiting && lab.exits.length === 1`, 20000, 'mentak after a key');
+    // A faulty key script: ploxen says so and ends; the message stays while
+    // mentak runs after it, and goes when the next program starts.
+    await b.navigate(`${address}?ploxen=KIKAN.DAT&scale=1&worker=0#keys=${encodeURIComponent('{NOPE}')}`);
+    await b.waitFor(`lab.running === 'mentak' && lab.waiting`, 20000, 'mentak after the faulty script');
+    check(/#keys=/.test(await b.evaluate(`document.getElementById('log').textContent`)), 'the fault is not on the page');
+    await b.key('Escape', 'Escape', 27);
+    await b.waitFor(`lab.ended`, 20000, 'mentak to end');
+    const overlay = await b.evaluate(`(() => { const r = document.getElementById('ended').getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
+    await b.page('Input.dispatchMouseEvent', { type: 'mousePressed', ...overlay, button: 'left', clickCount: 1 });
+    await b.page('Input.dispatchMouseEvent', { type: 'mouseReleased', ...overlay, button: 'left', clickCount: 1 });
+    await b.waitFor(`!lab.ended && lab.running === 'mentak' && lab.waiting`, 20000, 'mentak after a click');
+    check(await b.evaluate(`document.getElementById('log').textContent`) === '', 'the last run\'s messages stayed');
+  },
+
+  // Once visited, the page works with no network: the server is stopped, the
+  // page reloaded, ploxen saves, and the save is there after another reload.
+  // A new build on the server replaces the kept one on the next visit.
+  async offline(b) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ploxen-site-'));
+    fs.cpSync(webDir, dir, { recursive: true });
+    let { server, address } = await serve(dir);
+    try {
+      await b.navigate(`${address}?scale=1`);
+      await b.waitFor(`lab.running === 'mentak' && lab.waiting && navigator.serviceWorker.controller !== null`,
+        20000, 'the service worker');
+      const version = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8').match(/VERSION = '([0-9a-f]+)'/)[1];
+      check(await b.evaluate(`caches.keys().then(k => JSON.stringify(k))`) === JSON.stringify(['ploxen-' + version]),
+        'the page is not kept under its version');
+      server.kill();
+      await new Promise(r => server.once('exit', r));
+      await b.navigate(`${address}?ploxen=KIKAN.DAT,REF.DAT&scale=1#keys=${encodeURIComponent(SAVE_KEYS)}`);
+      await b.waitFor(`lab.running === 'ploxen' && lab.waiting`, 20000, 'ploxen with no network');
+      await b.evaluate('lab.stored.then(() => true)');
+      await b.navigate(`${address}?scale=1`);
+      await b.waitFor(`lab.running === 'mentak' && lab.waiting`, 20000, 'mentak after the reload with no network');
+      const native = nativePloxen(SAVE_KEYS);
+      const got = await folderFile(b, 'KIKAN.DAT');
+      check(got && got.equals(fs.readFileSync(path.join(native, 'KIKAN.DAT'))), 'the save made offline did not stay');
+      fs.rmSync(native, { recursive: true, force: true });
+      // A new build: another lab.js and the service worker that names it.
+      fs.appendFileSync(path.join(dir, 'lab.js'), '\nwindow.newBuild = true;\n');
+      const sw = path.join(dir, 'sw.js');
+      fs.writeFileSync(sw, fs.readFileSync(sw, 'utf8').replace(version, 'next' + version));
+      for (const f of ['lab.js', 'sw.js']) for (const ext of ['.br', '.gz']) fs.rmSync(path.join(dir, f + ext), { force: true });
+      ({ server } = await serve(dir, new URL(address).port));
+      await b.navigate(`${address}?scale=1`);
+      await b.waitFor(`window.newBuild === true && lab.running === 'mentak' && lab.waiting`, 20000, 'the new build');
+      check(await b.evaluate(`caches.keys().then(k => JSON.stringify(k))`) === JSON.stringify(['ploxen-next' + version]),
+        'the cache of the build before stayed');
+      check(await folderFile(b, 'KIKAN.DAT').then(f => f && f.equals(got)), 'the new build lost the lab folder');
+    } finally {
+      server.kill();
+    }
+    fs.rmSync(dir, { recursive: true, force: true });
+  },
   // #keys= brings up the graph with the fitted line, and the canvas is the
   // headless snapshot pixel for pixel. Also measures the first frame and the
   // idle CPU while the program waits.

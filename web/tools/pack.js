@@ -117,7 +117,9 @@ const sw = fs.readFileSync(swSource, 'utf8').replace('@VERSION@', version)
   .replace('@FILES@', JSON.stringify(['./', ...kept]));
 fs.writeFileSync(path.join(out, 'sw.js'), sw);
 
-for (const name of [...kept, 'sw.js']) {
+const bench = fs.existsSync(path.join(out, 'bench')) ? fs.readdirSync(path.join(out, 'bench'))
+  .filter(n => !/\.(br|gz)$/.test(n)).map(n => 'bench/' + n) : [];
+for (const name of [...kept, 'sw.js', ...bench]) {
   const file = path.join(out, name);
   const bytes = fs.readFileSync(file);
   const forms = {
