@@ -419,10 +419,22 @@ function fetchBytes(url) {
 // A program's two files, fetched once and side by side (the first one
 // while the folder still loads, for a quick first frame).
 const programFiles = {};
+// The code is compiled as it arrives, once: each run of the program only
+// instantiates it.
+function compileProgram(url) {
+  const fetched = fetch(url).then(r => {
+    if (!r.ok) throw new Error('cannot load ' + url);
+    return r;
+  });
+  if (WebAssembly.compileStreaming) {
+    return fetched.then(r => WebAssembly.compileStreaming(r.clone()).catch(
+      () => r.arrayBuffer().then(b => WebAssembly.compile(b))));
+  }
+  return fetched.then(r => r.arrayBuffer()).then(b => WebAssembly.compile(b));
+}
 function loadProgram(program) {
   if (!programFiles[program]) {
-    programFiles[program] = Promise.all([
-      loadScript(program + '.js'), fetchBytes(program + '.wasm')]);
+    programFiles[program] = Promise.all([loadScript(program + '.js'), compileProgram(program + '.wasm')]);
   }
   return programFiles[program];
 }
@@ -496,7 +508,7 @@ function loadRareGlyphs() {
 
 // Runs one program on the folder; resolves with its exit status.
 async function run(program, args) {
-  const [[, wasm], tables] = await Promise.all([loadProgram(program), loadTables()]);
+  const [[, code], tables] = await Promise.all([loadProgram(program), loadTables()]);
   mark(program + ' loaded');
   const factory = window[program === 'ploxen' ? 'createPloxen' : 'createMentak'];
   keys.length = 0;
@@ -507,7 +519,11 @@ async function run(program, args) {
     const module = {
       arguments: args,
       thisProgram: program,
-      wasmBinary: wasm,
+      instantiateWasm(imports, receive) {
+        WebAssembly.instantiate(code, imports).then(instance => receive(instance),
+          e => { log(program + ': ' + e); finish(134); });
+        return {};
+      },
       print: log,
       printErr: log,
       preRun: [m => {

@@ -155,7 +155,7 @@ function firstVisitBytes(b) {
   return b.evaluate(`(() => {
     const list = [performance.getEntriesByType('navigation')[0], ...performance.getEntriesByType('resource')]
       .filter(e => e.responseEnd <= lab.firstFrameMs);
-    return list.map(e => ({ name: e.name.replace(/^.*\\//, '') || 'index.html', transfer: e.transferSize,
+    return list.map(e => ({ name: new URL(e.name).pathname.replace(/^.*\\//, '') || 'index.html', transfer: e.transferSize,
       encoded: e.encodedBodySize, decoded: e.decodedBodySize }));
   })()`);
 }
@@ -249,6 +249,44 @@ const cases = {
     await b.page('Input.dispatchMouseEvent', { type: 'mouseReleased', ...overlay, button: 'left', clickCount: 1 });
     await b.waitFor(`!lab.ended && lab.running === 'mentak' && lab.waiting`, 20000, 'mentak after a click');
     check(await b.evaluate(`document.getElementById('log').textContent`) === '', 'the last run\'s messages stayed');
+  },
+
+  // A first visit: what arrives by the first frame is compressed and at most
+  // 175 KB; the first frame is set beside an Emscripten hello page with the
+  // same options (bench/web/hello.cpp), each loaded afresh a few times
+  // side by side in this browser (both figures and their ratio are printed).
+  async weight(b, address, report) {
+    await b.page('Network.enable');
+    await b.page('Network.setCacheDisabled', { cacheDisabled: true });
+    const origin = new URL(address).origin;
+    const fresh = () => b.page('Storage.clearDataForOrigin', { origin, storageTypes: 'all' });
+    await fresh();
+    await b.navigate(`${address}?worker=0`);
+    await b.waitFor(`lab.firstFrameMs !== null && lab.running === 'mentak'`, 20000, 'the first frame');
+    const list = await firstVisitBytes(b);
+    const total = list.reduce((sum, e) => sum + e.transfer, 0);
+    report.push(`first visit: ${total} bytes by the first frame (${list.map(e => `${e.name} ${e.transfer}`).join(', ')})`);
+    check(total <= 175000, `the first visit transfers ${total} bytes by its first frame`);
+    for (const e of list) {
+      check(e.decoded < 1000 || /\.png$/.test(e.name) || e.encoded < e.decoded * 0.8, `${e.name} came uncompressed`);
+    }
+    check(list.some(e => e.name === 'tables.bin'), 'the first frame had no tables');
+    check(!list.some(e => /^(ploxen\.(js|wasm)|glyphs-rare\.bin)$/.test(e.name)), 'the first frame waited for what it does not show');
+    const page = [], hello = [];
+    for (let i = 0; i < 5; ++i) {
+      await fresh();
+      await b.navigate(`${address}bench/hello.html`);
+      hello.push(await b.waitFor('window.hello && hello.firstFrameMs', 20000, 'the hello page'));
+      await fresh();
+      await b.navigate(`${address}?worker=0`);
+      page.push(await b.waitFor(`lab.firstFrameMs`, 20000, 'the first frame'));
+    }
+    report.push(`the page's steps on its last load (ms): ${JSON.stringify(await b.evaluate('lab.marks'))}`);
+    const ratio = median(page) / median(hello);
+    report.push(`first frame: page ${median(page).toFixed(0)} ms, hello ${median(hello).toFixed(0)} ms (medians of 5), ` +
+      `ratio ${ratio.toFixed(2)}; page ${page.map(t => t.toFixed(0)).join(' ')}, hello ${hello.map(t => t.toFixed(0)).join(' ')}`);
+    // The target is 1.5; the bound leaves room for a machine busy with other tests.
+    check(ratio < 3, `the first frame is ${ratio.toFixed(2)} times the hello page's`);
   },
 
   // Once visited, the page works with no network: the server is stopped, the
