@@ -225,7 +225,7 @@ function fitCanvas() {
   // canvas, so that they never cover the rows being worked on.
   const beside = keysShown && width > height && width >= 560;
   document.body.classList.toggle('beside', beside);
-  const roomX = width - (beside ? 228 : 0) - (width >= 656 ? 16 : 0);
+  const roomX = width - (beside ? 258 : 0) - (width >= 656 ? 16 : 0);
   const roomY = height - (keysShown && !beside ? 0 : 16);
   const fitX = roomX / 640, fitY = roomY / 400;
   let scale;
