@@ -8,7 +8,7 @@
 
 EM_JS(void, hello_present, (const uint8_t* rgba), {
     const canvas = document.getElementById('canvas');
-    const context = canvas.getContext('2d', {alpha: false});
+    const context = canvas.getContext('2d', {alpha : false});
     const image = context.createImageData(640, 400);
     image.data.set(HEAPU8.subarray(rgba, rgba + 640 * 400 * 4));
     context.putImageData(image, 0, 0);

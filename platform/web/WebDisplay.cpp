@@ -36,6 +36,7 @@ EM_JS(void, web_set_title, (const char* utf8), { Module.web.setTitle(UTF8ToStrin
 // (tables.bin, glyphs-rare.bin), loaded once and kept by the browser, not
 // part of the programs' code. The generated declarations call these before
 // main to fill the arrays; a page that cannot give a table ends the program.
+// clang-format off
 EM_JS(int, web_table, (int section, void* to, unsigned long bytes), {
     const data = Module.web.table(section);
     if (!data || data.length !== bytes) {
@@ -70,6 +71,8 @@ EM_JS(int, web_glyphs, (void* to, unsigned long glyphBytes, unsigned long count)
     Module.web.placeRareGlyphs = glyphs => place(glyphs, true);
     return 1;
 });
+
+// clang-format on
 
 // The page turns typed text into CP932 with the programs' own table.
 extern "C" EMSCRIPTEN_KEEPALIVE int web_cp932(int codePoint) {
@@ -114,8 +117,8 @@ bool showsRarePair(const Machine& m) {
     for (int r = 0; r < kRows; ++r)
         for (int c = 0; c + 1 < kColumns; ++c) {
             const Cell& cell = m.text.cell[r][c];
-            if (cell.half == CellHalf::Left &&
-                (static_cast<unsigned>(cell.code) << 8 | m.text.cell[r][c + 1].code) >= kFirstRarePair)
+            if (cell.half == CellHalf::Left && (static_cast<unsigned>(cell.code) << 8 |
+                                                m.text.cell[r][c + 1].code) >= kFirstRarePair)
                 return true;
         }
     return false;

@@ -289,6 +289,71 @@ const cases = {
     check(ratio < 3, `the first frame is ${ratio.toFixed(2)} times the hello page's`);
   },
 
+  // A screen that shows a character of JIS level 2 (whose glyphs come after
+  // the first frame) waits for them: mentak's first frame, with such a
+  // character in its note file, is the native one, and came after them.
+  async rareGlyphs(b, address) {
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'ploxen-rare-'));
+    const note = path.join(work, 'MT_CMT.TXT');
+    // 弌 (0x989F, the first of level 2) and 熙 (0xFA5C, an extension row).
+    fs.writeFileSync(note, Buffer.concat([Buffer.from([0x98, 0x9f, 0xfa, 0x5c, 0x0d, 0x0a]),
+      fs.readFileSync(path.join(examples, 'MT_CMT.TXT'))]));
+    await b.navigate(`${address}?scale=1&worker=0`);
+    await b.waitFor(`lab.running === 'mentak' && lab.waiting`, 20000, 'mentak');
+    const { root } = await b.page('DOM.getDocument');
+    const { nodeId } = await b.page('DOM.querySelector', { nodeId: root.nodeId, selector: '#picker' });
+    await b.page('DOM.setFileInputFiles', { nodeId, files: [note] });
+    await b.waitFor(`lab.files.get('MT_CMT.TXT')[0] === 0x98`, 10000, 'the note file');
+    await b.evaluate('lab.stored.then(() => true)');
+    await b.navigate(`${address}?scale=1&worker=0`);
+    await b.waitFor(`lab.running === 'mentak' && lab.waiting`, 20000, 'mentak with the note');
+    const native = nativeRun(mentak, [], '', { 'MT_CMT.TXT': note });
+    const diff = differences(await canvasPixels(b), readPng(path.join(native, 'snap/end.png')).rgba, readCursor(native));
+    check(diff.count === 0, `mentak with level 2 in its note: ${diff.count} pixels differ, first ${diff.first}`);
+    const waited = await b.evaluate(`(() => {
+      const e = performance.getEntriesByType('resource').find(r => /glyphs-rare\.bin$/.test(r.name));
+      return e ? e.responseEnd <= lab.firstFrameMs : null; })()`);
+    check(waited === true, `the first frame did not wait for the rare glyphs (${waited})`);
+    fs.rmSync(work, { recursive: true, force: true });
+    fs.rmSync(native, { recursive: true, force: true });
+  },
+
+  // web/serve.js sends the compressed form a request accepts, with its
+  // Content-Encoding, and the file itself to one that accepts none.
+  async serving(b, address) {
+    const http = require('http');
+    const get = (name, accept) => new Promise((resolve, reject) => {
+      http.get(address + name, { headers: accept === null ? {} : { 'Accept-Encoding': accept } }, res => {
+        const parts = [];
+        res.on('data', d => parts.push(d));
+        res.on('end', () => resolve({ status: res.statusCode, encoding: res.headers['content-encoding'] || null,
+          type: res.headers['content-type'], body: Buffer.concat(parts) }));
+      }).on('error', reject);
+    });
+    const zlib = require('zlib');
+    const decode = { br: zlib.brotliDecompressSync, gzip: zlib.gunzipSync, null: x => x };
+    const table = [
+      // file, Accept-Encoding, the encoding sent
+      ['mentak.wasm', 'gzip, deflate, br', 'br'],
+      ['mentak.wasm', 'gzip', 'gzip'],
+      ['mentak.wasm', 'br;q=0, gzip', 'gzip'],
+      ['mentak.wasm', null, null],
+      ['tables.bin', 'identity', null],
+      ['index.html', 'br', 'br'],
+      ['ploxen-48.png', 'br', null],  // no smaller form
+    ];
+    for (const [name, accept, encoding] of table) {
+      const r = await get(name, accept);
+      check(r.status === 200 && r.encoding === encoding, `${name} for "${accept}": ${r.status} ${r.encoding}, not ${encoding}`);
+      check(decode[encoding](r.body).equals(fs.readFileSync(path.join(webDir, name))), `${name} for "${accept}" is not the file`);
+    }
+    check((await get('mentak.wasm', 'br')).type === 'application/wasm', 'the code is not sent as application/wasm');
+    for (const name of ['mentak.wasm.br', 'index.html.gz', '../../CMakeLists.txt', '%2e%2e/%2e%2e/CMakeLists.txt']) {
+      const r = await get(name, 'br');
+      check(r.status === 404 || r.status === 403, `${name}: ${r.status}`);
+    }
+  },
+
   // Once visited, the page works with no network: the server is stopped, the
   // page reloaded, ploxen saves, and the save is there after another reload.
   // A new build on the server replaces the kept one on the next visit.
