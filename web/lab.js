@@ -24,7 +24,7 @@ const ime = document.getElementById('ime');
 // What the tests and the page's own parts read.
 const lab = {
   files: new Map(),       // name -> Uint8Array: the lab folder
-  stored: Promise.resolve(),  // settles when the folder's last change is in IndexedDB
+  stored: null,           // settles when the folder's last change is in IndexedDB
   frames: 0,              // frames shown
   firstFrameMs: null,     // from the start of the page's load
   phase: 1,               // the blink phase of what the canvas shows (1: visible)
@@ -39,6 +39,13 @@ const lab = {
   // The CP932 code typed text becomes (0: refused), by the running program's table.
   cp932: codePoint => current ? current._web_cp932(codePoint) : -1,
 };
+// The browser's storage is opened after the first frame (opening it costs
+// the first visit some milliseconds), or after a second if none comes.
+let storageMayStart;
+lab.stored = new Promise(resolve => {
+  storageMayStart = resolve;
+  setTimeout(resolve, 1000);
+});
 function mark(step) { lab.marks[step] = Math.round(performance.now()); }
 mark('script');
 window.lab = lab;
@@ -461,32 +468,32 @@ function sections(bytes, tag) {
 // otherwise), sorted by code point, and the glyph keys from their
 // differences.
 function expandTables([pairs, codeChanges, keyDeltas, rareFlags, commonGlyphs]) {
-  const code = new Map();
+  const codeOf = new Uint16Array(0x10000);  // by code point; 0: none
   const pairUnicode = new Uint16Array(pairs.buffer.slice(pairs.byteOffset, pairs.byteOffset + pairs.length));
-  pairUnicode.forEach((u, i) => {
-    if (!u || code.has(u)) return;
-    const row = Math.floor(i / 0xc0);
-    code.set(u, (row < 31 ? 0x81 + row : 0xe0 + row - 31) << 8 | (0x40 + i % 0xc0));
-  });
-  const changes = new DataView(codeChanges.buffer, codeChanges.byteOffset, codeChanges.length);
-  for (let at = 0; at + 4 <= codeChanges.length; at += 4) {
-    const u = changes.getUint16(at, true), c = changes.getUint16(at + 2, true);
-    if (c) code.set(u, c); else code.delete(u);
+  for (let i = 0; i < pairUnicode.length; ++i) {
+    const u = pairUnicode[i];
+    if (!u || codeOf[u]) continue;
+    const row = (i / 0xc0) | 0;
+    codeOf[u] = (row < 31 ? 0x81 + row : 0xe0 + row - 31) << 8 | (0x40 + i % 0xc0);
   }
-  const sorted = [...code.keys()].sort((a, b) => a - b);
-  const codes = new Uint16Array(sorted.length * 2);
-  sorted.forEach((u, i) => { codes[2 * i] = u; codes[2 * i + 1] = code.get(u); });
-  const keys = [];
+  const changes = new DataView(codeChanges.buffer, codeChanges.byteOffset, codeChanges.length);
+  for (let at = 0; at + 4 <= codeChanges.length; at += 4) codeOf[changes.getUint16(at, true)] = changes.getUint16(at + 2, true);
+  let count = 0;
+  for (let u = 0; u < 0x10000; ++u) if (codeOf[u]) ++count;
+  const codes = new Uint16Array(count * 2);
+  for (let u = 0, i = 0; u < 0x10000; ++u) if (codeOf[u]) codes[i++] = u, codes[i++] = codeOf[u];
+  const keys = new Uint32Array(keyDeltas.length);  // at least a byte a key
+  let n = 0;
   for (let at = 0, key = 0; at < keyDeltas.length;) {
     let d = 0;
     for (let shift = 0; ; shift += 7) {
-      const b = keyDeltas[at++];
-      d += (b & 0x7f) * 2 ** shift;
-      if (b < 0x80 || at >= keyDeltas.length) break;
+      const byte = keyDeltas[at++];
+      d += (byte & 0x7f) * 2 ** shift;
+      if (byte < 0x80 || at >= keyDeltas.length) break;
     }
-    keys.push(key += d);
+    keys[n++] = key += d;
   }
-  return [pairs, new Uint8Array(codes.buffer), new Uint8Array(new Uint32Array(keys).buffer), rareFlags, commonGlyphs];
+  return [pairs, new Uint8Array(codes.buffer), new Uint8Array(keys.buffer, 0, n * 4), rareFlags, commonGlyphs];
 }
 let tablesPromise = null;
 function loadTables() {
@@ -701,6 +708,7 @@ document.getElementById('ended').addEventListener('click', () => {
 // other program (so that the page runs one build's files throughout), and
 // the service worker that keeps them all for a visit with no network.
 function afterFirstFrame() {
+  storageMayStart();
   setTimeout(() => {
     loadRareGlyphs().catch(() => {});
     loadProgram('ploxen').catch(() => {});
