@@ -561,7 +561,8 @@ async function run(program, args) {
           // cell or two, and the browser's work grows with what is put.
           const shown = image.data;
           let left = 640, right = -1, top = end, bottom = first - 1;
-          for (let y = first; y < end; ++y) {
+          if (lab.frames === 0) left = 0, right = 639, top = first, bottom = end - 1;
+          else for (let y = first; y < end; ++y) {
             const row = y * 2560;
             for (let i = row; i < row + 2560; i += 4) {
               if (shown[i] === rgba[i] && shown[i + 1] === rgba[i + 1] && shown[i + 2] === rgba[i + 2] &&
@@ -609,6 +610,7 @@ async function run(program, args) {
     function finish(status) {
       if (done) return;
       done = true;
+      afterFirstFrame();  // a run that ended before its first frame
       try { syncFrom(module.FS); } catch (e) { log(String(e)); }
       current = null;
       lab.running = null;
@@ -707,8 +709,13 @@ document.getElementById('ended').addEventListener('click', () => {
 // What the first frame does not need comes after it: the rare glyphs, the
 // other program (so that the page runs one build's files throughout), and
 // the service worker that keeps them all for a visit with no network.
+let afterFirstFrameDone = false;
 function afterFirstFrame() {
+  if (afterFirstFrameDone) return;
+  afterFirstFrameDone = true;
   storageMayStart();
+  showFiles();
+  if (!document.activeElement || document.activeElement === document.body) ime.focus();
   setTimeout(() => {
     loadRareGlyphs().catch(() => {});
     loadProgram('ploxen').catch(() => {});
@@ -745,8 +752,6 @@ async function start() {
     if (!lab.files.size) await seedFromExamples().catch(() => {});
   }
   mark('folder');
-  showFiles();
-  ime.focus();
   const direct = params.get('ploxen');
   if (direct !== null) await run('ploxen', direct.split(',').filter(s => s.length));
   await labLoop();
