@@ -110,6 +110,7 @@ async function loadFolder() {
 // bundle: per file a 2-byte name length, the name, a 4-byte size, the bytes).
 async function seedFromExamples() {
   const bundle = new Uint8Array(await fetchBytes('examples.bin'));
+  mark('examples fetched');
   const view = new DataView(bundle.buffer);
   for (let at = 0; at + 2 <= bundle.length;) {
     const nameLength = view.getUint16(at, true);
@@ -410,7 +411,7 @@ function loadScript(src) {
   return new Promise((resolve, reject) => {
     const s = document.createElement('script');
     s.src = src;
-    s.onload = resolve;
+    s.onload = () => { mark(src); resolve(); };
     s.onerror = () => reject(new Error('cannot load ' + src));
     document.head.appendChild(s);
   });
@@ -470,20 +471,28 @@ function sections(bytes, tag) {
 function expandTables([pairs, codeChanges, keyDeltas, rareFlags, commonGlyphs]) {
   const codeOf = new Uint16Array(0x10000);  // by code point; 0: none
   const pairUnicode = new Uint16Array(pairs.buffer.slice(pairs.byteOffset, pairs.byteOffset + pairs.length));
+  const points = new Uint16Array(pairUnicode.length + codeChanges.length / 4);
+  let count = 0;
   for (let i = 0; i < pairUnicode.length; ++i) {
     const u = pairUnicode[i];
     if (!u || codeOf[u]) continue;
     const row = (i / 0xc0) | 0;
     codeOf[u] = (row < 31 ? 0x81 + row : 0xe0 + row - 31) << 8 | (0x40 + i % 0xc0);
+    points[count++] = u;
   }
   const changes = new DataView(codeChanges.buffer, codeChanges.byteOffset, codeChanges.length);
-  for (let at = 0; at + 4 <= codeChanges.length; at += 4) codeOf[changes.getUint16(at, true)] = changes.getUint16(at + 2, true);
-  let count = 0;
-  for (let u = 0; u < 0x10000; ++u) if (codeOf[u]) ++count;
+  for (let at = 0; at + 4 <= codeChanges.length; at += 4) {
+    const u = changes.getUint16(at, true);
+    if (!codeOf[u]) points[count++] = u;
+    codeOf[u] = changes.getUint16(at + 2, true);
+  }
+  const sorted = points.subarray(0, count).sort();
   const codes = new Uint16Array(count * 2);
-  for (let u = 0, i = 0; u < 0x10000; ++u) if (codeOf[u]) codes[i++] = u, codes[i++] = codeOf[u];
-  const keys = new Uint32Array(keyDeltas.length);  // at least a byte a key
   let n = 0;
+  for (const u of sorted) if (codeOf[u]) codes[n++] = u, codes[n++] = codeOf[u];
+  const codeBytes = new Uint8Array(codes.buffer, 0, n * 2);
+  const keys = new Uint32Array(keyDeltas.length);  // at least a byte a key
+  n = 0;
   for (let at = 0, key = 0; at < keyDeltas.length;) {
     let d = 0;
     for (let shift = 0; ; shift += 7) {
@@ -493,11 +502,16 @@ function expandTables([pairs, codeChanges, keyDeltas, rareFlags, commonGlyphs]) 
     }
     keys[n++] = key += d;
   }
-  return [pairs, new Uint8Array(codes.buffer), new Uint8Array(keys.buffer, 0, n * 4), rareFlags, commonGlyphs];
+  return [pairs, codeBytes, new Uint8Array(keys.buffer, 0, n * 4), rareFlags, commonGlyphs];
 }
 let tablesPromise = null;
 function loadTables() {
-  tablesPromise = tablesPromise || fetchBytes('tables.bin').then(b => expandTables(sections(b, 'PXT1')));
+  tablesPromise = tablesPromise || fetchBytes('tables.bin').then(b => {
+    mark('tables fetched');
+    const t = expandTables(sections(b, 'PXT1'));
+    mark('tables');
+    return t;
+  });
   return tablesPromise;
 }
 let rarePromise = null, rareGlyphs = null;
