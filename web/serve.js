@@ -26,13 +26,15 @@ function accepted(header) {
   return list;
 }
 
-// Sends the first of the forms `encodings` names that exists, else the file.
-function send(res, target, encodings) {
+// Sends the first of the forms `encodings` names that exists, else the
+// file; a request that has the same version already (its ETag) gets 304.
+function send(req, res, target, encodings) {
   const [encoding, ...rest] = encodings;
   const file = encoding ? `${target}.${encoding === 'br' ? 'br' : 'gz'}` : target;
-  fs.readFile(file, (err, data) => {
+  fs.stat(file, (err, stat) => {
+    if (!err && !stat.isFile()) err = new Error('not a file');
     if (err && encoding) {
-      send(res, target, rest);
+      send(req, res, target, rest);
       return;
     }
     if (err) {
@@ -43,10 +45,21 @@ function send(res, target, encodings) {
       'Content-Type': types[path.extname(target)] || 'application/octet-stream',
       'Cache-Control': 'no-cache',
       'Vary': 'Accept-Encoding',
+      'ETag': `"${stat.size.toString(16)}-${Math.floor(stat.mtimeMs).toString(16)}-${encoding || 'identity'}"`,
     };
     if (encoding) headers['Content-Encoding'] = encoding;
-    res.writeHead(200, headers);
-    res.end(data);
+    if (req.headers['if-none-match'] === headers.ETag) {
+      res.writeHead(304, headers).end();
+      return;
+    }
+    fs.readFile(file, (readErr, data) => {
+      if (readErr) {
+        res.writeHead(404).end();
+        return;
+      }
+      res.writeHead(200, headers);
+      res.end(data);
+    });
   });
 }
 
@@ -70,7 +83,7 @@ const server = http.createServer((req, res) => {
     res.writeHead(404).end();
     return;
   }
-  send(res, target, ['br', 'gzip'].filter(e => encodings.has(e)));
+  send(req, res, target, ['br', 'gzip'].filter(e => encodings.has(e)));
 });
 server.listen(port, '127.0.0.1', () => {
   console.log(`http://127.0.0.1:${server.address().port}/`);

@@ -9,7 +9,9 @@ const CACHE = 'ploxen-' + VERSION;
 
 self.addEventListener('install', e => {
   e.waitUntil(caches.open(CACHE)
-    .then(cache => cache.addAll(FILES.map(f => new Request(f, { cache: 'reload' }))))
+    // Asked of the server again, which answers "not modified" for what
+    // the browser has from this visit.
+    .then(cache => cache.addAll(FILES.map(f => new Request(f, { cache: 'no-cache' }))))
     .then(() => self.skipWaiting()));
 });
 

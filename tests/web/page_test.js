@@ -322,12 +322,14 @@ const cases = {
   // Content-Encoding, and the file itself to one that accepts none.
   async serving(b, address) {
     const http = require('http');
-    const get = (name, accept) => new Promise((resolve, reject) => {
-      http.get(address + name, { headers: accept === null ? {} : { 'Accept-Encoding': accept } }, res => {
+    const get = (name, accept, etag) => new Promise((resolve, reject) => {
+      const headers = accept === null ? {} : { 'Accept-Encoding': accept };
+      if (etag) headers['If-None-Match'] = etag;
+      http.get(address + name, { headers }, res => {
         const parts = [];
         res.on('data', d => parts.push(d));
         res.on('end', () => resolve({ status: res.statusCode, encoding: res.headers['content-encoding'] || null,
-          type: res.headers['content-type'], body: Buffer.concat(parts) }));
+          type: res.headers['content-type'], etag: res.headers.etag, body: Buffer.concat(parts) }));
       }).on('error', reject);
     });
     const zlib = require('zlib');
@@ -347,7 +349,12 @@ const cases = {
       check(r.status === 200 && r.encoding === encoding, `${name} for "${accept}": ${r.status} ${r.encoding}, not ${encoding}`);
       check(decode[encoding](r.body).equals(fs.readFileSync(path.join(webDir, name))), `${name} for "${accept}" is not the file`);
     }
-    check((await get('mentak.wasm', 'br')).type === 'application/wasm', 'the code is not sent as application/wasm');
+    const first = await get('mentak.wasm', 'br');
+    check(first.type === 'application/wasm', 'the code is not sent as application/wasm');
+    // What the browser has is not sent again; another form of it is.
+    check((await get('mentak.wasm', 'br', first.etag)).status === 304, 'a file the browser has was sent again');
+    const other = await get('mentak.wasm', 'gzip', first.etag);
+    check(other.status === 200 && other.encoding === 'gzip', `the gzip form for the brotli form's ETag: ${other.status}`);
     for (const name of ['mentak.wasm.br', 'index.html.gz', '../../CMakeLists.txt', '%2e%2e/%2e%2e/CMakeLists.txt']) {
       const r = await get(name, 'br');
       check(r.status === 404 || r.status === 403, `${name}: ${r.status}`);
