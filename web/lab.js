@@ -469,40 +469,44 @@ function sections(bytes, tag) {
 // otherwise), sorted by code point, and the glyph keys from their
 // differences.
 function expandTables([pairs, codeChanges, keyDeltas, rareFlags, commonGlyphs]) {
+  // Plain loops over typed arrays: this runs once, cold, before the first frame.
   const codeOf = new Uint16Array(0x10000);  // by code point; 0: none
   const pairUnicode = new Uint16Array(pairs.buffer.slice(pairs.byteOffset, pairs.byteOffset + pairs.length));
-  const points = new Uint16Array(pairUnicode.length + codeChanges.length / 4);
+  const points = new Uint16Array(pairUnicode.length + (codeChanges.length >> 2));
   let count = 0;
-  for (let i = 0; i < pairUnicode.length; ++i) {
-    const u = pairUnicode[i];
-    if (!u || codeOf[u]) continue;
-    const row = (i / 0xc0) | 0;
-    codeOf[u] = (row < 31 ? 0x81 + row : 0xe0 + row - 31) << 8 | (0x40 + i % 0xc0);
-    points[count++] = u;
+  for (let row = 0, i = 0; row < 60; ++row) {
+    const lead = (row < 31 ? 0x81 + row : 0xe0 + row - 31) << 8;
+    for (let trail = 0x40; trail < 0x100; ++trail, ++i) {
+      const u = pairUnicode[i];
+      if (u === 0 || codeOf[u] !== 0) continue;
+      codeOf[u] = lead | trail;
+      points[count++] = u;
+    }
   }
-  const changes = new DataView(codeChanges.buffer, codeChanges.byteOffset, codeChanges.length);
   for (let at = 0; at + 4 <= codeChanges.length; at += 4) {
-    const u = changes.getUint16(at, true);
-    if (!codeOf[u]) points[count++] = u;
-    codeOf[u] = changes.getUint16(at + 2, true);
+    const u = codeChanges[at] | codeChanges[at + 1] << 8;
+    if (codeOf[u] === 0) points[count++] = u;
+    codeOf[u] = codeChanges[at + 2] | codeChanges[at + 3] << 8;
   }
   const sorted = points.subarray(0, count).sort();
   const codes = new Uint16Array(count * 2);
   let n = 0;
-  for (const u of sorted) if (codeOf[u]) codes[n++] = u, codes[n++] = codeOf[u];
+  for (let i = 0; i < count; ++i) {
+    const u = sorted[i], c = codeOf[u];
+    if (c !== 0) codes[n++] = u, codes[n++] = c;
+  }
   const codeBytes = new Uint8Array(codes.buffer, 0, n * 2);
   const keys = new Uint32Array(keyDeltas.length);  // at least a byte a key
-  n = 0;
+  let k = 0;
   for (let at = 0, key = 0; at < keyDeltas.length;) {
-    let d = 0;
-    for (let shift = 0; ; shift += 7) {
-      const byte = keyDeltas[at++];
-      d += (byte & 0x7f) * 2 ** shift;
-      if (byte < 0x80 || at >= keyDeltas.length) break;
+    let byte = keyDeltas[at++], d = byte & 0x7f;
+    for (let scale = 0x80; byte >= 0x80 && at < keyDeltas.length; scale *= 0x80) {
+      byte = keyDeltas[at++];
+      d += (byte & 0x7f) * scale;
     }
-    keys[n++] = key += d;
+    keys[k++] = key += d;
   }
-  return [pairs, codeBytes, new Uint8Array(keys.buffer, 0, n * 4), rareFlags, commonGlyphs];
+  return [pairs, codeBytes, new Uint8Array(keys.buffer, 0, k * 4), rareFlags, commonGlyphs];
 }
 let tablesPromise = null;
 function loadTables() {

@@ -318,6 +318,45 @@ const cases = {
     fs.rmSync(native, { recursive: true, force: true });
   },
 
+  // The tables the page hands the programs are the native build's, entry for
+  // entry: the pairs, the code of every code point, the glyph keys and every
+  // glyph, the rare ones from their own file in their places.
+  async tables(b, address) {
+    await b.navigate(`${address}?scale=1&worker=0`);
+    await b.waitFor(`lab.running === 'mentak' && lab.waiting`, 20000, 'mentak');
+    const numbers = (text, from, to) => {
+      const body = text.slice(text.indexOf(from), to ? text.indexOf(to) : undefined);
+      return (body.slice(body.indexOf('{')).match(/0x[0-9A-F]+|\b\d+\b/g) || []).map(Number);
+    };
+    const generated = path.join(path.dirname(ploxen), 'generated');
+    const cp932 = fs.readFileSync(path.join(generated, 'Cp932Tables.inc'), 'utf8');
+    const glyphText = fs.readFileSync(path.join(generated, 'GlyphTable.inc'), 'utf8');
+    const want = {
+      pairs: numbers(cp932, 'kPairUnicode[', 'struct CodeOfUnicode'),
+      codes: numbers(cp932, 'kCodeOfUnicode[]'),
+      keys: numbers(glyphText, 'kGlyphKeys[]', 'kGlyphs[]'),
+      glyphs: numbers(glyphText, 'kGlyphs[]'),  // 16 rows and the width of each
+    };
+    const got = JSON.parse(await b.evaluate(`(async () => {
+      const t = await loadTables(), rare = await loadRareGlyphs();
+      const u16 = a => Array.from(new Uint16Array(a.buffer.slice(a.byteOffset, a.byteOffset + a.length)));
+      const glyphs = [];
+      let common = 0, other = 0;
+      for (const flag of t[3]) {
+        const from = flag ? rare : t[4], at = (flag ? other++ : common++) * 34;
+        glyphs.push(...u16(from.subarray(at, at + 32)), from[at + 32]);
+      }
+      return JSON.stringify({ pairs: u16(t[0]), codes: u16(t[1]),
+        keys: Array.from(new Uint32Array(t[2].buffer.slice(t[2].byteOffset, t[2].byteOffset + t[2].length))), glyphs });
+    })()`));
+    for (const name of Object.keys(want)) {
+      const w = want[name], g = got[name];
+      check(w.length > 1000, `the native ${name} are missing`);
+      const at = w.findIndex((v, i) => v !== g[i]);
+      check(w.length === g.length && at < 0, `the page's ${name}: ${g.length} entries against ${w.length}, first difference at ${at}`);
+    }
+  },
+
   // web/serve.js sends the compressed form a request accepts, with its
   // Content-Encoding, and the file itself to one that accepts none.
   async serving(b, address) {
