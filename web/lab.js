@@ -407,8 +407,19 @@ let current = null;  // the module of the running program
 let pendingScript = decodeURIComponent(
   (location.hash.match(/(?:^#|&)keys=([^&]*)/) || [])[1] || '');
 
-function loadScript(src) {
+// A program's script; the page's head starts mentak's at once.
+function loadScript(src, factory) {
   return new Promise((resolve, reject) => {
+    const early = document.querySelector(`script[src="${src}"]`);
+    if (early && window[factory]) {
+      resolve();
+      return;
+    }
+    if (early) {
+      early.addEventListener('load', resolve);
+      early.addEventListener('error', () => reject(new Error('cannot load ' + src)));
+      return;
+    }
     const s = document.createElement('script');
     s.src = src;
     s.onload = () => { mark(src); resolve(); };
@@ -427,6 +438,8 @@ function fetchBytes(url) {
 // A program's two files, fetched once and side by side (the first one
 // while the folder still loads, for a quick first frame).
 const programFiles = {};
+function factoryName(program) { return program === 'ploxen' ? 'createPloxen' : 'createMentak'; }
+
 // The code is compiled as it arrives, once: each run of the program only
 // instantiates it.
 function compileProgram(url) {
@@ -442,7 +455,7 @@ function compileProgram(url) {
 }
 function loadProgram(program) {
   if (!programFiles[program]) {
-    programFiles[program] = Promise.all([loadScript(program + '.js'), compileProgram(program + '.wasm')]);
+    programFiles[program] = Promise.all([loadScript(program + '.js', factoryName(program)), compileProgram(program + '.wasm')]);
   }
   return programFiles[program];
 }
@@ -535,7 +548,7 @@ function loadRareGlyphs() {
 async function run(program, args) {
   const [[, code], tables] = await Promise.all([loadProgram(program), loadTables()]);
   mark(program + ' loaded');
-  const factory = window[program === 'ploxen' ? 'createPloxen' : 'createMentak'];
+  const factory = window[factoryName(program)];
   keys.length = 0;
   // A run the user starts clears the messages of the runs before; mentak's
   // return after ploxen keeps them, for they are what ploxen last said.
