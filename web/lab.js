@@ -378,7 +378,6 @@ function showContextKeys(program) {
     b.textContent = label;
     row.appendChild(b);
   }
-  fitCanvas();
 }
 
 const keyPane = document.getElementById('keys');
@@ -744,9 +743,15 @@ let afterFirstFrameDone = false;
 function afterFirstFrame() {
   if (afterFirstFrameDone) return;
   afterFirstFrameDone = true;
+  // Once the frame is on the screen.
+  requestAnimationFrame(() => setTimeout(afterFirstFramePainted, 0));
+}
+function afterFirstFramePainted() {
+  // The text under the screen is laid out after the first frame: its
+  // Japanese sends the browser looking through the system's fonts.
+  document.body.classList.remove('starting');
   storageMayStart();
   showFiles();
-  if (!document.activeElement || document.activeElement === document.body) ime.focus();
   setTimeout(() => {
     loadRareGlyphs().catch(() => {});
     loadProgram('ploxen').catch(() => {});
@@ -783,6 +788,7 @@ async function start() {
     if (!lab.files.size) await seedFromExamples().catch(() => {});
   }
   mark('folder');
+  ime.focus();
   const direct = params.get('ploxen');
   if (direct !== null) await run('ploxen', direct.split(',').filter(s => s.length));
   await labLoop();
