@@ -411,6 +411,15 @@ const cases = {
       await b.navigate(`${address}?scale=1`);
       await b.waitFor(`lab.running === 'mentak' && lab.waiting && navigator.serviceWorker.controller !== null`,
         20000, 'the service worker');
+      // Installable: a manifest without faults, standalone, with an icon large enough.
+      const manifest = await b.page('Page.getAppManifest');
+      check(!manifest.errors.length, `the manifest: ${JSON.stringify(manifest.errors)}`);
+      const app = JSON.parse(manifest.data);
+      check(app.display === 'standalone' && app.icons.some(i => i.sizes === '512x512'), 'the manifest is not an installable app\'s');
+      for (const icon of app.icons) {
+        const png = readPng(path.join(dir, icon.src));
+        check(`${png.width}x${png.height}` === icon.sizes, `${icon.src} is ${png.width} x ${png.height}, not ${icon.sizes}`);
+      }
       const version = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8').match(/VERSION = '([0-9a-f]+)'/)[1];
       check(await b.evaluate(`caches.keys().then(k => JSON.stringify(k))`) === JSON.stringify(['ploxen-' + version]),
         'the page is not kept under its version');
