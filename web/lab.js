@@ -414,6 +414,10 @@ function loadScript(src, factory) {
       resolve();
       return;
     }
+    if (early && early.dataset.failed) {
+      reject(new Error('cannot load ' + src));
+      return;
+    }
     if (early) {
       early.addEventListener('load', resolve);
       early.addEventListener('error', () => reject(new Error('cannot load ' + src)));
