@@ -208,6 +208,9 @@ const cases = {
       // width, height, the canvas's width (null: as wide as fits beside the keys)
       [360, 640, 360], [640, 360, null], [390, 844, 390], [844, 390, null], [768, 1024, 640], [1024, 768, 640],
     ];
+    // The keys the programs use, each as its key-script name.
+    const needed = ['{ESC}', '{RET}', '{UP}', '{DOWN}', '{LEFT}', '{RIGHT}', '{ROLLUP}', '{ROLLDOWN}', '{HOME}', '{HELP}',
+      '{INS}', '{DEL}', '{BS}', '{TAB}', '{SPC}', '{COPY}', '?', ...'0123456789', '.', '-', 'y', 'n'];
     for (const [width, height, canvasWidth] of table) {
       await device(b, width, height);
       await b.navigate(address + '?worker=0');
@@ -217,6 +220,9 @@ const cases = {
       check(s.scrollWidth <= s.width, `${where}: the page is ${s.scrollWidth} CSS pixels wide, the screen ${s.width}`);
       check(s.canvas.left >= 0 && s.canvas.right <= s.width, `${where}: the canvas is outside the screen`);
       check(s.buttonsLeft >= 0 && s.buttonsRight <= s.width, `${where}: a key is outside the screen`);
+      const missing = await b.evaluate(`${JSON.stringify(needed)}.filter(k => ![...document.querySelectorAll('#keys button')]
+        .some(b => b.dataset.key === k && b.getBoundingClientRect().width > 0))`);
+      check(!missing.length, `${where}: no key on the screen for ${missing.join(' ')}`);
       const apart = s.keys.top >= s.canvas.bottom || s.keys.left >= s.canvas.right;
       check(apart, `${where}: the keys cover the canvas`);
       if (canvasWidth !== null) {
