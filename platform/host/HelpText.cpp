@@ -1,8 +1,10 @@
 #include "platform/host/HelpText.h"
 
+#ifndef __EMSCRIPTEN__
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,6 +21,17 @@ bool messagesInJapanese() {
     }
     return false;
 }
+
+// The browser has no locale of the user's and its console takes UTF-8; the C
+// library's converters would bring their tables into the page's programs.
+#ifdef __EMSCRIPTEN__
+
+void writeInLocaleCharset(std::FILE* stream, const std::string& utf8) {
+    std::fputs(utf8.c_str(), stream);
+    std::fflush(stream);
+}
+
+#else
 
 namespace {
 
@@ -71,5 +84,7 @@ void writeInLocaleCharset(std::FILE* stream, const std::string& utf8) {
     }
     std::fflush(stream);
 }
+
+#endif
 
 }  // namespace platform

@@ -26,7 +26,53 @@ EM_JS(void, web_waiting, (), { Module.web.waiting(); });
 EM_JS(void, web_flush_keys, (), { Module.web.flushKeys(); });
 EM_JS(void, web_beep, (), { Module.web.beep(); });
 EM_JS(void, web_offer_file, (const char* path), { Module.web.offerFile(UTF8ToString(path)); });
+// The glyphs of JIS level 2 and the extension rows come after the first
+// frame; a screen that shows one of them waits for them.
+EM_JS(int, web_rare_glyphs_ready, (), { return Module.web.rareGlyphsReady() ? 1 : 0; });
+EM_ASYNC_JS(void, web_wait_rare_glyphs, (), { await Module.web.rareGlyphs(); });
 EM_JS(void, web_set_title, (const char* utf8), { Module.web.setTitle(UTF8ToString(utf8)); });
+
+// The CP932 and glyph tables of the browser build are data files of the page
+// (tables.bin, glyphs-rare.bin), loaded once and kept by the browser, not
+// part of the programs' code. The generated declarations call these before
+// main to fill the arrays; a page that cannot give a table ends the program.
+// clang-format off
+EM_JS(int, web_table, (int section, void* to, unsigned long bytes), {
+    const data = Module.web.table(section);
+    if (!data || data.length !== bytes) {
+        abort('the page has no table ' + section + ' of ' + bytes + ' bytes');
+        return 0;
+    }
+    HEAPU8.set(data, to);
+    return 1;
+});
+
+// The common glyphs go into their places now, the rare ones when the page
+// has them (the flags of tables.bin say which places are rare).
+EM_JS(int, web_glyphs, (void* to, unsigned long glyphBytes, unsigned long count), {
+    const flags = Module.web.table(3), common = Module.web.table(4);
+    if (!flags || flags.length !== count || !common || glyphBytes !== 34) {
+        abort('the page has no glyph table of ' + count + ' glyphs');
+        return 0;
+    }
+    const place = (glyphs, rare) => {
+        let from = 0;
+        for (let i = 0; i < count; ++i) {
+            if (!flags[i] !== !rare) continue;
+            if ((from + 1) * glyphBytes > glyphs.length) {
+                abort('the glyph table is short');
+                return;
+            }
+            HEAPU8.set(glyphs.subarray(from * glyphBytes, (from + 1) * glyphBytes), to + i * glyphBytes);
+            ++from;
+        }
+    };
+    place(common, false);
+    Module.web.placeRareGlyphs = glyphs => place(glyphs, true);
+    return 1;
+});
+
+// clang-format on
 
 // The page turns typed text into CP932 with the programs' own table.
 extern "C" EMSCRIPTEN_KEEPALIVE int web_cp932(int codePoint) {
@@ -63,6 +109,21 @@ int msToNextBlink(const Machine& m) {
     return kBlinkHalfPeriodMs - static_cast<int>(now % kBlinkHalfPeriodMs) + 1;
 }
 
+// Pairs from here on are JIS level 2 and the extension rows, whose glyphs
+// the page loads after the first frame.
+constexpr unsigned kFirstRarePair = 0x9873;
+
+bool showsRarePair(const Machine& m) {
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c + 1 < kColumns; ++c) {
+            const Cell& cell = m.text.cell[r][c];
+            if (cell.half == CellHalf::Left && (static_cast<unsigned>(cell.code) << 8 |
+                                                m.text.cell[r][c + 1].code) >= kFirstRarePair)
+                return true;
+        }
+    return false;
+}
+
 }  // namespace
 
 bool WebDisplay::open(std::string& error) {
@@ -80,6 +141,7 @@ bool WebDisplay::open(std::string& error) {
 }
 
 void WebDisplay::paint(const Machine& m, bool blinkOnly) {
+    if (!web_rare_glyphs_ready() && showsRarePair(m)) web_wait_rare_glyphs();
     const bool phase = blinkPhase();
     int first = 0, end = kRows;
     if (blinkOnly) {

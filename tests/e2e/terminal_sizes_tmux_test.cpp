@@ -207,7 +207,12 @@ TEST_F(TerminalSizes, TooSmallWithUnsavedEditsSaysHowToSave) {
         EXPECT_EQ(flowed(*pane).find("unsaved"), std::string::npos) << pane->text();
         pane->keys(key);
         EXPECT_TRUE(showsFlowed(*pane, refused)) << pane->text();
+        // Large enough again, the program's own notice of the refused close
+        // names what is unsaved until a key, which does nothing else.
         pane->resize(80, 24);
+        ASSERT_TRUE(pane->waitFor("未保存の変更があるため閉じられません")) << pane->text();
+        pane->keys("Space");
+        ASSERT_TRUE(pane->waitGone("未保存の変更があるため閉じられません")) << pane->text();
         ASSERT_TRUE(pane->waitFor("メインメニュ－")) << pane->text();
         EXPECT_FALSE(harness::fileExists(lab.file("KIKAN.bak"))) << "nothing saved unasked";
     }

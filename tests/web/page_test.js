@@ -50,9 +50,9 @@ function toName(name, from = './') {
   return '{RIGHT}'.repeat(names.indexOf(name) - names.indexOf(from));
 }
 
-function serve() {
+function serve(dir = webDir, port = 0) {
   return new Promise((resolve, reject) => {
-    const server = spawn(process.execPath, [path.join(__dirname, '../../web/serve.js'), webDir], { stdio: ['ignore', 'pipe', 'inherit'] });
+    const server = spawn(process.execPath, [path.join(__dirname, '../../web/serve.js'), dir, String(port)], { stdio: ['ignore', 'pipe', 'inherit'] });
     server.stdout.once('data', d => resolve({ server, address: d.toString().trim() }));
     server.on('exit', code => reject(new Error('the server ended: ' + code)));
   });
@@ -106,7 +106,356 @@ function differences(a, b, cursor, top = 0, bottom = 400) {
   return { count, first };
 }
 
+
+// A phone or tablet: its size in CSS pixels, a touch screen, a mobile viewport.
+async function device(b, width, height) {
+  await b.page('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 3, mobile: true });
+  await b.page('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+}
+
+// The keys of a key script, one by one ("{RET}x" is "{RET}", "x").
+function scriptKeys(script) { return script.match(/\{[A-Z]+\}|./g) || []; }
+
+// Taps the on-screen key of each key of `script` with a finger, one at a
+// time: each after the program has taken the one before and waits again.
+async function tapKeys(b, script) {
+  for (const key of scriptKeys(script)) {
+    const taps = await b.evaluate('lab.taps');
+    const at = await b.evaluate(`(() => {
+      const k = document.querySelector('#keys button[data-key="' + CSS.escape(${JSON.stringify(key)}) + '"]');
+      if (!k) return null;
+      k.scrollIntoView({ block: 'nearest' });
+      const r = k.getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    })()`);
+    check(at, `no on-screen key ${key}`);
+    const point = [{ x: at.x, y: at.y, id: 1 }];
+    await b.page('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point });
+    await b.page('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await b.waitFor(`lab.taps === ${taps + 1} && lab.waiting`, 20000, `the program after the tap on ${key}`);
+  }
+}
+
+// Where the page's parts are on the screen, in CSS pixels.
+function layout(b) {
+  return b.evaluate(`(() => {
+    const box = id => { const r = document.getElementById(id).getBoundingClientRect();
+      return { left: r.left, right: r.right, top: r.top + scrollY, bottom: r.bottom + scrollY, width: r.width }; };
+    const buttons = [...document.querySelectorAll('#keys button')].map(k => k.getBoundingClientRect());
+    return { width: document.documentElement.clientWidth, height: innerHeight,
+      scrollWidth: document.documentElement.scrollWidth, canvas: box('canvas'), keys: box('keys'),
+      keysShown: document.body.classList.contains('keys'),
+      buttonsRight: Math.max(...buttons.map(r => r.right)), buttonsLeft: Math.min(...buttons.map(r => r.left)),
+      smallest: Math.min(...buttons.map(r => Math.min(r.width, r.height))) };
+  })()`);
+}
+
+// The bytes of each of the page's resources that had arrived by its first frame.
+function firstVisitBytes(b) {
+  return b.evaluate(`(() => {
+    const list = [performance.getEntriesByType('navigation')[0], ...performance.getEntriesByType('resource')]
+      .filter(e => e.responseEnd <= lab.firstFrameMs);
+    return list.map(e => ({ name: new URL(e.name).pathname.replace(/^.*\\//, '') || 'index.html', transfer: e.transferSize,
+      encoded: e.encodedBodySize, decoded: e.decodedBodySize }));
+  })()`);
+}
+
+function median(list) { const s = [...list].sort((x, y) => x - y); return s[s.length >> 1]; }
+
 const cases = {
+
+  // On a phone, by taps on the keys of the screen alone: mentak chooses
+  // KIKAN.DAT and REF.DAT and runs ploxen, ploxen fits the graph (the canvas
+  // is the headless snapshot of the same keys) and saves (the files are the
+  // native ploxen's).
+  async touchRoad(b, address) {
+    await device(b, 390, 844);
+    await b.navigate(address);
+    await b.waitFor(`lab.running === 'mentak' && lab.waiting`, 20000, 'mentak');
+    const shown = await layout(b);
+    check(shown.keysShown, 'a touch screen shows no keys');
+    check(shown.keys.top >= shown.canvas.bottom, `the keys (from ${shown.keys.top}) cover the canvas (to ${shown.canvas.bottom})`);
+    check(shown.smallest >= 36, `a key is ${shown.smallest} CSS pixels: too small for a thumb`);
+    await tapKeys(b, toName('KIKAN.DAT') + '{RET}' + toName('REF.DAT', 'KIKAN.DAT') + '{RET}');
+    const taps = await b.evaluate('lab.taps');
+    const space = await b.evaluate(`(() => { const r = document.querySelector('#keys button[data-key="{SPC}"]').getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
+    await b.page('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ ...space, id: 1 }] });
+    await b.page('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await b.waitFor(`lab.taps === ${taps + 1} && lab.running === 'ploxen' && lab.waiting`, 20000, 'ploxen from the batch line');
+    await tapKeys(b, GRAPH_KEYS);
+    const native = nativePloxen(GRAPH_KEYS);
+    const diff = differences(await canvasPixels(b), readPng(path.join(native, 'snap/end.png')).rgba, readCursor(native));
+    check(diff.count === 0, `the fitted graph by taps: ${diff.count} pixels differ from the headless snapshot, first ${diff.first}`);
+    const saveKeys = GRAPH_KEYS + '{ESC}{ESC}' + SAVE_KEYS;
+    await tapKeys(b, '{ESC}{ESC}' + SAVE_KEYS);
+    await b.evaluate('lab.stored.then(() => true)');
+    const saved = nativePloxen(saveKeys);
+    for (const name of ['KIKAN.DAT', 'KIKAN.bak']) {
+      const got = await folderFile(b, name);
+      check(got && got.equals(fs.readFileSync(path.join(saved, name))), `${name} saved by taps differs from the native save`);
+    }
+    check(await b.evaluate(`document.getElementById('canvas').getBoundingClientRect().width`) === 390,
+      'the canvas does not fill the phone\'s width');
+    for (const d of [native, saved]) fs.rmSync(d, { recursive: true, force: true });
+  },
+
+  // Phones upright and sideways and a tablet: the page never scrolls
+  // sideways, the canvas fills a narrow width and keeps a whole factor where
+  // one fits, and the keys are all on the screen and never over the canvas.
+  async screens(b, address) {
+    const table = [
+      // width, height, the canvas's width (null: as wide as fits beside the keys)
+      [360, 640, 360], [640, 360, null], [390, 844, 390], [844, 390, null], [768, 1024, 640], [1024, 768, 640],
+    ];
+    // The keys the programs use, each as its key-script name.
+    const needed = ['{ESC}', '{RET}', '{UP}', '{DOWN}', '{LEFT}', '{RIGHT}', '{ROLLUP}', '{ROLLDOWN}', '{HOME}', '{HELP}',
+      '{INS}', '{DEL}', '{BS}', '{TAB}', '{SPC}', '{COPY}', '?', ...'0123456789', '.', '-', 'y', 'n'];
+    for (const [width, height, canvasWidth] of table) {
+      await device(b, width, height);
+      await b.navigate(address + '?worker=0');
+      await b.waitFor(`lab.running === 'mentak' && lab.waiting`, 20000, 'mentak');
+      const s = await layout(b);
+      const where = `${width} x ${height}`;
+      check(s.scrollWidth <= s.width, `${where}: the page is ${s.scrollWidth} CSS pixels wide, the screen ${s.width}`);
+      check(s.canvas.left >= 0 && s.canvas.right <= s.width, `${where}: the canvas is outside the screen`);
+      check(s.buttonsLeft >= 0 && s.buttonsRight <= s.width, `${where}: a key is outside the screen`);
+      const missing = await b.evaluate(`${JSON.stringify(needed)}.filter(k => ![...document.querySelectorAll('#keys button')]
+        .some(b => b.dataset.key === k && b.getBoundingClientRect().width > 0))`);
+      check(!missing.length, `${where}: no key on the screen for ${missing.join(' ')}`);
+      const apart = s.keys.top >= s.canvas.bottom || s.keys.left >= s.canvas.right;
+      check(apart, `${where}: the keys cover the canvas`);
+      if (canvasWidth !== null) {
+        check(s.canvas.width === canvasWidth, `${where}: the canvas is ${s.canvas.width} wide, not ${canvasWidth}`);
+      } else {
+        check(s.canvas.bottom <= s.height && s.keys.left >= s.canvas.right, `${where}: the canvas is not whole beside the keys`);
+      }
+    }
+  },
+
+  // The ended state: mentak's Esc ends the lab, the screen says so, and a
+  // key, or a tap, starts it again. What a failed ploxen said stays while
+  // mentak comes back, and goes when the lab starts again.
+  async ended(b, address) {
+    await b.navigate(`${address}?scale=1&worker=0#keys=${encodeURIComponent('{ESC}')}`);
+    await b.waitFor(`lab.ended && document.body.classList.contains('ended')`, 20000, 'the ended state');
+    check(/press a key or tap/.test(await b.evaluate(`document.getElementById('ended').innerText`)), 'the ended state says nothing');
+    await b.key('x', 'KeyX', 88, 'x');
+    await b.waitFor(`!lab.ended && lab.running === 'mentak' && lab.waiting && lab.exits.length === 1`, 20000, 'mentak after a key');
+    // A faulty key script: ploxen says so and ends; the message stays while
+    // mentak runs after it, and goes when the next program starts.
+    await b.navigate(`${address}?ploxen=KIKAN.DAT&scale=1&worker=0#keys=${encodeURIComponent('{NOPE}')}`);
+    await b.waitFor(`lab.running === 'mentak' && lab.waiting`, 20000, 'mentak after the faulty script');
+    check(/#keys=/.test(await b.evaluate(`document.getElementById('log').textContent`)), 'the fault is not on the page');
+    await b.key('Escape', 'Escape', 27);
+    await b.waitFor(`lab.ended`, 20000, 'mentak to end');
+    const overlay = await b.evaluate(`(() => { const r = document.getElementById('ended').getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
+    await b.page('Input.dispatchMouseEvent', { type: 'mousePressed', ...overlay, button: 'left', clickCount: 1 });
+    await b.page('Input.dispatchMouseEvent', { type: 'mouseReleased', ...overlay, button: 'left', clickCount: 1 });
+    await b.waitFor(`!lab.ended && lab.running === 'mentak' && lab.waiting`, 20000, 'mentak after a click');
+    check(await b.evaluate(`document.getElementById('log').textContent`) === '', 'the last run\'s messages stayed');
+  },
+
+  // A first visit: what arrives by the first frame is compressed and at most
+  // 175 KB; the first frame is set beside an Emscripten hello page with the
+  // same options (bench/web/hello.cpp), each loaded afresh a few times
+  // side by side in this browser (both figures and their ratio are printed).
+  async weight(b, address, report) {
+    await b.page('Network.enable');
+    await b.page('Network.setCacheDisabled', { cacheDisabled: true });
+    const origin = new URL(address).origin;
+    const fresh = () => b.page('Storage.clearDataForOrigin', { origin, storageTypes: 'all' });
+    await fresh();
+    await b.navigate(`${address}?worker=0`);
+    await b.waitFor(`lab.firstFrameMs !== null && lab.running === 'mentak'`, 20000, 'the first frame');
+    const list = await firstVisitBytes(b);
+    const total = list.reduce((sum, e) => sum + e.transfer, 0);
+    report.push(`first visit: ${total} bytes by the first frame (${list.map(e => `${e.name} ${e.transfer}`).join(', ')})`);
+    check(total <= 175000, `the first visit transfers ${total} bytes by its first frame`);
+    for (const e of list) {
+      check(e.decoded < 1000 || /\.png$/.test(e.name) || e.encoded < e.decoded * 0.8, `${e.name} came uncompressed`);
+    }
+    check(list.some(e => e.name === 'tables.bin'), 'the first frame had no tables');
+    check(!list.some(e => /^(ploxen\.(js|wasm)|glyphs-rare\.bin)$/.test(e.name)), 'the first frame waited for what it does not show');
+    const page = [], hello = [];
+    for (let i = 0; i < 5; ++i) {
+      await fresh();
+      await b.navigate(`${address}bench/hello.html`);
+      hello.push(await b.waitFor('window.hello && hello.firstFrameMs', 20000, 'the hello page'));
+      await fresh();
+      await b.navigate(`${address}?worker=0`);
+      page.push(await b.waitFor(`lab.firstFrameMs`, 20000, 'the first frame'));
+    }
+    report.push(`the page's steps on its last load (ms): ${JSON.stringify(await b.evaluate('lab.marks'))}`);
+    const ratio = median(page) / median(hello);
+    report.push(`first frame: page ${median(page).toFixed(0)} ms, hello ${median(hello).toFixed(0)} ms (medians of 5), ` +
+      `ratio ${ratio.toFixed(2)}; page ${page.map(t => t.toFixed(0)).join(' ')}, hello ${hello.map(t => t.toFixed(0)).join(' ')}`);
+    // The target is 1.5; the bound leaves room for a machine busy with other tests.
+    check(ratio < 3, `the first frame is ${ratio.toFixed(2)} times the hello page's`);
+  },
+
+  // A screen that shows a character of JIS level 2 (whose glyphs come after
+  // the first frame) waits for them: mentak's first frame, with such a
+  // character in its note file, is the native one, and came after them.
+  async rareGlyphs(b, address) {
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'ploxen-rare-'));
+    const note = path.join(work, 'MT_CMT.TXT');
+    // 弌 (0x989F, the first of level 2) and 熙 (0xFA5C, an extension row).
+    fs.writeFileSync(note, Buffer.concat([Buffer.from([0x98, 0x9f, 0xfa, 0x5c, 0x0d, 0x0a]),
+      fs.readFileSync(path.join(examples, 'MT_CMT.TXT'))]));
+    await b.navigate(`${address}?scale=1&worker=0`);
+    await b.waitFor(`lab.running === 'mentak' && lab.waiting`, 20000, 'mentak');
+    const { root } = await b.page('DOM.getDocument');
+    const { nodeId } = await b.page('DOM.querySelector', { nodeId: root.nodeId, selector: '#picker' });
+    await b.page('DOM.setFileInputFiles', { nodeId, files: [note] });
+    await b.waitFor(`lab.files.get('MT_CMT.TXT')[0] === 0x98`, 10000, 'the note file');
+    await b.evaluate('lab.stored.then(() => true)');
+    await b.navigate(`${address}?scale=1&worker=0`);
+    await b.waitFor(`lab.running === 'mentak' && lab.waiting`, 20000, 'mentak with the note');
+    const native = nativeRun(mentak, [], '', { 'MT_CMT.TXT': note });
+    const diff = differences(await canvasPixels(b), readPng(path.join(native, 'snap/end.png')).rgba, readCursor(native));
+    check(diff.count === 0, `mentak with level 2 in its note: ${diff.count} pixels differ, first ${diff.first}`);
+    const waited = await b.evaluate(`(() => {
+      const e = performance.getEntriesByType('resource').find(r => /glyphs-rare\.bin$/.test(r.name));
+      return e ? e.responseEnd <= lab.firstFrameMs : null; })()`);
+    check(waited === true, `the first frame did not wait for the rare glyphs (${waited})`);
+    fs.rmSync(work, { recursive: true, force: true });
+    fs.rmSync(native, { recursive: true, force: true });
+  },
+
+  // The tables the page hands the programs are the native build's, entry for
+  // entry: the pairs, the code of every code point, the glyph keys and every
+  // glyph, the rare ones from their own file in their places.
+  async tables(b, address) {
+    await b.navigate(`${address}?scale=1&worker=0`);
+    await b.waitFor(`lab.running === 'mentak' && lab.waiting`, 20000, 'mentak');
+    const numbers = (text, from, to) => {
+      const body = text.slice(text.indexOf(from), to ? text.indexOf(to) : undefined);
+      return (body.slice(body.indexOf('{')).match(/0x[0-9A-F]+|\b\d+\b/g) || []).map(Number);
+    };
+    const generated = path.join(path.dirname(ploxen), 'generated');
+    const cp932 = fs.readFileSync(path.join(generated, 'Cp932Tables.inc'), 'utf8');
+    const glyphText = fs.readFileSync(path.join(generated, 'GlyphTable.inc'), 'utf8');
+    const want = {
+      pairs: numbers(cp932, 'kPairUnicode[', 'struct CodeOfUnicode'),
+      codes: numbers(cp932, 'kCodeOfUnicode[]'),
+      keys: numbers(glyphText, 'kGlyphKeys[]', 'kGlyphs[]'),
+      glyphs: numbers(glyphText, 'kGlyphs[]'),  // 16 rows and the width of each
+    };
+    const got = JSON.parse(await b.evaluate(`(async () => {
+      const t = await loadTables(), rare = await loadRareGlyphs();
+      const u16 = a => Array.from(new Uint16Array(a.buffer.slice(a.byteOffset, a.byteOffset + a.length)));
+      const glyphs = [];
+      let common = 0, other = 0;
+      for (const flag of t[3]) {
+        const from = flag ? rare : t[4], at = (flag ? other++ : common++) * 34;
+        glyphs.push(...u16(from.subarray(at, at + 32)), from[at + 32]);
+      }
+      return JSON.stringify({ pairs: u16(t[0]), codes: u16(t[1]),
+        keys: Array.from(new Uint32Array(t[2].buffer.slice(t[2].byteOffset, t[2].byteOffset + t[2].length))), glyphs });
+    })()`));
+    for (const name of Object.keys(want)) {
+      const w = want[name], g = got[name];
+      check(w.length > 1000, `the native ${name} are missing`);
+      const at = w.findIndex((v, i) => v !== g[i]);
+      check(w.length === g.length && at < 0, `the page's ${name}: ${g.length} entries against ${w.length}, first difference at ${at}`);
+    }
+  },
+
+  // web/serve.js sends the compressed form a request accepts, with its
+  // Content-Encoding, and the file itself to one that accepts none.
+  async serving(b, address) {
+    const http = require('http');
+    const get = (name, accept, etag) => new Promise((resolve, reject) => {
+      const headers = accept === null ? {} : { 'Accept-Encoding': accept };
+      if (etag) headers['If-None-Match'] = etag;
+      http.get(address + name, { headers }, res => {
+        const parts = [];
+        res.on('data', d => parts.push(d));
+        res.on('end', () => resolve({ status: res.statusCode, encoding: res.headers['content-encoding'] || null,
+          type: res.headers['content-type'], etag: res.headers.etag, body: Buffer.concat(parts) }));
+      }).on('error', reject);
+    });
+    const zlib = require('zlib');
+    const decode = { br: zlib.brotliDecompressSync, gzip: zlib.gunzipSync, null: x => x };
+    const table = [
+      // file, Accept-Encoding, the encoding sent
+      ['mentak.wasm', 'gzip, deflate, br', 'br'],
+      ['mentak.wasm', 'gzip', 'gzip'],
+      ['mentak.wasm', 'br;q=0, gzip', 'gzip'],
+      ['mentak.wasm', null, null],
+      ['tables.bin', 'identity', null],
+      ['index.html', 'br', 'br'],
+      ['ploxen-48.png', 'br', null],  // no smaller form
+    ];
+    for (const [name, accept, encoding] of table) {
+      const r = await get(name, accept);
+      check(r.status === 200 && r.encoding === encoding, `${name} for "${accept}": ${r.status} ${r.encoding}, not ${encoding}`);
+      check(decode[encoding](r.body).equals(fs.readFileSync(path.join(webDir, name))), `${name} for "${accept}" is not the file`);
+    }
+    const first = await get('mentak.wasm', 'br');
+    check(first.type === 'application/wasm', 'the code is not sent as application/wasm');
+    // What the browser has is not sent again; another form of it is.
+    check((await get('mentak.wasm', 'br', first.etag)).status === 304, 'a file the browser has was sent again');
+    const other = await get('mentak.wasm', 'gzip', first.etag);
+    check(other.status === 200 && other.encoding === 'gzip', `the gzip form for the brotli form's ETag: ${other.status}`);
+    for (const name of ['mentak.wasm.br', 'index.html.gz', '../../CMakeLists.txt', '%2e%2e/%2e%2e/CMakeLists.txt']) {
+      const r = await get(name, 'br');
+      check(r.status === 404 || r.status === 403, `${name}: ${r.status}`);
+    }
+  },
+
+  // Once visited, the page works with no network: the server is stopped, the
+  // page reloaded, ploxen saves, and the save is there after another reload.
+  // A new build on the server replaces the kept one on the next visit.
+  async offline(b) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ploxen-site-'));
+    fs.cpSync(webDir, dir, { recursive: true });
+    let { server, address } = await serve(dir);
+    try {
+      await b.navigate(`${address}?scale=1`);
+      await b.waitFor(`lab.running === 'mentak' && lab.waiting && navigator.serviceWorker.controller !== null`,
+        20000, 'the service worker');
+      // Installable: a manifest without faults, standalone, with an icon large enough.
+      const manifest = await b.page('Page.getAppManifest');
+      check(!manifest.errors.length, `the manifest: ${JSON.stringify(manifest.errors)}`);
+      const app = JSON.parse(manifest.data);
+      check(app.display === 'standalone' && app.icons.some(i => i.sizes === '512x512'), 'the manifest is not an installable app\'s');
+      for (const icon of app.icons) {
+        const png = readPng(path.join(dir, icon.src));
+        check(`${png.width}x${png.height}` === icon.sizes, `${icon.src} is ${png.width} x ${png.height}, not ${icon.sizes}`);
+      }
+      const version = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8').match(/VERSION = '([0-9a-f]+)'/)[1];
+      check(await b.evaluate(`caches.keys().then(k => JSON.stringify(k))`) === JSON.stringify(['ploxen-' + version]),
+        'the page is not kept under its version');
+      server.kill();
+      await new Promise(r => server.once('exit', r));
+      await b.navigate(`${address}?ploxen=KIKAN.DAT,REF.DAT&scale=1#keys=${encodeURIComponent(SAVE_KEYS)}`);
+      await b.waitFor(`lab.running === 'ploxen' && lab.waiting`, 20000, 'ploxen with no network');
+      await b.evaluate('lab.stored.then(() => true)');
+      await b.navigate(`${address}?scale=1`);
+      await b.waitFor(`lab.running === 'mentak' && lab.waiting`, 20000, 'mentak after the reload with no network');
+      const native = nativePloxen(SAVE_KEYS);
+      const got = await folderFile(b, 'KIKAN.DAT');
+      check(got && got.equals(fs.readFileSync(path.join(native, 'KIKAN.DAT'))), 'the save made offline did not stay');
+      fs.rmSync(native, { recursive: true, force: true });
+      // A new build: another lab.js and the service worker that names it.
+      fs.appendFileSync(path.join(dir, 'lab.js'), '\nwindow.newBuild = true;\n');
+      const sw = path.join(dir, 'sw.js');
+      fs.writeFileSync(sw, fs.readFileSync(sw, 'utf8').replace(version, 'next' + version));
+      for (const f of ['lab.js', 'sw.js']) for (const ext of ['.br', '.gz']) fs.rmSync(path.join(dir, f + ext), { force: true });
+      ({ server } = await serve(dir, new URL(address).port));
+      await b.navigate(`${address}?scale=1`);
+      await b.waitFor(`window.newBuild === true && lab.running === 'mentak' && lab.waiting`, 20000, 'the new build');
+      check(await b.evaluate(`caches.keys().then(k => JSON.stringify(k))`) === JSON.stringify(['ploxen-next' + version]),
+        'the cache of the build before stayed');
+      check(await folderFile(b, 'KIKAN.DAT').then(f => f && f.equals(got)), 'the new build lost the lab folder');
+    } finally {
+      server.kill();
+    }
+    fs.rmSync(dir, { recursive: true, force: true });
+  },
   // #keys= brings up the graph with the fitted line, and the canvas is the
   // headless snapshot pixel for pixel. Also measures the first frame and the
   // idle CPU while the program waits.
