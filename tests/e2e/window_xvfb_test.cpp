@@ -26,16 +26,8 @@ void copyExamples(const harness::TempDir& dir) {
 
 const std::vector<std::string> kFiles = {"KIKAN.DAT", "REF.DAT"};
 
-class WindowXvfb : public ::testing::Test {
+class WindowXvfb : public xsession::WindowTest {
   protected:
-    void SetUp() override {
-        for (const char* tool : {"Xvfb", "xdotool"})
-            if (!xsession::haveCommand(tool)) GTEST_SKIP() << tool << " is not installed";
-        if (!harness::fileExists(xsession::xgrabProgram())) GTEST_SKIP() << "xgrab is not built";
-        x_ = std::make_unique<xsession::Xvfb>();
-        ASSERT_FALSE(x_->display().empty()) << "Xvfb did not come up";
-    }
-
     std::unique_ptr<xsession::Child> startWindow(const harness::TempDir& dir) {
         return std::make_unique<xsession::Child>(
             harness::builtProgram("ploxen"), kFiles,
@@ -47,10 +39,6 @@ class WindowXvfb : public ::testing::Test {
     }
 
     // The headless snapshot after the key script, to wait for in the window.
-    struct Screen {
-        harness::Snapshot snap;
-        xsession::Picture frame;
-    };
     static Screen headlessScreen(const std::string& scriptKeys) {
         harness::TempDir dir, snaps;
         copyExamples(dir);
@@ -70,8 +58,6 @@ class WindowXvfb : public ::testing::Test {
         EXPECT_EQ(d.pixels, 0) << xsession::describe(d) << "\n" << screen.snap.screen();
         return d.pixels == 0;
     }
-
-    std::unique_ptr<xsession::Xvfb> x_;
 };
 
 TEST_F(WindowXvfb, ShowsWhatTheHeadlessSnapshotShows) {
