@@ -179,6 +179,14 @@ void ExpectNextSaveWhole(const Folder& f, const SaveKind& kind, const Versions& 
     EXPECT_EQ(f.Listing(), f.listing) << "the next save removes the leftovers";
 }
 
+// The runs are traced by strace; without it there is nothing to test.
+class SaveCrash : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!robust::HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+    }
+};
+
 void KillAtEveryCall(Layout layout) {
     for (const SaveKind& kind : kKinds) {
         SCOPED_TRACE(kind.what);
@@ -235,28 +243,24 @@ void KillAtEveryCall(Layout layout) {
     }
 }
 
-TEST(SaveCrash, KilledAtEverySystemCallOfTheSave) {
-    if (!robust::HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+TEST_F(SaveCrash, KilledAtEverySystemCallOfTheSave) {
     KillAtEveryCall(Layout::Plain);
 }
 
 // The file is rewritten in place (its old contents copied to the backup
 // first): the new contents are longer, over 64 KB.
-TEST(SaveCrash, KilledAtEverySystemCallOfAnInPlaceSave) {
-    if (!robust::HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+TEST_F(SaveCrash, KilledAtEverySystemCallOfAnInPlaceSave) {
     KillAtEveryCall(Layout::HardLinked);
 }
 
 // Shorter than before: killed after the new contents are written and before
 // the file is cut to their length, the file is the new contents followed by
 // the old tail, which the marker tells of.
-TEST(SaveCrash, KilledAtEverySystemCallOfAShrinkingInPlaceSave) {
-    if (!robust::HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+TEST_F(SaveCrash, KilledAtEverySystemCallOfAShrinkingInPlaceSave) {
     KillAtEveryCall(Layout::Shrinking);
 }
 
-TEST(SaveCrash, KilledAtEverySystemCallOfASaveThroughASymbolicLink) {
-    if (!robust::HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+TEST_F(SaveCrash, KilledAtEverySystemCallOfASaveThroughASymbolicLink) {
     KillAtEveryCall(Layout::ThroughLink);
 }
 
@@ -319,30 +323,26 @@ void FailAtEveryCall(Layout layout, const std::string& error) {
     }
 }
 
-TEST(SaveCrash, FailingAtEverySystemCallOfTheSave) {
-    if (!robust::HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+TEST_F(SaveCrash, FailingAtEverySystemCallOfTheSave) {
     FailAtEveryCall(Layout::Plain, "EIO");
     FailAtEveryCall(Layout::Plain, "ENOSPC");
 }
 
 // A failure after the file was touched puts the old contents back from the
 // backup, never from the file being rewritten.
-TEST(SaveCrash, FailingAtEverySystemCallOfAnInPlaceSave) {
-    if (!robust::HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+TEST_F(SaveCrash, FailingAtEverySystemCallOfAnInPlaceSave) {
     FailAtEveryCall(Layout::HardLinked, "EIO");
     FailAtEveryCall(Layout::HardLinked, "ENOSPC");
 }
 
-TEST(SaveCrash, FailingAtEverySystemCallOfAShrinkingInPlaceSave) {
-    if (!robust::HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+TEST_F(SaveCrash, FailingAtEverySystemCallOfAShrinkingInPlaceSave) {
     FailAtEveryCall(Layout::Shrinking, "EIO");
     FailAtEveryCall(Layout::Shrinking, "ENOSPC");
 }
 
 // Any call of the link's resolution failing (lstat, readlink, getcwd ...) is
 // a save error: the link stays a link, nothing is written.
-TEST(SaveCrash, FailingAtEverySystemCallOfASaveThroughASymbolicLink) {
-    if (!robust::HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+TEST_F(SaveCrash, FailingAtEverySystemCallOfASaveThroughASymbolicLink) {
     FailAtEveryCall(Layout::ThroughLink, "EIO");
     FailAtEveryCall(Layout::ThroughLink, "ENOSPC");
 }
