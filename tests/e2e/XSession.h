@@ -313,14 +313,22 @@ inline bool writeHalvedPng(const Picture& window, const std::string& path) {
     return platform::writePng(path, half.data(), w, h);
 }
 
+// What a test of a real window lacks on this machine ("Xvfb is not
+// installed"), or nothing.
+inline std::string missingForWindows() {
+    for (const char* tool : {"Xvfb", "xdotool"})
+        if (!haveCommand(tool)) return std::string(tool) + " is not installed";
+    if (!harness::fileExists(xgrabProgram())) return "xgrab is not built";
+    return {};
+}
+
 // A test of a real window on a private X server of its own, skipped where
 // Xvfb, xdotool or xgrab is missing.
 class WindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* tool : {"Xvfb", "xdotool"})
-            if (!haveCommand(tool)) GTEST_SKIP() << tool << " is not installed";
-        if (!harness::fileExists(xgrabProgram())) GTEST_SKIP() << "xgrab is not built";
+        if (const std::string missing = missingForWindows(); !missing.empty())
+            GTEST_SKIP() << missing;
         x_ = std::make_unique<Xvfb>();
         ASSERT_FALSE(x_->display().empty()) << "Xvfb did not come up";
     }
