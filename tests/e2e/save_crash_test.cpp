@@ -243,15 +243,11 @@ void KillAtEveryCall(Layout layout) {
     }
 }
 
-TEST_F(SaveCrash, KilledAtEverySystemCallOfTheSave) {
-    KillAtEveryCall(Layout::Plain);
-}
+TEST_F(SaveCrash, KilledAtEverySystemCallOfTheSave) { KillAtEveryCall(Layout::Plain); }
 
 // The file is rewritten in place (its old contents copied to the backup
 // first): the new contents are longer, over 64 KB.
-TEST_F(SaveCrash, KilledAtEverySystemCallOfAnInPlaceSave) {
-    KillAtEveryCall(Layout::HardLinked);
-}
+TEST_F(SaveCrash, KilledAtEverySystemCallOfAnInPlaceSave) { KillAtEveryCall(Layout::HardLinked); }
 
 // Shorter than before: killed after the new contents are written and before
 // the file is cut to their length, the file is the new contents followed by
