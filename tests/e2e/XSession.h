@@ -3,6 +3,7 @@
 // and pictures to compare (PPM grabs, PNG snapshots).
 #pragma once
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <png.h>
 #include <poll.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -310,5 +312,34 @@ inline bool writeHalvedPng(const Picture& window, const std::string& path) {
         for (int x = 0; x < w; ++x) half[static_cast<size_t>(y) * w + x] = window.at(2 * x, 2 * y);
     return platform::writePng(path, half.data(), w, h);
 }
+
+// What a test of a real window lacks on this machine ("Xvfb is not
+// installed"), or nothing.
+inline std::string missingForWindows() {
+    for (const char* tool : {"Xvfb", "xdotool"})
+        if (!haveCommand(tool)) return std::string(tool) + " is not installed";
+    if (!harness::fileExists(xgrabProgram())) return "xgrab is not built";
+    return {};
+}
+
+// A test of a real window on a private X server of its own, skipped where
+// Xvfb, xdotool or xgrab is missing.
+class WindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (const std::string missing = missingForWindows(); !missing.empty())
+            GTEST_SKIP() << missing;
+        x_ = std::make_unique<Xvfb>();
+        ASSERT_FALSE(x_->display().empty()) << "Xvfb did not come up";
+    }
+
+    // A headless run's snapshot and its picture, to wait for in the window.
+    struct Screen {
+        harness::Snapshot snap;
+        Picture frame;
+    };
+
+    std::unique_ptr<Xvfb> x_;
+};
 
 }  // namespace xsession

@@ -17,14 +17,11 @@
 
 namespace {
 
-class MentakWindow : public ::testing::Test {
+class MentakWindow : public xsession::WindowTest {
   protected:
     void SetUp() override {
-        for (const char* tool : {"Xvfb", "xdotool"})
-            if (!xsession::haveCommand(tool)) GTEST_SKIP() << tool << " is not installed";
-        if (!harness::fileExists(xsession::xgrabProgram())) GTEST_SKIP() << "xgrab is not built";
-        x_ = std::make_unique<xsession::Xvfb>();
-        ASSERT_FALSE(x_->display().empty()) << "Xvfb did not come up";
+        xsession::WindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         for (const char* name : {"KIKAN.DAT", "KIKAN.cfg", "REF.DAT", "MT_CMT.TXT"})
             std::filesystem::copy_file(harness::sourcePath(std::string("examples/") + name),
                                        dir_.file(name));
@@ -45,10 +42,6 @@ class MentakWindow : public ::testing::Test {
     }
 
     // The headless run's list of the same folder.
-    struct Screen {
-        harness::Snapshot snap;
-        xsession::Picture frame;
-    };
     Screen headless() const {
         harness::TempDir snaps;
         harness::RunOptions options;
@@ -63,7 +56,6 @@ class MentakWindow : public ::testing::Test {
     }
 
     harness::TempDir dir_, logs_;  // the listed folder holds nothing of the test's
-    std::unique_ptr<xsession::Xvfb> x_;
 };
 
 TEST_F(MentakWindow, WithoutATerminalEmulatorTheEditorIsRefusedOnRowSeventeen) {

@@ -175,9 +175,8 @@ std::string windowNamed(const xsession::Xvfb& x, const std::string& name) {
 }
 
 TEST_F(Installed, TheMenuEntryOpensTheLabInWindowsWhenThereIsNoTerminal) {
-    for (const char* tool : {"Xvfb", "xdotool"})
-        if (!harness::haveCommand(tool)) GTEST_SKIP() << tool << " is not installed";
-    if (!harness::fileExists(xsession::xgrabProgram())) GTEST_SKIP() << "xgrab is not built";
+    if (const std::string missing = xsession::missingForWindows(); !missing.empty())
+        GTEST_SKIP() << missing;
     xsession::Xvfb x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not come up";
 

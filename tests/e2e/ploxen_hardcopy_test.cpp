@@ -53,6 +53,16 @@ std::vector<std::string> hardCopies(const std::string& folder) {
     return found;
 }
 
+// ploxen on the two files in `dir`, headless, its snapshots in `snaps`.
+harness::RunResult runHeadless(const harness::TempDir& dir, const harness::TempDir& snaps,
+                               const std::string& keys) {
+    harness::RunOptions options;
+    options.cwd = dir.path();
+    options.snapDir = snaps.path();
+    options.keys = keys;
+    return harness::run("ploxen", kFiles, options);
+}
+
 std::string localStamp(std::time_t t) {
     std::tm local{};
     localtime_r(&t, &local);
@@ -90,13 +100,10 @@ TEST(PloxenHardCopy, CopyKeyWritesTheScreenOnlyWhileTheHintIsOn) {
         SCOPED_TRACE(c.what);
         harness::TempDir dir, snaps;
         writeFixture(dir, c.mainGhcopy, c.referenceGhcopy);
-        harness::RunOptions options;
-        options.cwd = dir.path();
-        options.snapDir = snaps.path();
-        // The key after COPY shows that the program went on reading keys.
-        options.keys = std::string(c.keysBefore) + "{SNAP:shown}{COPY}{DOWN}";
         const std::time_t before = std::time(nullptr);
-        const harness::RunResult r = harness::run("ploxen", kFiles, options);
+        // The key after COPY shows that the program went on reading keys.
+        const harness::RunResult r =
+            runHeadless(dir, snaps, std::string(c.keysBefore) + "{SNAP:shown}{COPY}{DOWN}");
         const std::time_t after = std::time(nullptr);
         ASSERT_EQ(r.status, 3) << r.err;
         const harness::Snapshot shown = harness::readSnapshot(snaps.path(), "shown");
@@ -160,12 +167,9 @@ TEST(PloxenHardCopy, TheSvgOfAFittedGraphDrawsWhatThePngShows) {
     ASSERT_TRUE(svgcheck::haveRenderer()) << "rsvg-convert is needed (tools/setup.sh installs it)";
     harness::TempDir dir, snaps;
     writeFixture(dir, 1, 0);
-    harness::RunOptions options;
-    options.cwd = dir.path();
-    options.snapDir = snaps.path();
     // Law 3 fitted, then the copy while the erase question waits.
-    options.keys = "{RET}{DOWN}{DOWN}{RET}?{RET}{SNAP:fit}{COPY}{ESC}";
-    const harness::RunResult r = harness::run("ploxen", kFiles, options);
+    const harness::RunResult r =
+        runHeadless(dir, snaps, "{RET}{DOWN}{DOWN}{RET}?{RET}{SNAP:fit}{COPY}{ESC}");
     ASSERT_EQ(r.status, 3) << r.err;
     const std::vector<std::string> copies = hardCopies(dir.path());
     ASSERT_EQ(copies.size(), 1u);
@@ -265,11 +269,7 @@ TEST(PloxenHardCopy, WindowKeysWriteTheHardCopy) {
     // The headless picture of the same screen, for comparison.
     harness::TempDir headlessDir, snaps;
     writeFixture(headlessDir, 1, 0);
-    harness::RunOptions options;
-    options.cwd = headlessDir.path();
-    options.snapDir = snaps.path();
-    options.keys = "{RET}{SNAP:graph}";
-    ASSERT_EQ(harness::run("ploxen", kFiles, options).status, 3);
+    ASSERT_EQ(runHeadless(headlessDir, snaps, "{RET}{SNAP:graph}").status, 3);
     const xsession::Picture graph = xsession::readPng(snaps.file("graph.png"));
     const xsession::CellMask blinking =
         xsession::blinkingCells(harness::readSnapshot(snaps.path(), "graph"));

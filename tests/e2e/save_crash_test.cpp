@@ -12,31 +12,22 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "RobustnessSupport.h"
+#include "SaveTraceSupport.h"
 
 namespace {
 
 using robust::Cp932;
-
-struct SaveKind {
-    const char* what;
-    std::string file;    // the file the save rewrites
-    std::string backup;  // its backup
-    std::string keys;    // the edit, then the save between the snapshots "before" and "after"
-};
-
-// The data edit leaves two pairs in use: a file with more loses their lines.
-const SaveKind kKinds[] = {
-    {"data", "a.dat", "a.bak",
-     "2{RET}{RIGHT}6{TAB}2{RET}{ESC}3{RET}{SNAP:before}1{RET}{SNAP:after}x{ESC}{ESC}"},
-    {"settings", "a.cfg", "a.org",
-     "4{RET}{RIGHT}{DOWN}{DOWN}50{ESC}5{RET}{SNAP:before}1{RET}{SNAP:after}x{ESC}{ESC}"},
-};
+using savetrace::Call;
+using savetrace::kKinds;
+using savetrace::kOlderData;
+using savetrace::kOlderSettings;
+using savetrace::SaveKind;
+using savetrace::SnapshotClose;
 
 // How the files stand in the folder.
 enum class Layout {
@@ -59,8 +50,6 @@ const std::string kLongerData = kLog +
                                 "1 , 1\r\n2 , 4\r\n3.000000000 , 9.000000000\r\n"
                                 "4.000000000 , 16.00000000\r\n5.000000000 , 25.00000000\r\n"
                                 "* last comment\r\n";
-const std::string kOlderData = "* the version before\r\n1 , 1\r\n";
-const std::string kOlderSettings = "* the version before\r\nsx=1\r\n";
 
 // What the next start says of an interrupted rewrite in place.
 const std::string kInterrupted = "保存が途中で中断されました";
@@ -121,60 +110,9 @@ struct Folder {
         return false;
     }
     harness::RunResult run(const std::string& keys, const std::vector<std::string>& strace) const {
-        harness::RunOptions options;
-        options.cwd = dir.path();
-        options.keys = keys;
-        options.snapDir = snaps.path();
-        // A sanitizer build's leak check cannot run under a tracer.
-        options.env["ASAN_OPTIONS"] = "detect_leaks=0";
-        if (strace.empty()) return harness::run("ploxen", {"a.dat"}, options);
-        std::vector<std::string> args = strace;
-        args.push_back(harness::builtProgram("ploxen"));
-        args.push_back("a.dat");
-        return harness::runAt(StracePath(), "PLOXEN", args, options);
-    }
-    static std::string StracePath() {
-        std::string path = harness::shell("command -v strace");
-        while (!path.empty() && path.back() == '\n') path.pop_back();
-        return path;
+        return savetrace::RunPloxen(dir, snaps, keys, strace);
     }
 };
-
-// One system call of the save: its name and which call of that name it is
-// since the program started (what strace's "when" counts).
-struct Call {
-    std::string name;
-    int nth;
-    std::string line;
-};
-
-// The calls between the snapshot before the save and the one after it.
-std::vector<Call> CallsOfTheSave(const std::string& trace) {
-    std::vector<std::string> lines;
-    std::istringstream in(trace);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    std::size_t first = 0, last = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].find("/before.") != std::string::npos) first = i + 1;
-        if (last == 0 && lines[i].find("/after.") != std::string::npos) last = i;
-    }
-    // Past the snapshot's own close.
-    while (first < last && lines[first].rfind("close(", 0) == 0) ++first;
-    std::map<std::string, int> seen;
-    std::vector<Call> calls;
-    for (std::size_t i = 0; i < lines.size() && i < last; ++i) {
-        const std::size_t paren = lines[i].find('(');
-        if (paren == std::string::npos || lines[i][0] == '-' || lines[i][0] == '+') continue;
-        const std::string name = lines[i].substr(0, paren);
-        // mkstemp asks getrandom for more bits only now and then (when the
-        // clock's bits are refused as biased), so its calls cannot be
-        // counted from one run to the next; they touch no file either.
-        if (name == "getrandom") continue;
-        const int nth = ++seen[name];
-        if (i >= first) calls.push_back({name, nth, lines[i]});
-    }
-    return calls;
-}
 
 struct Versions {
     std::string oldFile, newFile, olderBackup;
@@ -195,7 +133,7 @@ Versions Reference(const SaveKind& kind, Layout layout, std::vector<Call>& calls
         EXPECT_LT(v.newFile.size(), v.oldFile.size());
     }
     EXPECT_EQ(f.read(f.backupOf(kind)), v.oldFile);
-    calls = CallsOfTheSave(harness::readFile(trace));
+    calls = savetrace::CallsOfTheSave(harness::readFile(trace), SnapshotClose::Skipped);
     return v;
 }
 
@@ -240,6 +178,14 @@ void ExpectNextSaveWhole(const Folder& f, const SaveKind& kind, const Versions& 
     EXPECT_EQ(f.read(f.backupOf(kind)), marker ? backup : before);
     EXPECT_EQ(f.Listing(), f.listing) << "the next save removes the leftovers";
 }
+
+// The runs are traced by strace; without it there is nothing to test.
+class SaveCrash : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!robust::HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+    }
+};
 
 void KillAtEveryCall(Layout layout) {
     for (const SaveKind& kind : kKinds) {
@@ -297,28 +243,20 @@ void KillAtEveryCall(Layout layout) {
     }
 }
 
-TEST(SaveCrash, KilledAtEverySystemCallOfTheSave) {
-    if (!robust::HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
-    KillAtEveryCall(Layout::Plain);
-}
+TEST_F(SaveCrash, KilledAtEverySystemCallOfTheSave) { KillAtEveryCall(Layout::Plain); }
 
 // The file is rewritten in place (its old contents copied to the backup
 // first): the new contents are longer, over 64 KB.
-TEST(SaveCrash, KilledAtEverySystemCallOfAnInPlaceSave) {
-    if (!robust::HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
-    KillAtEveryCall(Layout::HardLinked);
-}
+TEST_F(SaveCrash, KilledAtEverySystemCallOfAnInPlaceSave) { KillAtEveryCall(Layout::HardLinked); }
 
 // Shorter than before: killed after the new contents are written and before
 // the file is cut to their length, the file is the new contents followed by
 // the old tail, which the marker tells of.
-TEST(SaveCrash, KilledAtEverySystemCallOfAShrinkingInPlaceSave) {
-    if (!robust::HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+TEST_F(SaveCrash, KilledAtEverySystemCallOfAShrinkingInPlaceSave) {
     KillAtEveryCall(Layout::Shrinking);
 }
 
-TEST(SaveCrash, KilledAtEverySystemCallOfASaveThroughASymbolicLink) {
-    if (!robust::HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+TEST_F(SaveCrash, KilledAtEverySystemCallOfASaveThroughASymbolicLink) {
     KillAtEveryCall(Layout::ThroughLink);
 }
 
@@ -381,30 +319,26 @@ void FailAtEveryCall(Layout layout, const std::string& error) {
     }
 }
 
-TEST(SaveCrash, FailingAtEverySystemCallOfTheSave) {
-    if (!robust::HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+TEST_F(SaveCrash, FailingAtEverySystemCallOfTheSave) {
     FailAtEveryCall(Layout::Plain, "EIO");
     FailAtEveryCall(Layout::Plain, "ENOSPC");
 }
 
 // A failure after the file was touched puts the old contents back from the
 // backup, never from the file being rewritten.
-TEST(SaveCrash, FailingAtEverySystemCallOfAnInPlaceSave) {
-    if (!robust::HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+TEST_F(SaveCrash, FailingAtEverySystemCallOfAnInPlaceSave) {
     FailAtEveryCall(Layout::HardLinked, "EIO");
     FailAtEveryCall(Layout::HardLinked, "ENOSPC");
 }
 
-TEST(SaveCrash, FailingAtEverySystemCallOfAShrinkingInPlaceSave) {
-    if (!robust::HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+TEST_F(SaveCrash, FailingAtEverySystemCallOfAShrinkingInPlaceSave) {
     FailAtEveryCall(Layout::Shrinking, "EIO");
     FailAtEveryCall(Layout::Shrinking, "ENOSPC");
 }
 
 // Any call of the link's resolution failing (lstat, readlink, getcwd ...) is
 // a save error: the link stays a link, nothing is written.
-TEST(SaveCrash, FailingAtEverySystemCallOfASaveThroughASymbolicLink) {
-    if (!robust::HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+TEST_F(SaveCrash, FailingAtEverySystemCallOfASaveThroughASymbolicLink) {
     FailAtEveryCall(Layout::ThroughLink, "EIO");
     FailAtEveryCall(Layout::ThroughLink, "ENOSPC");
 }

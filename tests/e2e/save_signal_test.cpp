@@ -7,33 +7,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "RobustnessSupport.h"
+#include "SaveTraceSupport.h"
 
 namespace {
 
-struct SaveKind {
-    const char* what;
-    std::string file;
-    std::string backup;
-    std::string keys;  // the edit, then the save between the snapshots "before" and "after"
-};
-
-const SaveKind kKinds[] = {
-    {"data", "a.dat", "a.bak",
-     "2{RET}{RIGHT}6{TAB}2{RET}{ESC}3{RET}{SNAP:before}1{RET}{SNAP:after}x{ESC}{ESC}"},
-    {"settings", "a.cfg", "a.org",
-     "4{RET}{RIGHT}{DOWN}{DOWN}50{ESC}5{RET}{SNAP:before}1{RET}{SNAP:after}x{ESC}{ESC}"},
-};
+using savetrace::Call;
+using savetrace::kKinds;
+using savetrace::kOlderData;
+using savetrace::kOlderSettings;
+using savetrace::SaveKind;
 
 const std::string kData = "* measured\r\n1 , 1\r\n2 , 4\r\n* last comment\r\n";
-const std::string kOlderData = "* the version before\r\n1 , 1\r\n";
-const std::string kOlderSettings = "* the version before\r\nsx=1\r\n";
 const std::set<std::string> kListing = {"a.dat", "a.cfg", "a.bak", "a.org"};
 
 struct Folder {
@@ -52,49 +41,9 @@ struct Folder {
         return stat(dir.file(name).c_str(), &st) == 0 ? st.st_ino : 0;
     }
     harness::RunResult run(const std::string& keys, const std::vector<std::string>& strace) const {
-        harness::RunOptions options;
-        options.cwd = dir.path();
-        options.keys = keys;
-        options.snapDir = snaps.path();
-        options.env["ASAN_OPTIONS"] = "detect_leaks=0";
-        std::string path = harness::shell("command -v strace");
-        while (!path.empty() && path.back() == '\n') path.pop_back();
-        std::vector<std::string> args = strace;
-        args.push_back(harness::builtProgram("ploxen"));
-        args.push_back("a.dat");
-        return harness::runAt(path, "PLOXEN", args, options);
+        return savetrace::RunPloxen(dir, snaps, keys, strace);
     }
 };
-
-struct Call {
-    std::string name;
-    int nth;  // which call of that name since the start, as strace's "when" counts
-    std::string line;
-};
-
-// The calls between the snapshot before the save and the one after it.
-std::vector<Call> CallsOfTheSave(const std::string& trace) {
-    std::vector<std::string> lines;
-    std::istringstream in(trace);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    std::size_t first = 0, last = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].find("/before.") != std::string::npos) first = i + 1;
-        if (last == 0 && lines[i].find("/after.") != std::string::npos) last = i;
-    }
-    std::map<std::string, int> seen;
-    std::vector<Call> calls;
-    for (std::size_t i = 0; i < lines.size() && i < last; ++i) {
-        const std::size_t paren = lines[i].find('(');
-        if (paren == std::string::npos || lines[i][0] == '-' || lines[i][0] == '+') continue;
-        const std::string name = lines[i].substr(0, paren);
-        // mkstemp's getrandom comes only now and then: it cannot be counted.
-        if (name == "getrandom") continue;
-        const int nth = ++seen[name];
-        if (i >= first) calls.push_back({name, nth, lines[i]});
-    }
-    return calls;
-}
 
 TEST(SaveSignal, TerminatedAtEverySystemCallOfTheSave) {
     if (!robust::HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
@@ -108,7 +57,8 @@ TEST(SaveSignal, TerminatedAtEverySystemCallOfTheSave) {
         ASSERT_EQ(done.status, 0) << done.err;
         const std::string newFile = reference.read(kind.file);
         ASSERT_NE(newFile, oldFile);
-        const std::vector<Call> calls = CallsOfTheSave(harness::readFile(traceDir.file("trace")));
+        const std::vector<Call> calls = savetrace::CallsOfTheSave(
+            harness::readFile(traceDir.file("trace")), savetrace::SnapshotClose::Counted);
         ASSERT_GT(calls.size(), 10u) << "the save's calls were not found in the trace";
         int recovered = 0, saved = 0;
         for (const Call& call : calls) {

@@ -82,6 +82,28 @@ std::string reversed(const tmux::Pane& pane) {
     return text.substr(at, text.find('\x1b', at) - at);
 }
 
+// In the data editor: one value becomes 1.25, then back to the main menu.
+void editOneValue(tmux::Pane& pane) {
+    pane.keys("Right Right Down 1 . 2 5 Enter");
+    ASSERT_TRUE(pane.waitFor("1.2500")) << pane.text();
+    pane.keys("Escape");
+    ASSERT_TRUE(pane.waitFor("メインメニュ－")) << pane.text();
+}
+
+// The data saved from the main menu, its mark gone, and the program ended.
+void saveFromTheMenuAndEnd(tmux::Pane& pane) {
+    pane.keys("3 Enter");
+    ASSERT_TRUE(pane.waitFor("<-保存が必要")) << pane.text();
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.waitFor("データをファイルに保存しました")) << pane.text();
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.waitGone("<-保存が必要")) << pane.text();
+    pane.keys("Escape");
+    ASSERT_TRUE(pane.waitFor("メインメニュ－")) << pane.text();
+    pane.keys("7 Enter");
+    EXPECT_EQ(pane.waitExit(), 0) << pane.text();
+}
+
 class TerminalSizes : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -115,20 +137,8 @@ TEST_F(TerminalSizes, PloxenWorksInEightyByTwentyFour) {
     pane->keys("2 Enter");
     ASSERT_TRUE(pane->waitFor("データ編集メニュー")) << pane->text();
     EXPECT_TRUE(pane->waitFor("＜データ数の変更:[TAB]  メニューに戻る:[ESC]＞")) << pane->text();
-    pane->keys("Right Right Down 1 . 2 5 Enter");
-    ASSERT_TRUE(pane->waitFor("1.2500")) << pane->text();
-    pane->keys("Escape");
-    ASSERT_TRUE(pane->waitFor("メインメニュ－")) << pane->text();
-    pane->keys("3 Enter");
-    ASSERT_TRUE(pane->waitFor("<-保存が必要")) << pane->text();
-    pane->keys("Enter");
-    ASSERT_TRUE(pane->waitFor("データをファイルに保存しました")) << pane->text();
-    pane->keys("Enter");
-    ASSERT_TRUE(pane->waitGone("<-保存が必要")) << pane->text();
-    pane->keys("Escape");
-    ASSERT_TRUE(pane->waitFor("メインメニュ－")) << pane->text();
-    pane->keys("7 Enter");
-    EXPECT_EQ(pane->waitExit(), 0) << pane->text();
+    ASSERT_NO_FATAL_FAILURE(editOneValue(*pane));
+    ASSERT_NO_FATAL_FAILURE(saveFromTheMenuAndEnd(*pane));
     EXPECT_EQ(pane->terminalModes(), "isig icanon echo");
     EXPECT_NE(harness::readFile(lab.file("KIKAN.DAT")).find(",   1.2500"), std::string::npos);
 }
@@ -192,10 +202,7 @@ TEST_F(TerminalSizes, TooSmallWithUnsavedEditsSaysHowToSave) {
     ASSERT_TRUE(pane->waitFor("メインメニュ－")) << pane->text();
     pane->keys("2 Enter");
     ASSERT_TRUE(pane->waitFor("データ編集メニュー")) << pane->text();
-    pane->keys("Right Right Down 1 . 2 5 Enter");
-    ASSERT_TRUE(pane->waitFor("1.2500")) << pane->text();
-    pane->keys("Escape");
-    ASSERT_TRUE(pane->waitFor("メインメニュ－")) << pane->text();
+    ASSERT_NO_FATAL_FAILURE(editOneValue(*pane));
 
     const std::string refused =
         "Not ended: there are unsaved changes. Enlarge the terminal to at least 80 x 24, then "
@@ -216,16 +223,7 @@ TEST_F(TerminalSizes, TooSmallWithUnsavedEditsSaysHowToSave) {
         ASSERT_TRUE(pane->waitFor("メインメニュ－")) << pane->text();
         EXPECT_FALSE(harness::fileExists(lab.file("KIKAN.bak"))) << "nothing saved unasked";
     }
-    pane->keys("3 Enter");
-    ASSERT_TRUE(pane->waitFor("<-保存が必要")) << pane->text();
-    pane->keys("Enter");
-    ASSERT_TRUE(pane->waitFor("データをファイルに保存しました")) << pane->text();
-    pane->keys("Enter");
-    ASSERT_TRUE(pane->waitGone("<-保存が必要")) << pane->text();
-    pane->keys("Escape");
-    ASSERT_TRUE(pane->waitFor("メインメニュ－")) << pane->text();
-    pane->keys("7 Enter");
-    EXPECT_EQ(pane->waitExit(), 0) << pane->text();
+    ASSERT_NO_FATAL_FAILURE(saveFromTheMenuAndEnd(*pane));
     EXPECT_NE(harness::readFile(lab.file("KIKAN.DAT")).find(",   1.2500"), std::string::npos);
     EXPECT_TRUE(harness::fileExists(lab.file("KIKAN.bak")));
 }

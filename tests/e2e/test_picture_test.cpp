@@ -53,9 +53,8 @@ class TestPicture : public ::testing::Test {
 };
 
 TEST_F(TestPicture, WindowShowsTheHeadlessPictureAndBlinks) {
-    for (const char* tool : {"Xvfb", "xdotool"})
-        if (!xsession::haveCommand(tool)) GTEST_SKIP() << tool << " is not installed";
-    if (!harness::fileExists(xsession::xgrabProgram())) GTEST_SKIP() << "xgrab is not built";
+    if (const std::string missing = xsession::missingForWindows(); !missing.empty())
+        GTEST_SKIP() << missing;
     xsession::Xvfb x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not come up";
     harness::TempDir dir;

@@ -205,7 +205,9 @@ class WindowOnX : public ::testing::Test {
         ASSERT_FALSE(x_->display().empty()) << "Xvfb did not come up";
     }
 
+    // ploxen in a window on a copy of the examples in `dir`.
     std::unique_ptr<xsession::Child> startWindow(const harness::TempDir& dir) {
+        copyExamples(dir);
         return std::make_unique<xsession::Child>(
             harness::builtProgram("ploxen"), std::vector<std::string>{"KIKAN.DAT"},
             std::map<std::string, std::string>{{"DISPLAY", x_->display()},
@@ -250,7 +252,6 @@ TEST_F(WindowOnX, FirstScaleFitsTheDesktopLessItsPanels) {
         startServer(c.screen);
         if (c.areaWidth > 0) setWorkArea(c.areaWidth, c.areaHeight);
         harness::TempDir dir;
-        copyExamples(dir);
         auto program = startWindow(dir);
         const std::string window = x_->windowOf(program->pid());
         ASSERT_FALSE(window.empty()) << c.screen << "\n" << program->output();
@@ -289,7 +290,6 @@ TEST_F(WindowOnX, BothTitlePropertiesCarryAJapaneseTitle) {
     // refused and the run is tried again, with more time between the keys.
     for (int attempt = 1; attempt <= 3 && !refused(); ++attempt) {
         harness::TempDir dir;
-        copyExamples(dir);
         auto program = startWindow(dir);
         const std::string window = x_->windowOf(program->pid());
         ASSERT_FALSE(window.empty()) << program->output();
@@ -327,7 +327,6 @@ TEST_F(WindowOnX, ALostWindowEndsTheRunWithOneLine) {
     for (const Case& c : cases) {
         startServer("1600x1000x24");
         harness::TempDir dir;
-        copyExamples(dir);
         auto program = startWindow(dir);
         const std::string window = x_->windowOf(program->pid());
         ASSERT_FALSE(window.empty()) << program->output();
@@ -357,7 +356,6 @@ TEST_F(WindowOnX, ALostWindowKeepsUnsavedEditsInARecoveryFile) {
     const std::string saved = harness::readFile(reference.file("KIKAN.DAT"));
     startServer("1600x1000x24");
     harness::TempDir dir;
-    copyExamples(dir);
     auto program = startWindow(dir);
     const std::string window = x_->windowOf(program->pid());
     ASSERT_FALSE(window.empty()) << program->output();

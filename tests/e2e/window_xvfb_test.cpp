@@ -26,16 +26,8 @@ void copyExamples(const harness::TempDir& dir) {
 
 const std::vector<std::string> kFiles = {"KIKAN.DAT", "REF.DAT"};
 
-class WindowXvfb : public ::testing::Test {
+class WindowXvfb : public xsession::WindowTest {
   protected:
-    void SetUp() override {
-        for (const char* tool : {"Xvfb", "xdotool"})
-            if (!xsession::haveCommand(tool)) GTEST_SKIP() << tool << " is not installed";
-        if (!harness::fileExists(xsession::xgrabProgram())) GTEST_SKIP() << "xgrab is not built";
-        x_ = std::make_unique<xsession::Xvfb>();
-        ASSERT_FALSE(x_->display().empty()) << "Xvfb did not come up";
-    }
-
     std::unique_ptr<xsession::Child> startWindow(const harness::TempDir& dir) {
         return std::make_unique<xsession::Child>(
             harness::builtProgram("ploxen"), kFiles,
@@ -47,10 +39,6 @@ class WindowXvfb : public ::testing::Test {
     }
 
     // The headless snapshot after the key script, to wait for in the window.
-    struct Screen {
-        harness::Snapshot snap;
-        xsession::Picture frame;
-    };
     static Screen headlessScreen(const std::string& scriptKeys) {
         harness::TempDir dir, snaps;
         copyExamples(dir);
@@ -71,7 +59,23 @@ class WindowXvfb : public ::testing::Test {
         return d.pixels == 0;
     }
 
-    std::unique_ptr<xsession::Xvfb> x_;
+    // ploxen in the window on a copy of the examples, the keys typed, and the
+    // window showing what the headless run of the same keys snapshots.
+    struct Shown {
+        Screen screen;
+        harness::TempDir dir;
+        std::unique_ptr<xsession::Child> program;
+        std::string window;
+    };
+    void startShowing(Shown& shown, const char* xdotoolKeys, const char* scriptKeys) {
+        shown.screen = headlessScreen(scriptKeys);
+        copyExamples(shown.dir);
+        shown.program = startWindow(shown.dir);
+        shown.window = x_->windowOf(shown.program->pid());
+        ASSERT_FALSE(shown.window.empty()) << shown.program->output();
+        if (*xdotoolKeys) x_->keys(shown.window, xdotoolKeys);
+        ASSERT_TRUE(showsScreen(shown.window, shown.screen, shown.dir)) << shown.program->output();
+    }
 };
 
 TEST_F(WindowXvfb, ShowsWhatTheHeadlessSnapshotShows) {
@@ -136,14 +140,9 @@ TEST_F(WindowXvfb, ClosingWithNothingUnsavedEndsWithStatusZero) {
     for (const Case& c :
          {Case{"", ""}, Case{"Return", "{RET}"}, Case{"Down Down Return", "{DOWN}{DOWN}{RET}"}}) {
         SCOPED_TRACE(c.xdotoolKeys);
-        const Screen screen = headlessScreen(c.scriptKeys);
-        harness::TempDir dir;
-        copyExamples(dir);
-        auto program = startWindow(dir);
-        const std::string window = x_->windowOf(program->pid());
-        ASSERT_FALSE(window.empty()) << program->output();
-        if (*c.xdotoolKeys) x_->keys(window, c.xdotoolKeys);
-        ASSERT_TRUE(showsScreen(window, screen, dir)) << program->output();
+        Shown shown;
+        ASSERT_NO_FATAL_FAILURE(startShowing(shown, c.xdotoolKeys, c.scriptKeys));
+        const auto& [screen, dir, program, window] = shown;
         ASSERT_TRUE(x_->askToClose(window));
         EXPECT_EQ(program->waitExit(), std::optional<int>(0)) << program->output();
         EXPECT_EQ(harness::readFile(dir.file("KIKAN.DAT")),
@@ -216,14 +215,9 @@ TEST_F(WindowXvfb, RefusedCloseIsAnsweredInsideTheWindowUntilAKey) {
     for (const Case& c : {Case{"Down Return 5 Return Escape", "{DOWN}{RET}5{RET}{ESC}"},
                           Case{"Down Return 5 Return", "{DOWN}{RET}5{RET}"}}) {
         SCOPED_TRACE(c.xdotoolKeys);
-        const Screen screen = headlessScreen(c.scriptKeys);
-        harness::TempDir dir;
-        copyExamples(dir);
-        auto program = startWindow(dir);
-        const std::string window = x_->windowOf(program->pid());
-        ASSERT_FALSE(window.empty()) << program->output();
-        x_->keys(window, c.xdotoolKeys);
-        ASSERT_TRUE(showsScreen(window, screen, dir)) << program->output();
+        Shown shown;
+        ASSERT_NO_FATAL_FAILURE(startShowing(shown, c.xdotoolKeys, c.scriptKeys));
+        const auto& [screen, dir, program, window] = shown;
 
         ASSERT_TRUE(x_->askToClose(window));
         // A box of several rows appears over the screen, and nothing outside it
