@@ -124,7 +124,8 @@ struct TextScreen {
     int pendingKeyCount = 0;
     // The caller's flag: while it is true the Copy key saves a hard copy.
     const bool* hardCopyFlag = nullptr;
-    // What ClearDisplay clears with the text; nullptr: no graphics.
+    // What ClearDisplay clears with the text, and whose figure the hard copy
+    // writes; nullptr: no graphics.
     graphics::ProgramGraphics* graphics = nullptr;
 };
 

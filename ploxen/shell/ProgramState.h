@@ -1,6 +1,6 @@
 // What one run of ploxen works on: made by ProgramEntry and handed down, each
 // layer given the part it works on (the data functions the file set, the graph
-// screen its state, the file set, the text screen and the graphics).
+// screen its state, the file set, the text screen and the graphics' painter).
 #pragma once
 
 #include "data/FileSet.h"
@@ -16,7 +16,9 @@ struct ProgramState {
     ProgramState(const ProgramState&) = delete;
     ProgramState& operator=(const ProgramState&) = delete;
 
-    graphics::ProgramGraphics graphics;  // the painter over the machine's graphics memory
+    // The painters over the machine's graphics memory, and the figure they keep
+    // for the hard copy.
+    graphics::ProgramGraphics graphics;
     TextScreen screen{graphics};
     FileSet files{};
     GraphState graph;
