@@ -38,6 +38,7 @@ int ProgramGraphics::init(int flags, long paintWork) {
         end();
         return 0;
     }
+    program_->figure.recordWhile(recordFlag_);
     // The colour test: the surface keeps colour 8 only where 16 colours can be shown.
     setColours(0, 0, 7, 2);
     plot(0, 0, 8);
@@ -60,6 +61,11 @@ Painter& ProgramGraphics::painter() {
 
 const VectorPainter* ProgramGraphics::figure() const {
     return program_ ? &program_->figure : nullptr;
+}
+
+void ProgramGraphics::recordFigureWhile(const bool* flag) {
+    recordFlag_ = flag;
+    if (program_) program_->figure.recordWhile(flag);
 }
 
 // The surface is one page, drawn and shown, and its background is always 0:

@@ -178,10 +178,14 @@ class ProgramGraphics {
     // The figure of what the program's painter drew since the surface was last
     // cleared; nullptr while the layer is uninitialised.
     const VectorPainter* figure() const;
+    // The figure keeps what is drawn only while *flag is true (the hard copy's
+    // hint, which alone lets anyone ask for it); without a flag, always.
+    void recordFigureWhile(const bool* flag);
 
   private:
     struct Program;
     std::unique_ptr<Program> program_;
+    const bool* recordFlag_ = nullptr;
     IdlePainter idle_;
 };
 

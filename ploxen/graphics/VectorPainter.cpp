@@ -141,7 +141,7 @@ VectorPainter::VectorPainter(RasterPainter& plane, size_t capacity) : plane_(pla
 }
 
 FigureElement* VectorPainter::add(FigureElement::Kind kind, int colour) {
-    if (count_ >= capacity_) {
+    if (count_ >= capacity_ || !recording()) {
         complete_ = false;
         return nullptr;
     }
@@ -167,7 +167,7 @@ void VectorPainter::addLine(int x1, int y1, int x2, int y2, int colour, uint16_t
 void VectorPainter::clear() {
     plane_.clear();
     count_ = 0;
-    complete_ = true;
+    complete_ = recording();
 }
 
 void VectorPainter::plot(int x, int y, int colour) {

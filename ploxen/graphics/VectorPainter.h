@@ -74,6 +74,11 @@ class VectorPainter final : public Painter {
     const FigureElement& element(size_t i) const { return elements_[i]; }
     // False when the figure lost an operation since the last clear.
     bool complete() const { return complete_; }
+    // Keeps elements only while *flag is true (always without a flag): a
+    // figure nobody can ask for costs neither its memory nor its time. What is
+    // drawn while it is false leaves the figure incomplete until the next clear.
+    void recordWhile(const bool* flag) { recordFlag_ = flag; }
+    bool recording() const { return recordFlag_ == nullptr || *recordFlag_; }
 
     // The figure's SVG elements, in drawing order, the colours as `colours`
     // shows them (the plane's pixels when the figure is incomplete).
@@ -94,6 +99,7 @@ class VectorPainter final : public Painter {
     size_t capacity_ = 0;
     size_t count_ = 0;
     bool complete_ = false;  // until the first clear
+    const bool* recordFlag_ = nullptr;
 };
 
 // A width x height bitmap of colour numbers as SVG: a rectangle per run of one

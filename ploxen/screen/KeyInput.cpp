@@ -78,7 +78,11 @@ int firstByte(TextScreen& screen, const platform::KeyEvent& ev) {
 
 }  // namespace
 
-void SetHardCopyFlag(TextScreen& screen, const bool* flag) { screen.hardCopyFlag = flag; }
+void SetHardCopyFlag(TextScreen& screen, const bool* flag) {
+    screen.hardCopyFlag = flag;
+    // The figure serves the hard copy alone: kept while a copy can be asked for.
+    if (screen.graphics != nullptr) screen.graphics->recordFigureWhile(flag);
+}
 
 int ReadKeyByte(TextScreen& screen) {
     if (screen.pendingKeyCount > 0) return popPending(screen);

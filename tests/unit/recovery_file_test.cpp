@@ -129,6 +129,25 @@ TEST(RecoveryFile, TakenNamesAreSkippedAndPlantedLinksNeverFollowed) {
     EXPECT_TRUE(FindRecoveryFiles(l.settings).empty());
 }
 
+TEST(RecoveryFile, TheNextStartFindsEveryNumberedNameAndOnlyThose) {
+    harness::TempDir dir;
+    const std::string data = dir.file("a.dat");
+    harness::writeFile(data, "1 , 10\r\n");
+    // Names a recovery may have, with gaps between them, and names that only
+    // look like them: another file's, a leading zero, past .99, a folder.
+    for (const char* taken : {".save.1", ".save.7", ".save.99"})
+        harness::writeFile(data + taken, "x\r\n");
+    for (const char* other : {".save.07", ".save.100", ".save.", ".save.1x", ".saved", ".sav"})
+        harness::writeFile(data + other, "x\r\n");
+    harness::writeFile(dir.file("b.dat.save"), "x\r\n");
+    ASSERT_EQ(mkdir((data + ".save.3").c_str(), 0700), 0);
+    EXPECT_EQ(FindRecoveryFiles(data), (std::vector<std::string>{data + ".save.1", data + ".save.7",
+                                                                 data + ".save.99"}));
+    harness::writeFile(data + ".save", "x\r\n");
+    EXPECT_EQ(FindRecoveryFiles(data).front(), data + ".save");
+    EXPECT_TRUE(FindRecoveryFiles(dir.file("c.dat")).empty());
+}
+
 TEST(RecoveryFile, AFileGoneSinceTheLoadLeavesItsPairs) {
     Loaded l;
     l.state.files.slots[0].dataModified = 1;

@@ -255,6 +255,41 @@ TEST(VectorPainter, PastWhatTheFigureKeepsItIsThePlanesPixelsUntilTheNextClear) 
     }
 }
 
+// The figure is kept only while its flag (the hard copy's hint) is on; what is
+// drawn while it is off, or before the next clear once it comes on, is the
+// plane's pixels in the SVG, so a copy is still exactly the screen.
+TEST(VectorPainter, KeepsNothingWhileItsFlagIsOffAndIsWholeFromTheClearAfterIt) {
+    ASSERT_TRUE(svgcheck::haveRenderer());
+    graphics::ColourMap colours;
+    testColours(colours);
+    Bitmap bitmap;
+    RasterPainter plane(bitmap.pixels.data(), W, H);
+    VectorPainter figure(plane, 100);
+    bool hint = false;
+    figure.recordWhile(&hint);
+    figure.clear();
+    figure.drawLine(10, 10, 150, 100, 3);
+    EXPECT_FALSE(figure.complete());
+    EXPECT_EQ(figure.size(), 0u) << "nothing kept while the flag is off";
+
+    hint = true;
+    figure.drawCircle(100, 60, 30, 20, 6);
+    EXPECT_FALSE(figure.complete()) << "the line before it is not in the figure";
+    harness::TempDir dir;
+    harness::writeFile(dir.file("f.svg"), figure.svgDocument(colours));
+    const xsession::Picture got = svgcheck::render(dir.file("f.svg"), dir.file("f.png"), W, H);
+    ASSERT_EQ(got.width, W);
+    int differ = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) differ += got.at(x, y) != colours[bitmap.at(x, y)];
+    EXPECT_EQ(differ, 0) << "the pixels are the plane's, exactly";
+
+    figure.clear();
+    figure.drawLine(5, 5, 50, 50, 7);
+    EXPECT_TRUE(figure.complete());
+    EXPECT_EQ(figure.size(), 1u);
+}
+
 // The figure's colours are the memory's as the display shows them now: the
 // palette in the 16-colour mode, the digital colour of the low three bits in
 // the 8-colour mode.
