@@ -217,7 +217,12 @@ TEST_F(WindowXvfb, RefusedCloseIsAnsweredInsideTheWindowUntilAKey) {
         SCOPED_TRACE(c.xdotoolKeys);
         Shown shown;
         ASSERT_NO_FATAL_FAILURE(startShowing(shown, c.xdotoolKeys, c.scriptKeys));
-        const auto& [screen, dir, program, window] = shown;
+        // Named one by one: a lambda may not capture a structured binding
+        // before C++20's rule reached clang 15, and the sanitizer builds use clang 14.
+        const Screen& screen = shown.screen;
+        const harness::TempDir& dir = shown.dir;
+        const std::string& window = shown.window;
+        const std::unique_ptr<xsession::Child>& program = shown.program;
 
         ASSERT_TRUE(x_->askToClose(window));
         // A box of several rows appears over the screen, and nothing outside it
