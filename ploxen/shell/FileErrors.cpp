@@ -76,14 +76,24 @@ void FatalFileOutcome(ProgramState& state, const FileOutcome& outcome) {
     FatalFileError(state, outcome.message.c_str(), outcome.fileName.c_str(), outcome.after);
 }
 
-int AskAboutFile(ProgramState& state, const char* message, const char* fileName,
-                 const char* question) {
-    TextScreen& screen = state.screen;
+namespace {
+
+// The message in red at (5, 2) and the file's name in yellow at (10, 4), as
+// the start-up's questions show them.
+void ShowAboutFile(TextScreen& screen, const char* message, const char* fileName) {
     SetAttr(screen, attr::Red);
     Locate(screen, 5, 2);
     PutText(screen, message);
     SetAttr(screen, attr::Yellow);
     PrintAt(screen, 10, 4, "filename -> %s\n", ShownName(fileName).c_str());
+}
+
+}  // namespace
+
+int AskAboutFile(ProgramState& state, const char* message, const char* fileName,
+                 const char* question) {
+    TextScreen& screen = state.screen;
+    ShowAboutFile(screen, message, fileName);
     SetCursorMode(screen, CursorMode::Blinking);
     Locate(screen, 5, 6);
     PutText(screen, question);
@@ -117,11 +127,7 @@ void TellInterruptedRewrite(ProgramState& state, const char* message, const char
     std::fwrite(utf8.data(), 1, utf8.size(), stderr);
     std::fflush(stderr);
     ClearDisplay(screen, ClearArea::Both);
-    SetAttr(screen, attr::Red);
-    Locate(screen, 5, 2);
-    PutText(screen, message);
-    SetAttr(screen, attr::Yellow);
-    PrintAt(screen, 10, 4, "filename -> %s\n", ShownName(fileName).c_str());
+    ShowAboutFile(screen, message, fileName);
     SetAttr(screen, attr::Red);
     Locate(screen, 5, 6);
     PutText(screen, holds);

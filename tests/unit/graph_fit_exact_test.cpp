@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "TableOf.h"
 #include "data/FileSet.h"
 #include "graph/Fit.h"
 
@@ -23,16 +24,7 @@ struct Pairs {
     std::vector<double> x, y;
 };
 
-DataTable tableOf(const Pairs& p) {
-    DataTable t;
-    std::memset(&t, 0, sizeof t);
-    t.count = static_cast<int16_t>(p.x.size());
-    for (size_t i = 0; i < p.x.size(); ++i) {
-        t.x[i] = p.x[i];
-        t.y[i] = p.y[i];
-    }
-    return t;
-}
+DataTable tableOf(const Pairs& p) { return ::tableOf(p.x, p.y); }
 
 mpq_class exact(double v) { return mpq_class(v); }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "TableOf.h"
 #include "data/FileSet.h"
 #include "graph/Fit.h"
 #include "graph/GraphState.h"
@@ -19,17 +20,6 @@
 using namespace ploxen;
 
 namespace {
-
-DataTable tableOf(const std::vector<double>& xs, const std::vector<double>& ys) {
-    DataTable t;
-    std::memset(&t, 0, sizeof t);
-    t.count = static_cast<int16_t>(xs.size());
-    for (size_t i = 0; i < xs.size(); ++i) {
-        t.x[i] = xs[i];
-        t.y[i] = ys[i];
-    }
-    return t;
-}
 
 long double model(int law, long double a, long double b, long double x) {
     switch (law) {

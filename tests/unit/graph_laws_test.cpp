@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "TableOf.h"
 #include "data/FileSet.h"
 #include "graph/Fit.h"
 #include "graph/GraphMenus.h"
@@ -49,17 +50,6 @@ TEST(Laws, PromptsAndLabelsAskForTheLawsCoefficients) {
         ASSERT_NE(law.name, nullptr);
         ASSERT_NE(law.menuText, nullptr);
     }
-}
-
-DataTable tableOf(const std::vector<double>& xs, const std::vector<double>& ys) {
-    DataTable t;
-    std::memset(&t, 0, sizeof t);
-    t.count = static_cast<int16_t>(xs.size());
-    for (size_t i = 0; i < xs.size(); ++i) {
-        t.x[i] = xs[i];
-        t.y[i] = ys[i];
-    }
-    return t;
 }
 
 // Pairs on a law's own curve give back its coefficients; the curve's height is

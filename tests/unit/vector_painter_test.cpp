@@ -196,6 +196,19 @@ TEST(VectorPainter, TheFigureRendersAsTheRasterPaints) {
     }
 }
 
+// The figure's SVG, rendered, is the plane's pixels exactly.
+void ExpectSvgIsThePlane(const VectorPainter& figure, const Bitmap& bitmap,
+                         const graphics::ColourMap& colours) {
+    harness::TempDir dir;
+    harness::writeFile(dir.file("f.svg"), figure.svgDocument(colours));
+    const xsession::Picture got = svgcheck::render(dir.file("f.svg"), dir.file("f.png"), W, H);
+    ASSERT_EQ(got.width, W);
+    int differ = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) differ += got.at(x, y) != colours[bitmap.at(x, y)];
+    EXPECT_EQ(differ, 0) << "the pixels are the plane's, exactly";
+}
+
 // What the figure cannot keep leaves it incomplete: it is then written as the
 // plane's pixels, which render exactly; a clear starts a complete figure again.
 TEST(VectorPainter, PastWhatTheFigureKeepsItIsThePlanesPixelsUntilTheNextClear) {
@@ -235,14 +248,7 @@ TEST(VectorPainter, PastWhatTheFigureKeepsItIsThePlanesPixelsUntilTheNextClear) 
         c.draw(figure);
         EXPECT_FALSE(figure.complete());
         EXPECT_LE(figure.size(), c.capacity);
-        harness::TempDir dir;
-        harness::writeFile(dir.file("f.svg"), figure.svgDocument(colours));
-        const xsession::Picture got = svgcheck::render(dir.file("f.svg"), dir.file("f.png"), W, H);
-        ASSERT_EQ(got.width, W);
-        int differ = 0;
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) differ += got.at(x, y) != colours[bitmap.at(x, y)];
-        EXPECT_EQ(differ, 0) << "the pixels are the plane's, exactly";
+        ExpectSvgIsThePlane(figure, bitmap, colours);
 
         figure.clear();
         EXPECT_TRUE(figure.complete());
@@ -275,14 +281,7 @@ TEST(VectorPainter, KeepsNothingWhileItsFlagIsOffAndIsWholeFromTheClearAfterIt) 
     hint = true;
     figure.drawCircle(100, 60, 30, 20, 6);
     EXPECT_FALSE(figure.complete()) << "the line before it is not in the figure";
-    harness::TempDir dir;
-    harness::writeFile(dir.file("f.svg"), figure.svgDocument(colours));
-    const xsession::Picture got = svgcheck::render(dir.file("f.svg"), dir.file("f.png"), W, H);
-    ASSERT_EQ(got.width, W);
-    int differ = 0;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) differ += got.at(x, y) != colours[bitmap.at(x, y)];
-    EXPECT_EQ(differ, 0) << "the pixels are the plane's, exactly";
+    ExpectSvgIsThePlane(figure, bitmap, colours);
 
     figure.clear();
     figure.drawLine(5, 5, 50, 50, 7);
