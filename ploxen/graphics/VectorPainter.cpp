@@ -1,6 +1,7 @@
 #include "graphics/VectorPainter.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,10 +21,17 @@ constexpr uint16_t kSolid = 0xFFFF;
 // renderers work in a fixed-point range far smaller than the int one.
 constexpr double kMargin = 4;
 
+// To three decimals, the zeros after the point dropped; always with a '.',
+// whatever the locale.
 void appendNumber(std::string& out, double v) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.3f", v);
-    char* end = text + std::strlen(text);
+    const std::to_chars_result r =
+        std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 3);
+    if (r.ec != std::errc()) {
+        out += '0';
+        return;
+    }
+    char* end = r.ptr;
     while (end > text && end[-1] == '0') --end;
     if (end > text && end[-1] == '.') --end;
     if (end == text + 2 && text[0] == '-' && text[1] == '0') {
@@ -507,24 +515,37 @@ void VectorPainter::appendPlanePixels(std::string& out, const ColourMap& colours
 
 void AppendPixelsSvg(std::string& out, const uint8_t* pixels, int width, int height,
                      const ColourMap& colours) {
-    // One path per colour, a rectangle per run of it on a row; colour 0 is the ground.
-    for (int colour = 1; colour < 16; ++colour) {
-        std::string d;
-        for (int y = 0; y < height; ++y) {
-            const uint8_t* row = pixels + static_cast<size_t>(y) * width;
-            for (int x = 0; x < width; ++x) {
-                if ((row[x] & 0x0F) != colour) continue;
-                int end = x;
-                while (end + 1 < width && (row[end + 1] & 0x0F) == colour) ++end;
-                d += 'M' + std::to_string(x) + ' ' + std::to_string(y) + 'h' +
-                     std::to_string(end - x + 1) + "v1h" + std::to_string(-(end - x + 1)) + 'z';
-                x = end;
+    // One path per colour, a rectangle per run of it on a row; colour 0 is the
+    // ground. The plane is read once, each run going to its colour's path.
+    std::string d[16];
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = pixels + static_cast<size_t>(y) * width;
+        for (int x = 0; x < width; ++x) {
+            const int colour = row[x] & 0x0F;
+            int end = x;
+            while (end + 1 < width && (row[end + 1] & 0x0F) == colour) ++end;
+            if (colour != 0) {
+                std::string& path = d[colour];
+                path += 'M';
+                appendNumber(path, x);
+                path += ' ';
+                appendNumber(path, y);
+                path += 'h';
+                appendNumber(path, end - x + 1);
+                path += "v1h";
+                appendNumber(path, -(end - x + 1));
+                path += 'z';
             }
+            x = end;
         }
-        if (d.empty()) continue;
+    }
+    for (int colour = 1; colour < 16; ++colour) {
+        if (d[colour].empty()) continue;
         out += "<path";
         colourAttribute(out, "fill", colours, colour);
-        out += " d=\"" + d + "\"/>\n";
+        out += " d=\"";
+        out += d[colour];
+        out += "\"/>\n";
     }
 }
 
