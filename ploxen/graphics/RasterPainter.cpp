@@ -41,10 +41,16 @@ void RasterPainter::line(long long x1, long long y1, long long x2, long long y2,
     long long kLast = step > 0 ? limit - start : start;
     if (kFirst < 0) kFirst = 0;
     if (kLast > n) kLast = n;
+    // Within the surface's reach 2 k minor + n fits 64 bits; only ends far
+    // off it need the 128-bit division, which costs many times more.
+    constexpr long long kNarrow = 1LL << 30;
+    const bool narrow = n < kNarrow && minor < kNarrow;
     for (long long k = kFirst; k <= kLast; ++k) {
         if (patterned && !patternBit(pattern, k)) continue;
         long long across = 0;
-        if (n > 0) {
+        if (n > 0 && narrow) {
+            across = (2 * k * minor + n) / (2 * n);
+        } else if (n > 0) {
             const __int128 twice = static_cast<__int128>(2) * k * minor + n;
             across = static_cast<long long>(twice / (2 * static_cast<__int128>(n)));
         }
