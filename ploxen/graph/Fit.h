@@ -21,11 +21,9 @@ struct FitResult {
 };
 
 // The least-squares coefficients of `law` over the table's pairs in use, all of
-// them, also those outside the plot. Law 3 sums about the means, so x far from
-// 0 against its spread keeps every shown digit. Not fitted (a = b = 0) when the
-// law's denominator is zero (no pairs; every x 0 for laws 1 and 4; any x 0 for
-// law 2; every x alike for law 3), when the sums or the result leave the range
-// of a double, or for an unknown law.
+// them, also those outside the plot, by the law's fit in its table (Laws.h).
+// Not fitted (a = b = 0) with no pairs, when the law's fit finds none, or for
+// an unknown law.
 FitResult fitCoefficients(int law, const DataTable& table);
 
 }  // namespace ploxen
