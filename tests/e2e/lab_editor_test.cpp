@@ -94,10 +94,22 @@ TEST_F(LabEditor, TheEditorSeesUtf8WithLineFeedsAndAChangeGoesBackAsShiftJisCrLf
     EXPECT_TRUE(leftOver().empty());
 }
 
+// An editor script that changes its copy, then sends `signal` to the
+// ploxen-edit that started it (found up its parents, at most three).
+std::string signalAfterChange(const char* signal) {
+    return std::string("echo x >> \"$1\"; p=$PPID\n"
+                       "for i in 1 2 3; do\n"
+                       "  [ \"$(cat /proc/$p/comm)\" = ploxen-edit ] && break\n"
+                       "  p=$(cut -d' ' -f4 /proc/$p/stat)\n"
+                       "done\n"
+                       "[ \"$(cat /proc/$p/comm)\" = ploxen-edit ] && kill -") +
+           signal + " $p\n";
+}
+
 TEST_F(LabEditor, WhatShiftJisCannotHoldIsRefusedAndTheFileKept) {
     struct Case {
         const char* what;
-        const char* script;
+        std::string script;
         int status;
         const char* message;
     };
@@ -106,6 +118,10 @@ TEST_F(LabEditor, WhatShiftJisCannotHoldIsRefusedAndTheFileKept) {
                   "Shift-JIS (CP932) lacks"},
              Case{"an editor that fails after a change", "echo x >> \"$1\"; exit 5\n", 5,
                   "ended with status 5"},
+             // The terminal hangs up, or a logout kills the session, after the
+             // editor wrote its copy: the signal reaches ploxen-edit too.
+             Case{"a hang-up after a change", signalAfterChange("HUP"), 129, "ended by a signal"},
+             Case{"a kill after a change", signalAfterChange("TERM"), 143, "ended by a signal"},
          }) {
         SCOPED_TRACE(c.what);
         fs::remove_all(dir_.file("tmp"));
