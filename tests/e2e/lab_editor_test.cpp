@@ -97,12 +97,13 @@ TEST_F(LabEditor, TheEditorSeesUtf8WithLineFeedsAndAChangeGoesBackAsShiftJisCrLf
 // An editor script that changes its copy, then sends `signal` to the
 // ploxen-edit that started it (found up its parents, at most three).
 std::string signalAfterChange(const char* signal) {
-    return std::string("echo x >> \"$1\"; p=$PPID\n"
-                       "for i in 1 2 3; do\n"
-                       "  [ \"$(cat /proc/$p/comm)\" = ploxen-edit ] && break\n"
-                       "  p=$(cut -d' ' -f4 /proc/$p/stat)\n"
-                       "done\n"
-                       "[ \"$(cat /proc/$p/comm)\" = ploxen-edit ] && kill -") +
+    return std::string(
+               "echo x >> \"$1\"; p=$PPID\n"
+               "for i in 1 2 3; do\n"
+               "  [ \"$(cat /proc/$p/comm)\" = ploxen-edit ] && break\n"
+               "  p=$(cut -d' ' -f4 /proc/$p/stat)\n"
+               "done\n"
+               "[ \"$(cat /proc/$p/comm)\" = ploxen-edit ] && kill -") +
            signal + " $p\n";
 }
 
