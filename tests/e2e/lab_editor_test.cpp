@@ -27,13 +27,14 @@ struct Edit {
 // ploxen-edit on `file` in `dir` with EDITOR set to the shell script `script`
 // ($1 the file it is given); PATH keeps only the system's folders.
 Edit runWith(const harness::TempDir& dir, const std::string& file, const std::string& script,
-             const std::string& visual = "") {
+             const std::string& visual = "", const std::string& pathFirst = "") {
     const std::string editor = dir.file("editor.sh");
     harness::writeFile(editor, "#!/bin/sh\n" + script);
     fs::permissions(editor, fs::perms::owner_all);
     Edit e;
     harness::shell("cd " + q(dir.path()) + " && env -u VISUAL EDITOR=" + q(editor) +
                        (visual.empty() ? "" : " VISUAL=" + q(visual)) +
+                       (pathFirst.empty() ? "" : " PATH=" + q(pathFirst) + ":\"$PATH\"") +
                        " TMPDIR=" + q(dir.file("tmp")) + " " + q(wrapper()) + " " + q(file) +
                        " </dev/null 2>" + q(dir.file("err")),
                    &e.status);
@@ -135,6 +136,18 @@ TEST_F(LabEditor, WhatShiftJisCannotHoldIsRefusedAndTheFileKept) {
         ASSERT_EQ(std::vector<std::string>{"KIKAN.DAT"}, leftOver());
         EXPECT_NE(std::string::npos, e.err.find(dir_.file("tmp"))) << e.err;
     }
+}
+
+TEST_F(LabEditor, AWriteBackThatFailsHalfWayPutsTheFileBack) {
+    // A disk that fills during the write: the first bytes go in, then it fails.
+    fs::create_directory(dir_.file("bin"));
+    harness::writeFile(dir_.file("bin/cat"), "#!/bin/sh\nhead -c 10 \"$@\"\nexit 1\n");
+    fs::permissions(dir_.file("bin/cat"), fs::perms::owner_all);
+    const Edit e = runWith(dir_, "KIKAN.DAT", "echo x >> \"$1\"\n", "", dir_.file("bin"));
+    EXPECT_EQ(1, e.status) << e.err;
+    EXPECT_NE(std::string::npos, e.err.find("cannot write")) << e.err;
+    EXPECT_EQ(example("KIKAN.DAT"), harness::readFile(dir_.file("KIKAN.DAT")));
+    EXPECT_EQ(std::vector<std::string>{"KIKAN.DAT"}, leftOver()) << "the changed copy alone";
 }
 
 TEST_F(LabEditor, LineFeedFilesStayLineFeedAndOtherFilesGoToTheEditorAsTheyAre) {
