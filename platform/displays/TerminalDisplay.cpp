@@ -125,6 +125,7 @@ class TerminalDisplay final : public Display {
     int visibleRows() const { return LINES < kRows ? LINES : kRows; }
     void probeAmbiguousWidth();
     bool takeWidthAnswer(int key);
+    void lookForWidthAnswer(bool keepKeys);
     void askForFullSize();
     void giveBack();
     void showTooSmall();
@@ -356,6 +357,22 @@ bool TerminalDisplay::takeWidthAnswer(int key) {
         composedValid_ = false;
     }
     return true;
+}
+
+// Reads what waits, while the width answer has not come, until it is among
+// it. Keys read meanwhile wait in the queue, or, for a flush (`keepKeys`
+// false), typed characters are dropped unread.
+void TerminalDisplay::lookForWidthAnswer(bool keepKeys) {
+    if (widthAnswered_) return;
+    wtimeout(stdscr, 0);
+    wint_t ch = 0;
+    for (int kind; !widthAnswered_ && (kind = wget_wch(stdscr, &ch)) != ERR;) {
+        if (kind == KEY_CODE_YES) {
+            decodeKey(static_cast<int>(ch));
+        } else if (keepKeys) {
+            decodeChar(ch);
+        }
+    }
 }
 
 // A terminal smaller than the screen is asked to take its size, as xterm's
@@ -684,19 +701,8 @@ void TerminalDisplay::present(const Machine& m) {
     if (!open_ || suspended_) return;
     set_term(screen_);
     // The width answer is looked for before each screen until it came, so
-    // that the screens before the first key wait are drawn for it too; keys
-    // read meanwhile wait in the queue.
-    if (!widthAnswered_) {
-        wtimeout(stdscr, 0);
-        wint_t ch = 0;
-        for (int kind; !widthAnswered_ && (kind = wget_wch(stdscr, &ch)) != ERR;) {
-            if (kind == KEY_CODE_YES) {
-                decodeKey(static_cast<int>(ch));
-            } else {
-                decodeChar(ch);
-            }
-        }
-    }
+    // that the screens before the first key wait are drawn for it too.
+    lookForWidthAnswer(true);
     AmbiguousWidthScope widths(ambiguousColumns_);
     if (tooSmall()) {
         showTooSmall();
@@ -861,13 +867,8 @@ void TerminalDisplay::flushKeys() {
     if (!open_) return;
     set_term(screen_);
     // The width answer may be waiting among the keys thrown away.
-    if (!widthAnswered_) {
-        wtimeout(stdscr, 0);
-        wint_t ch = 0;
-        for (int kind; (kind = wget_wch(stdscr, &ch)) != ERR;)
-            if (kind == KEY_CODE_YES) decodeKey(static_cast<int>(ch));
-        pending_.clear();
-    }
+    lookForWidthAnswer(false);
+    pending_.clear();
     flushinp();
 }
 

@@ -210,25 +210,31 @@ DisplayKind displayKind() { return state().kind; }
 
 void present() { state().display->present(state().machine); }
 
+namespace {
+
+// Ends the program after a termination signal or the end of the input; true
+// while that waits for a save, whose questions are then answered ESC.
+bool endingAfterSave() {
+    endIfSignalled();
+    return endSignalPending();
+}
+
+}  // namespace
+
 KeyEvent readKey() {
-    endIfSignalled();
-    if (endSignalPending()) return KeyEvent{scan::Esc, 0x1B};
+    if (endingAfterSave()) return KeyEvent{scan::Esc, 0x1B};
     const KeyEvent key = state().display->waitKey(state().machine);
-    endIfSignalled();
-    if (endSignalPending()) return KeyEvent{scan::Esc, 0x1B};
+    if (endingAfterSave()) return KeyEvent{scan::Esc, 0x1B};
     return key;
 }
 
 bool pollKey(KeyEvent& out) {
-    endIfSignalled();
-    if (endSignalPending()) {
+    const bool got = !endingAfterSave() && state().display->pollKey(state().machine, out, 100);
+    if (endingAfterSave()) {
         out = KeyEvent{scan::Esc, 0x1B};
         return true;
     }
-    const bool got = state().display->pollKey(state().machine, out, 100);
-    endIfSignalled();
-    if (endSignalPending()) out = KeyEvent{scan::Esc, 0x1B};
-    return got || endSignalPending();
+    return got;
 }
 
 void flushKeys() { state().display->flushKeys(); }

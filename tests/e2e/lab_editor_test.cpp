@@ -27,13 +27,14 @@ struct Edit {
 // ploxen-edit on `file` in `dir` with EDITOR set to the shell script `script`
 // ($1 the file it is given); PATH keeps only the system's folders.
 Edit runWith(const harness::TempDir& dir, const std::string& file, const std::string& script,
-             const std::string& visual = "") {
+             const std::string& visual = "", const std::string& pathFirst = "") {
     const std::string editor = dir.file("editor.sh");
     harness::writeFile(editor, "#!/bin/sh\n" + script);
     fs::permissions(editor, fs::perms::owner_all);
     Edit e;
     harness::shell("cd " + q(dir.path()) + " && env -u VISUAL EDITOR=" + q(editor) +
                        (visual.empty() ? "" : " VISUAL=" + q(visual)) +
+                       (pathFirst.empty() ? "" : " PATH=" + q(pathFirst) + ":\"$PATH\"") +
                        " TMPDIR=" + q(dir.file("tmp")) + " " + q(wrapper()) + " " + q(file) +
                        " </dev/null 2>" + q(dir.file("err")),
                    &e.status);
@@ -94,10 +95,23 @@ TEST_F(LabEditor, TheEditorSeesUtf8WithLineFeedsAndAChangeGoesBackAsShiftJisCrLf
     EXPECT_TRUE(leftOver().empty());
 }
 
+// An editor script that changes its copy, then sends `signal` to the
+// ploxen-edit that started it (found up its parents, at most three).
+std::string signalAfterChange(const char* signal) {
+    return std::string(
+               "echo x >> \"$1\"; p=$PPID\n"
+               "for i in 1 2 3; do\n"
+               "  [ \"$(cat /proc/$p/comm)\" = ploxen-edit ] && break\n"
+               "  p=$(cut -d' ' -f4 /proc/$p/stat)\n"
+               "done\n"
+               "[ \"$(cat /proc/$p/comm)\" = ploxen-edit ] && kill -") +
+           signal + " $p\n";
+}
+
 TEST_F(LabEditor, WhatShiftJisCannotHoldIsRefusedAndTheFileKept) {
     struct Case {
         const char* what;
-        const char* script;
+        std::string script;
         int status;
         const char* message;
     };
@@ -106,6 +120,10 @@ TEST_F(LabEditor, WhatShiftJisCannotHoldIsRefusedAndTheFileKept) {
                   "Shift-JIS (CP932) lacks"},
              Case{"an editor that fails after a change", "echo x >> \"$1\"; exit 5\n", 5,
                   "ended with status 5"},
+             // The terminal hangs up, or a logout kills the session, after the
+             // editor wrote its copy: the signal reaches ploxen-edit too.
+             Case{"a hang-up after a change", signalAfterChange("HUP"), 129, "ended by a signal"},
+             Case{"a kill after a change", signalAfterChange("TERM"), 143, "ended by a signal"},
          }) {
         SCOPED_TRACE(c.what);
         fs::remove_all(dir_.file("tmp"));
@@ -118,6 +136,18 @@ TEST_F(LabEditor, WhatShiftJisCannotHoldIsRefusedAndTheFileKept) {
         ASSERT_EQ(std::vector<std::string>{"KIKAN.DAT"}, leftOver());
         EXPECT_NE(std::string::npos, e.err.find(dir_.file("tmp"))) << e.err;
     }
+}
+
+TEST_F(LabEditor, AWriteBackThatFailsHalfWayPutsTheFileBack) {
+    // A disk that fills during the write: the first bytes go in, then it fails.
+    fs::create_directory(dir_.file("bin"));
+    harness::writeFile(dir_.file("bin/cat"), "#!/bin/sh\nhead -c 10 \"$@\"\nexit 1\n");
+    fs::permissions(dir_.file("bin/cat"), fs::perms::owner_all);
+    const Edit e = runWith(dir_, "KIKAN.DAT", "echo x >> \"$1\"\n", "", dir_.file("bin"));
+    EXPECT_EQ(1, e.status) << e.err;
+    EXPECT_NE(std::string::npos, e.err.find("cannot write")) << e.err;
+    EXPECT_EQ(example("KIKAN.DAT"), harness::readFile(dir_.file("KIKAN.DAT")));
+    EXPECT_EQ(std::vector<std::string>{"KIKAN.DAT"}, leftOver()) << "the changed copy alone";
 }
 
 TEST_F(LabEditor, LineFeedFilesStayLineFeedAndOtherFilesGoToTheEditorAsTheyAre) {

@@ -1,6 +1,9 @@
-// Which existing files the batch line may replace.
+// Which existing files the batch line may replace, and how it replaces them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -40,4 +43,22 @@ TEST(MentakBatchFile, OnlyAOneLineFileOfABatchLinesSizeIsReplaced) {
     }
     EXPECT_EQ("", BatchFileRefusal(dir.file("missing")));
     EXPECT_EQ("a folder", BatchFileRefusal(dir.path()));
+}
+
+// The line goes to a new file that takes the name: a name that cannot be
+// taken reports why and leaves no new file beside it.
+TEST(MentakBatchFile, AWriteThatFailsLeavesNothingBehind) {
+    harness::TempDir dir;
+    ASSERT_TRUE(WriteBatchFile(dir.file("MT_.BAT"), "prog A.DAT"));
+    EXPECT_EQ("prog A.DAT\n", harness::readFile(dir.file("MT_.BAT")));
+    std::filesystem::create_directory(dir.file("folder"));
+    harness::writeFile(dir.file("folder/inside"), "");
+    errno = 0;
+    EXPECT_FALSE(WriteBatchFile(dir.file("folder"), "prog A.DAT"));
+    EXPECT_NE(0, errno);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"MT_.BAT", "folder"}), names);
 }
