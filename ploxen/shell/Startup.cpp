@@ -114,13 +114,11 @@ int OpenError(const char* name) {
     return 0;
 }
 
-// What makes two names one file: its device and inode when it exists, its
-// absolute path with the links of its folders followed when it does not.
-std::string FileKey(const char* name) {
-    struct stat st {};
-    if (stat(name, &st) == 0) {
-        return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
-    }
+// What makes two names one file: its device and inode when it exists (`st`
+// its stat), its absolute path with the links of its folders followed when it
+// does not (`st` null).
+std::string FileKey(const char* name, const struct stat* st) {
+    if (st != nullptr) return std::to_string(st->st_dev) + ":" + std::to_string(st->st_ino);
     std::error_code ec;
     const std::filesystem::path path =
         std::filesystem::weakly_canonical(std::filesystem::absolute(name, ec), ec);
@@ -142,15 +140,16 @@ void CheckNamedFiles(ProgramState& state, int files) {
         };
         for (const auto& [name, folderMessage, otherMessage] : named) {
             struct stat st {};
-            if (stat(name, &st) == 0 && S_ISDIR(st.st_mode)) {
+            const bool exists = stat(name, &st) == 0;
+            if (exists && S_ISDIR(st.st_mode)) {
                 FatalFileError(state, folderMessage, name, ScreenAfterError::GivenBack);
             }
             // A device or a FIFO never ends, or never begins: reading one
             // would hang the program, and a save would replace it.
-            if (stat(name, &st) == 0 && !S_ISREG(st.st_mode)) {
+            if (exists && !S_ISREG(st.st_mode)) {
                 FatalFileError(state, otherMessage, name, ScreenAfterError::GivenBack);
             }
-            const std::string key = FileKey(name);
+            const std::string key = FileKey(name, exists ? &st : nullptr);
             for (const auto& [otherKey, otherName] : seen) {
                 if (otherKey == key) {
                     FatalFileError(state, "同じファイルが二度指定されています。\n", name,
