@@ -1,6 +1,5 @@
 #include "data/FileRewrite.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>

@@ -47,7 +47,8 @@ FolderNames::FolderNames(const std::vector<Wanted>& wanted) {
     for (const Wanted& w : wanted) {
         auto folder = std::find_if(folders_.begin(), folders_.end(),
                                    [&w](const Folder& f) { return f.name == w.folder; });
-        if (folder == folders_.end()) folder = folders_.insert(folders_.end(), Folder{w.folder, {}, {}});
+        if (folder == folders_.end())
+            folder = folders_.insert(folders_.end(), Folder{w.folder, {}, {}});
         if (std::find(folder->stems.begin(), folder->stems.end(), w.stem) == folder->stems.end()) {
             folder->stems.push_back(w.stem);
         }
@@ -58,9 +59,9 @@ FolderNames::FolderNames(const std::vector<Wanted>& wanted) {
 std::vector<std::string> FolderNames::Beginning(const std::string& folder,
                                                 const std::string& prefix) const {
     const auto known = std::find_if(folders_.begin(), folders_.end(), [&](const Folder& f) {
-        return f.name == folder && std::any_of(f.stems.begin(), f.stems.end(), [&](const std::string& stem) {
-                   return Begins(prefix, stem);
-               });
+        return f.name == folder &&
+               std::any_of(f.stems.begin(), f.stems.end(),
+                           [&](const std::string& stem) { return Begins(prefix, stem); });
     });
     std::vector<std::string> unknown;
     if (known == folders_.end()) unknown = ReadFolder(folder, {prefix});

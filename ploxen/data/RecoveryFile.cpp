@@ -83,13 +83,15 @@ std::vector<std::string> FindRecoveryFiles(const std::string& fileName, const Fo
     const std::string stem = RecoveryName(OwnName(fileName), 0);
     std::vector<bool> present(kMostRecoveryNames, false);
     for (const std::string& path : beside.Beginning(folder, stem)) {
-        const std::string_view number = std::string_view(path).substr(folder.size() + 1 + stem.size());
+        const std::string_view number =
+            std::string_view(path).substr(folder.size() + 1 + stem.size());
         if (number.empty()) {
             present[0] = true;
             continue;
         }
         // ".1" to ".99", as RecoveryName writes them: no leading zero.
-        if (number.size() < 2 || number.size() > 3 || number[0] != '.' || number[1] == '0') continue;
+        if (number.size() < 2 || number.size() > 3 || number[0] != '.' || number[1] == '0')
+            continue;
         int value = 0;
         bool digits = true;
         for (const char c : number.substr(1)) {

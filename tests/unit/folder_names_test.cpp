@@ -42,7 +42,7 @@ TEST(FolderNames, OneReadingServesEveryFileOfTheStart) {
     harness::writeFile(linked + ".save.1", "x");  // beside the link, where a recovery goes
     harness::writeFile(data + ".~ploxen-inplace-Ab12Cd", "");
     harness::writeFile(real + ".~ploxen-inplace-Ef34Gh", "");  // beside the file the link names
-    harness::writeFile(dir.file("a.dat2.save"), "x");        // another file's, of a longer name
+    harness::writeFile(dir.file("a.dat2.save"), "x");          // another file's, of a longer name
     harness::writeFile(dir.file("a.dat2.~ploxen-inplace-Ij56Kl"), "");
 
     const FolderNames beside = LeftBeside({{data, ".bak"}, {settings, ".org"}, {linked, ".bak"}});
