@@ -307,7 +307,7 @@ FileOutcome RewriteDataFile(FileSet& files, const char* name, int slot, SaveQues
     DataTable& t = s->table;
     const int used = PairsInUse(t);
 
-    FileRewrite rewrite(name, ".bak");
+    FileRewrite rewrite(name, kDataBackup);
     FileRewrite::Result result = rewrite.Open();
     if (result != FileRewrite::Result::Done) return SaveFailed(result, name, rewrite.backupName());
     // Another program changed the file since it was read: its lines no longer

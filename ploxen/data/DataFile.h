@@ -12,6 +12,9 @@ namespace ploxen {
 
 struct FileSet;
 
+// The backup's extension.
+inline constexpr char kDataBackup[] = ".bak";
+
 // Fills the slot's DataTable from the file: up to 100 pairs, count at most 24,
 // pointLine of every pair read set to minus its line number.
 FileOutcome ReadDataFile(FileSet& files, const char* name, int slot);

@@ -1,6 +1,5 @@
 #include "data/FileRewrite.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -11,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "data/FolderNames.h"
 #include "platform/host/Dos.h"
 
 namespace ploxen {
@@ -59,17 +59,6 @@ constexpr const char* kBackupPart = "bak-";
 constexpr const char* kOlderPart = "old-";
 constexpr const char* kInPlacePart = "inplace-";
 constexpr std::size_t kUniqueLength = 6;
-
-// The folder as the system sees it: a backslash is a byte of the name here.
-std::string FolderOf(const std::string& name) {
-    const std::size_t slash = name.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
-}
-
-std::string OwnName(const std::string& name) {
-    const std::size_t slash = name.rfind('/');
-    return slash == std::string::npos ? name : name.substr(slash + 1);
-}
 
 // A new file of a unique temporary name beside `base`, readable and writable
 // by its owner only until the saver gives it the file's mode; -1 when it
@@ -143,18 +132,14 @@ bool IsTemporary(const std::string& entry, const std::string& prefix) {
 }
 
 // The regular files of the folder whose names are `prefix` and six characters.
-std::vector<std::string> TemporariesOf(const std::string& folder, const std::string& prefix) {
+std::vector<std::string> TemporariesOf(const FolderNames& names, const std::string& folder,
+                                       const std::string& prefix) {
     std::vector<std::string> found;
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) return found;
-    while (const dirent* e = readdir(dir)) {
-        const std::string entry = e->d_name;
-        if (!IsTemporary(entry, prefix)) continue;
-        const std::string path = folder + "/" + entry;
+    for (const std::string& path : names.Beginning(folder, prefix)) {
+        if (!IsTemporary(OwnName(path), prefix)) continue;
         struct stat st {};
         if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) found.push_back(path);
     }
-    closedir(dir);
     return found;
 }
 
@@ -208,6 +193,13 @@ bool ResolveName(const char* name, std::string& resolved) {
     return true;
 }
 
+// The temporaries of the file's and the backup's names.
+void WantLeftBeside(const std::string& file, const std::string& backupName,
+                    std::vector<FolderNames::Wanted>& wanted) {
+    wanted.push_back({FolderOf(file), OwnName(file) + kTempMark});
+    wanted.push_back({FolderOf(file), OwnName(backupName) + kTempMark});
+}
+
 }  // namespace
 
 FileRewrite::FileRewrite(const char* name, const char* backupExtension) : name_(name) {
@@ -237,11 +229,11 @@ void FileRewrite::Discard() {
 
 // The markers of interrupted rewrites in place stay: they go only once the
 // file is whole again.
-void FileRewrite::RemoveLeftovers() const {
+void FileRewrite::RemoveLeftovers(const FolderNames& beside) const {
     const std::string file = OwnName(name_) + kTempMark;
     const std::string backup = OwnName(backupName_) + kTempMark;
     for (const std::string& prefix : {file + kNewPart, backup + kBackupPart, backup + kOlderPart}) {
-        for (const std::string& path : TemporariesOf(folder_, prefix)) unlink(path.c_str());
+        for (const std::string& path : TemporariesOf(beside, folder_, prefix)) unlink(path.c_str());
     }
 }
 
@@ -251,10 +243,10 @@ namespace {
 // name, while the file was still old: the backup is the file itself (linked
 // to it by the save) or a copy of it made for a rewrite in place that never
 // began, and the older backup goes back under its name.
-bool PutBackSetAside(const std::string& folder, const std::string& name,
+bool PutBackSetAside(const FolderNames& beside, const std::string& folder, const std::string& name,
                      const std::string& backupName, const struct stat& file, bool backupIsFile) {
     for (const std::string& older :
-         TemporariesOf(folder, OwnName(backupName) + kTempMark + kOlderPart)) {
+         TemporariesOf(beside, folder, OwnName(backupName) + kTempMark + kOlderPart)) {
         struct stat st {};
         if (stat(older.c_str(), &st) != 0 || (st.st_dev == file.st_dev && st.st_ino == file.st_ino))
             continue;
@@ -268,8 +260,10 @@ bool PutBackSetAside(const std::string& folder, const std::string& name,
 
 }  // namespace
 
-void FileRewrite::PutBackSetAsideBackup(const struct stat& file) {
-    if (PutBackSetAside(folder_, name_, backupName_, file, backupIsFile_)) backupIsFile_ = false;
+void FileRewrite::PutBackSetAsideBackup(const FolderNames& beside, const struct stat& file) {
+    if (PutBackSetAside(beside, folder_, name_, backupName_, file, backupIsFile_)) {
+        backupIsFile_ = false;
+    }
 }
 
 // Gives the new file the old one's owner, group, mode and extended
@@ -332,13 +326,17 @@ FileRewrite::Result FileRewrite::Open() {
     const nlink_t links = file.st_nlink - (backupIsFile_ ? 1 : 0);
     // After an interrupted rewrite in place the file may be a mix: the
     // backup holds the whole previous version and stays.
-    oldMarkers_ = TemporariesOf(folder_, OwnName(name_) + kTempMark + kInPlacePart);
+    // What earlier saves left beside the file and the backup, in one reading of the folder.
+    std::vector<FolderNames::Wanted> wanted;
+    WantLeftBeside(name_, backupName_, wanted);
+    const FolderNames beside(wanted);
+    oldMarkers_ = TemporariesOf(beside, folder_, OwnName(name_) + kTempMark + kInPlacePart);
     // A backup removed since is nothing to keep: the save makes a new one.
     struct stat kept {};
     keepBackup_ = !oldMarkers_.empty() && lstat(backupName_.c_str(), &kept) == 0 &&
                   S_ISREG(kept.st_mode);
-    if (!keepBackup_) PutBackSetAsideBackup(file);
-    RemoveLeftovers();
+    if (!keepBackup_) PutBackSetAsideBackup(beside, file);
+    RemoveLeftovers(beside);
     const int descriptor = CreateTemporary(name_, kNewPart, tempName_);
     if (descriptor < 0) {
         Discard();
@@ -547,42 +545,66 @@ FileIdentity FileRewrite::written() const {
     return identity;
 }
 
-void PutBackOlderBackup(const char* name, const char* backupExtension) {
+void WantLeftBeside(const char* name, const char* backupExtension,
+                    std::vector<FolderNames::Wanted>& wanted) {
+    std::string file;
+    if (ResolveName(name, file)) {
+        WantLeftBeside(file, SiblingName(file.c_str(), backupExtension), wanted);
+    }
+}
+
+void PutBackOlderBackup(const char* name, const char* backupExtension, const FolderNames& beside) {
     std::string file;
     if (!ResolveName(name, file)) return;
     const std::string folder = FolderOf(file);
     const std::string backupName = SiblingName(file.c_str(), backupExtension);
     // After an interrupted rewrite in place the backup holds the previous version.
-    if (!TemporariesOf(folder, OwnName(file) + kTempMark + kInPlacePart).empty()) return;
+    if (!TemporariesOf(beside, folder, OwnName(file) + kTempMark + kInPlacePart).empty()) return;
     struct stat st {};
     struct stat backup {};
     if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
         stat(backupName.c_str(), &backup) != 0) {
         return;
     }
-    PutBackSetAside(folder, file, backupName, st,
+    PutBackSetAside(beside, folder, file, backupName, st,
                     backup.st_dev == st.st_dev && backup.st_ino == st.st_ino);
 }
 
-InterruptedRewrite FindInterruptedRewrite(const char* name, const char* backupExtension) {
+void PutBackOlderBackup(const char* name, const char* backupExtension) {
+    std::vector<FolderNames::Wanted> wanted;
+    WantLeftBeside(name, backupExtension, wanted);
+    PutBackOlderBackup(name, backupExtension, FolderNames(wanted));
+}
+
+InterruptedRewrite FindInterruptedRewrite(const char* name, const char* backupExtension,
+                                          const FolderNames& beside) {
     InterruptedRewrite found;
     std::string file;
     if (!ResolveName(name, file)) return found;
     const std::string folder = FolderOf(file);
-    if (TemporariesOf(folder, OwnName(file) + kTempMark + kInPlacePart).empty()) return found;
+    if (TemporariesOf(beside, folder, OwnName(file) + kTempMark + kInPlacePart).empty()) {
+        return found;
+    }
     found.found = true;
     found.backupName = SiblingName(file.c_str(), backupExtension);
     if (SameContents(file, found.backupName)) {
         found.holds = InterruptedRewrite::Holds::Previous;
         return found;
     }
-    for (const std::string& fresh : TemporariesOf(folder, OwnName(file) + kTempMark + kNewPart)) {
+    for (const std::string& fresh :
+         TemporariesOf(beside, folder, OwnName(file) + kTempMark + kNewPart)) {
         if (SameContents(file, fresh)) {
             found.holds = InterruptedRewrite::Holds::New;
             break;
         }
     }
     return found;
+}
+
+InterruptedRewrite FindInterruptedRewrite(const char* name, const char* backupExtension) {
+    std::vector<FolderNames::Wanted> wanted;
+    WantLeftBeside(name, backupExtension, wanted);
+    return FindInterruptedRewrite(name, backupExtension, FolderNames(wanted));
 }
 
 }  // namespace ploxen

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/FileSet.h"
+#include "data/FolderNames.h"
 #include "data/OutputFile.h"
 
 namespace ploxen {
@@ -76,7 +77,7 @@ class FileRewrite {
 
   private:
     void Discard();
-    void RemoveLeftovers() const;
+    void RemoveLeftovers(const FolderNames& beside) const;
     bool CopySourceTo(int descriptor) const;
     bool KeepsAttributes(int descriptor, const struct stat& file) const;
     Result CommitByRename();
@@ -87,7 +88,7 @@ class FileRewrite {
     void RestoreOlderBackup();
     // A save interrupted after setting the older backup aside, while the
     // file was still old: the older backup goes back under its name.
-    void PutBackSetAsideBackup(const struct stat& file);
+    void PutBackSetAsideBackup(const FolderNames& beside, const struct stat& file);
     bool WriteMarker();
     // False when the marker stays.
     bool RemoveMarker();
@@ -136,5 +137,14 @@ void PutBackOlderBackup(const char* name, const char* backupExtension);
 // interrupted rewrite in place and compares the file with its backup and
 // with the new contents left beside it. Changes nothing.
 InterruptedRewrite FindInterruptedRewrite(const char* name, const char* backupExtension);
+
+// What the two look for beside the file (a symbolic link followed): one
+// FolderNames made of these, and of what else the start looks for, serves
+// them with one reading of each folder; without it each reads the folder.
+void WantLeftBeside(const char* name, const char* backupExtension,
+                    std::vector<FolderNames::Wanted>& wanted);
+void PutBackOlderBackup(const char* name, const char* backupExtension, const FolderNames& beside);
+InterruptedRewrite FindInterruptedRewrite(const char* name, const char* backupExtension,
+                                          const FolderNames& beside);
 
 }  // namespace ploxen

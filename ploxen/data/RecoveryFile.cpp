@@ -1,6 +1,5 @@
 #include "data/RecoveryFile.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,36 +72,33 @@ std::vector<RecoveryOutcome> WriteRecoveryFiles(FileSet& files) {
     return outcomes;
 }
 
-std::vector<std::string> FindRecoveryFiles(const std::string& fileName) {
+void WantRecoveryFiles(const std::string& fileName, std::vector<FolderNames::Wanted>& wanted) {
+    wanted.push_back({FolderOf(fileName), RecoveryName(OwnName(fileName), 0)});
+}
+
+std::vector<std::string> FindRecoveryFiles(const std::string& fileName, const FolderNames& beside) {
     // One reading of the folder rather than a look at each of the hundred
     // names: every start asks this of every file it loads.
-    const std::size_t slash = fileName.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? "." : slash == 0 ? "/" : fileName.substr(0, slash);
-    const std::string own = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    const std::string folder = FolderOf(fileName);
+    const std::string stem = RecoveryName(OwnName(fileName), 0);
     std::vector<bool> present(kMostRecoveryNames, false);
-    if (DIR* dir = opendir(folder.c_str())) {
-        const std::string stem = RecoveryName(own, 0);
-        for (const dirent* e; (e = readdir(dir)) != nullptr;) {
-            const std::string_view entry = e->d_name;
-            if (entry.substr(0, stem.size()) != stem) continue;
-            const std::string_view number = entry.substr(stem.size());
-            if (number.empty()) {
-                present[0] = true;
-                continue;
-            }
-            // ".1" to ".99", as RecoveryName writes them: no leading zero.
-            if (number.size() < 2 || number.size() > 3 || number[0] != '.' || number[1] == '0')
-                continue;
-            int value = 0;
-            bool digits = true;
-            for (const char c : number.substr(1)) {
-                digits = digits && c >= '0' && c <= '9';
-                value = value * 10 + (c - '0');
-            }
-            if (digits && value < kMostRecoveryNames) present[value] = true;
+    for (const std::string& path : beside.Beginning(folder, stem)) {
+        const std::string_view number =
+            std::string_view(path).substr(folder.size() + 1 + stem.size());
+        if (number.empty()) {
+            present[0] = true;
+            continue;
         }
-        closedir(dir);
+        // ".1" to ".99", as RecoveryName writes them: no leading zero.
+        if (number.size() < 2 || number.size() > 3 || number[0] != '.' || number[1] == '0')
+            continue;
+        int value = 0;
+        bool digits = true;
+        for (const char c : number.substr(1)) {
+            digits = digits && c >= '0' && c <= '9';
+            value = value * 10 + (c - '0');
+        }
+        if (digits && value < kMostRecoveryNames) present[value] = true;
     }
     std::vector<std::string> found;
     for (int number = 0; number < kMostRecoveryNames; ++number) {
@@ -112,6 +108,12 @@ std::vector<std::string> FindRecoveryFiles(const std::string& fileName) {
         if (lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) found.push_back(name);
     }
     return found;
+}
+
+std::vector<std::string> FindRecoveryFiles(const std::string& fileName) {
+    std::vector<FolderNames::Wanted> wanted;
+    WantRecoveryFiles(fileName, wanted);
+    return FindRecoveryFiles(fileName, FolderNames(wanted));
 }
 
 }  // namespace ploxen

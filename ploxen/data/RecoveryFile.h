@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace ploxen {
+#include "data/FolderNames.h"
 
-struct FileSet;
+namespace ploxen {
 
 struct FileSet;
 
@@ -27,5 +27,11 @@ std::vector<RecoveryOutcome> WriteRecoveryFiles(FileSet& files);
 // The recovery files that an earlier run left beside the file, in the order
 // of their names' numbers.
 std::vector<std::string> FindRecoveryFiles(const std::string& fileName);
+
+// What FindRecoveryFiles looks for beside the file, and the look itself in
+// a FolderNames made of it: one reading of the folder serves it and the
+// other looks of the start.
+void WantRecoveryFiles(const std::string& fileName, std::vector<FolderNames::Wanted>& wanted);
+std::vector<std::string> FindRecoveryFiles(const std::string& fileName, const FolderNames& beside);
 
 }  // namespace ploxen

@@ -191,7 +191,7 @@ FileOutcome RewriteSettingsFile(FileSet& files, const char* name, int slot,
     fs->settingsModified = 0;
     GraphSettings& s = fs->settings;
 
-    FileRewrite rewrite(name, ".org");
+    FileRewrite rewrite(name, kSettingsBackup);
     FileRewrite::Result result = rewrite.Open();
     // Another program changed the file since it was read: the user decides.
     if (result == FileRewrite::Result::Done && fs->settingsRead.known &&

@@ -12,6 +12,9 @@ namespace ploxen {
 
 struct FileSet;
 
+// The backup's extension.
+inline constexpr char kSettingsBackup[] = ".org";
+
 // Reads every key line into the slot's GraphSettings; keyLine of each key read
 // becomes minus its line number. Keys the file lacks keep their values.
 FileOutcome ReadSettingsFile(FileSet& files, const char* name, int slot);

@@ -80,9 +80,11 @@ void SaveSettingsFile(ProgramState& state, const char* name, int slot) {
           "設定をファイルに保存しました  ", name);
 }
 
-void TellInterruptedSave(ProgramState& state, const char* name, bool settings) {
-    PutBackOlderBackup(name, settings ? ".org" : ".bak");
-    const InterruptedRewrite found = FindInterruptedRewrite(name, settings ? ".org" : ".bak");
+void TellInterruptedSave(ProgramState& state, const char* name, bool settings,
+                         const FolderNames& beside) {
+    const char* const backupExtension = settings ? kSettingsBackup : kDataBackup;
+    PutBackOlderBackup(name, backupExtension, beside);
+    const InterruptedRewrite found = FindInterruptedRewrite(name, backupExtension, beside);
     if (!found.found) return;
     const char* holds = found.holds == InterruptedRewrite::Holds::Previous
                             ? "ファイルは保存する前の内容のままです。\n"

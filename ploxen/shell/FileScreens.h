@@ -6,6 +6,7 @@
 
 namespace ploxen {
 
+class FolderNames;
 struct ProgramState;
 
 void LoadDataFile(ProgramState& state, const char* name, int slot);
@@ -21,7 +22,8 @@ void SaveSettingsFile(ProgramState& state, const char* name, int slot);
 // aside while the file was still old goes back; an interrupted rewrite in
 // place, when its marker is still beside the file, is told of: what the file
 // holds and where its previous version is. That backup stays as it is until
-// the file is saved.
-void TellInterruptedSave(ProgramState& state, const char* name, bool settings);
+// the file is saved. `beside` holds what the start found beside the files.
+void TellInterruptedSave(ProgramState& state, const char* name, bool settings,
+                         const FolderNames& beside);
 
 }  // namespace ploxen

@@ -16,6 +16,7 @@
 #include "data/DataFile.h"
 #include "data/FileRewrite.h"
 #include "data/FileSet.h"
+#include "data/FolderNames.h"
 #include "data/RecoveryFile.h"
 #include "data/SettingsFile.h"
 #include "graphics/GraphicsLayer.h"
@@ -113,13 +114,11 @@ int OpenError(const char* name) {
     return 0;
 }
 
-// What makes two names one file: its device and inode when it exists, its
-// absolute path with the links of its folders followed when it does not.
-std::string FileKey(const char* name) {
-    struct stat st {};
-    if (stat(name, &st) == 0) {
-        return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
-    }
+// What makes two names one file: its device and inode when it exists (`st`
+// its stat), its absolute path with the links of its folders followed when it
+// does not (`st` null).
+std::string FileKey(const char* name, const struct stat* st) {
+    if (st != nullptr) return std::to_string(st->st_dev) + ":" + std::to_string(st->st_ino);
     std::error_code ec;
     const std::filesystem::path path =
         std::filesystem::weakly_canonical(std::filesystem::absolute(name, ec), ec);
@@ -141,15 +140,16 @@ void CheckNamedFiles(ProgramState& state, int files) {
         };
         for (const auto& [name, folderMessage, otherMessage] : named) {
             struct stat st {};
-            if (stat(name, &st) == 0 && S_ISDIR(st.st_mode)) {
+            const bool exists = stat(name, &st) == 0;
+            if (exists && S_ISDIR(st.st_mode)) {
                 FatalFileError(state, folderMessage, name, ScreenAfterError::GivenBack);
             }
             // A device or a FIFO never ends, or never begins: reading one
             // would hang the program, and a save would replace it.
-            if (stat(name, &st) == 0 && !S_ISREG(st.st_mode)) {
+            if (exists && !S_ISREG(st.st_mode)) {
                 FatalFileError(state, otherMessage, name, ScreenAfterError::GivenBack);
             }
-            const std::string key = FileKey(name);
+            const std::string key = FileKey(name, exists ? &st : nullptr);
             for (const auto& [otherKey, otherName] : seen) {
                 if (otherKey == key) {
                     FatalFileError(state, "同じファイルが二度指定されています。\n", name,
@@ -169,20 +169,41 @@ struct RecoveryNote {
     std::string recoveryName;
 };
 
-std::vector<RecoveryNote> RecoveryNotes(int count, const char* const* arguments) {
-    std::vector<RecoveryNote> notes;
+// The files the arguments name, data and settings, with their backups' extensions.
+std::vector<std::pair<std::string, const char*>> NamedFiles(int count,
+                                                            const char* const* arguments) {
+    std::vector<std::pair<std::string, const char*>> named;
     StartOption option;
     std::vector<const char*> files;
-    if (TakeFileArguments(count, arguments, option, files) < 0) return notes;
+    if (TakeFileArguments(count, arguments, option, files) < 0) return named;
     char settingsName[kNameSize];
     for (std::size_t i = 0; i < files.size(); ++i) {
-        std::vector<std::string> names = {files[i]};
+        named.emplace_back(files[i], kDataBackup);
         if (FormSettingsFileName(files[i], settingsName, sizeof settingsName) &&
             (i == 0 || !option.oneSettingsFile)) {
-            names.emplace_back(settingsName);
+            named.emplace_back(settingsName, kSettingsBackup);
         }
-        for (const std::string& name : names) {
-            for (const std::string& found : FindRecoveryFiles(name)) notes.push_back({name, found});
+    }
+    return named;
+}
+
+// What earlier runs left beside the named files, each folder read once.
+FolderNames LeftBesideNamedFiles(int count, const char* const* arguments) {
+    std::vector<FolderNames::Wanted> wanted;
+    for (const auto& [name, backupExtension] : NamedFiles(count, arguments)) {
+        WantRecoveryFiles(name, wanted);
+        WantLeftBeside(name.c_str(), backupExtension, wanted);
+    }
+    return FolderNames(wanted);
+}
+
+std::vector<RecoveryNote> RecoveryNotes(int count, const char* const* arguments,
+                                        const FolderNames& beside) {
+    std::vector<RecoveryNote> notes;
+    for (const auto& named : NamedFiles(count, arguments)) {
+        const std::string& name = named.first;
+        for (const std::string& found : FindRecoveryFiles(name, beside)) {
+            notes.push_back({name, found});
         }
     }
     return notes;
@@ -315,7 +336,8 @@ int ProgramEntry(int argc, char** argv) {
     }
 
     // Said before the screen takes the terminal, where it can still be read.
-    const std::vector<RecoveryNote> recoveries = RecoveryNotes(count, arguments);
+    const FolderNames beside = LeftBesideNamedFiles(count, arguments);
+    const std::vector<RecoveryNote> recoveries = RecoveryNotes(count, arguments, beside);
     for (const RecoveryNote& note : recoveries) {
         std::fprintf(stderr, "ploxen: %s: %s%s\n", platform::cp932ToUtf8(note.recoveryName).c_str(),
                      platform::cp932ToUtf8(note.fileName).c_str(),
@@ -407,9 +429,9 @@ int ProgramEntry(int argc, char** argv) {
     // aside) or told of (a rewrite in place: the file may be a mix) before
     // the files are loaded.
     for (int i = 0; i < files; ++i) {
-        TellInterruptedSave(state, state.files.slots[i].dataFileName, false);
+        TellInterruptedSave(state, state.files.slots[i].dataFileName, false, beside);
         if (i == 0 || !state.files.OneSettingsFile) {
-            TellInterruptedSave(state, state.files.slots[i].settingsFileName, true);
+            TellInterruptedSave(state, state.files.slots[i].settingsFileName, true, beside);
         }
     }
 
