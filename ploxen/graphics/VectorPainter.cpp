@@ -1,7 +1,6 @@
 #include "graphics/VectorPainter.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,17 +20,13 @@ constexpr uint16_t kSolid = 0xFFFF;
 // renderers work in a fixed-point range far smaller than the int one.
 constexpr double kMargin = 4;
 
-// To three decimals, the zeros after the point dropped; always with a '.',
-// whatever the locale.
+// To three decimals, the zeros after the point dropped. The programs set only
+// the character type of the user's locale, never its numbers, so the point is
+// always '.' (the browser's C++ library has no to_chars for reals).
 void appendNumber(std::string& out, double v) {
     char text[32];
-    const std::to_chars_result r =
-        std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 3);
-    if (r.ec != std::errc()) {
-        out += '0';
-        return;
-    }
-    char* end = r.ptr;
+    std::snprintf(text, sizeof text, "%.3f", v);
+    char* end = text + std::strlen(text);
     while (end > text && end[-1] == '0') --end;
     if (end > text && end[-1] == '.') --end;
     if (end == text + 2 && text[0] == '-' && text[1] == '0') {
