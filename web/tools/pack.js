@@ -11,6 +11,7 @@ const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
+const { readPng } = require('./png');
 
 const [out, swSource, iconDir] = process.argv.slice(2);
 if (!out || !swSource || !iconDir) {
@@ -18,42 +19,13 @@ if (!out || !swSource || !iconDir) {
   process.exit(2);
 }
 
-// ---- PNG: 8-bit RGB without interlace in, 8-bit RGB out ----
+// ---- PNG: the icons, 8-bit RGB ----
 
-function chunks(data) {
-  const list = [];
-  for (let pos = 8; pos + 12 <= data.length;) {
-    const length = data.readUInt32BE(pos);
-    list.push({ kind: data.toString('latin1', pos + 4, pos + 8), body: data.subarray(pos + 8, pos + 8 + length) });
-    pos += 12 + length;
-  }
-  return list;
-}
-
+// The icon's source as 8-bit RGB.
 function readRgb(file) {
-  const list = chunks(fs.readFileSync(file));
-  const header = list.find(c => c.kind === 'IHDR').body;
-  const width = header.readUInt32BE(0), height = header.readUInt32BE(4);
-  if (header[8] !== 8 || header[9] !== 2 || header[12] !== 0) throw new Error(file + ': not 8-bit RGB without interlace');
-  const raw = zlib.inflateSync(Buffer.concat(list.filter(c => c.kind === 'IDAT').map(c => c.body)));
-  const stride = width * 3;
-  const rgb = Buffer.alloc(stride * height);
-  for (let y = 0; y < height; ++y) {
-    const filter = raw[y * (stride + 1)];
-    for (let i = 0; i < stride; ++i) {
-      const a = i >= 3 ? rgb[y * stride + i - 3] : 0, b = y ? rgb[(y - 1) * stride + i] : 0;
-      const c = i >= 3 && y ? rgb[(y - 1) * stride + i - 3] : 0;
-      let add = 0;
-      if (filter === 1) add = a;
-      else if (filter === 2) add = b;
-      else if (filter === 3) add = (a + b) >> 1;
-      else if (filter === 4) {
-        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
-        add = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-      }
-      rgb[y * stride + i] = (raw[y * (stride + 1) + 1 + i] + add) & 0xff;
-    }
-  }
+  const { width, height, rgba } = readPng(file);
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let i = 0; i < width * height; ++i) rgba.copy(rgb, i * 3, i * 4, i * 4 + 3);
   return { width, height, rgb };
 }
 
