@@ -83,8 +83,13 @@ void TypeEdit(const tmux::Pane& pane, const Edit* edit) {
         pane.keys(keys);
         ASSERT_TRUE(pane.waitUntil([&] { return pane.text() != before; })) << keys;
     }
-    if (edit == &kSettingsEdit) pane.keys("Escape");
-    ASSERT_TRUE(pane.waitFor("メインメニュ")) << pane.text();
+    // The main menu again, and nothing else: the exit questions would say the
+    // edit is unsaved and the program would be waiting at them instead.
+    ASSERT_TRUE(pane.waitUntil([&] {
+        const std::string text = pane.text();
+        return text.find("メインメニュ") != std::string::npos &&
+               text.find("終了しますか") == std::string::npos;
+    })) << pane.text();
 }
 
 enum class Ending { Signal, PaneKilled };
