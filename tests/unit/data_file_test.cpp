@@ -45,6 +45,13 @@ void Save(ProgramState& state, const std::string& path, int slot = 0) {
     SaveDataFile(state, path.c_str(), slot);
 }
 
+// Gives pair `pair` the x value, marks its line changed and saves.
+void EditXAndSave(ProgramState& state, const std::string& path, int pair, double x) {
+    Table(state).x[pair] = x;
+    MarkLineChanged(Table(state).pointLine[pair]);
+    Save(state, path);
+}
+
 std::vector<std::string> FilesIn(const std::string& folder) {
     std::vector<std::string> names;
     if (DIR* d = opendir(folder.c_str())) {
@@ -243,9 +250,7 @@ TEST(SaveDataFile, TwoSavesInARowKeepTheFirstSavedVersionAsBackup) {
     const std::string path = CopyFixture(dir, "edge_lines.DAT", "KIKAN.DAT");
     LoadDataFile(state, path.c_str(), 0);
     UseFormat(state, 8.4);
-    Table(state).x[1] = 9;
-    MarkLineChanged(Table(state).pointLine[1]);
-    Save(state, path);
+    EditXAndSave(state, path, 1, 9);
     const std::string first = harness::readFile(path);
     Table(state).y[1] = 8;
     Save(state, path);
@@ -817,9 +822,7 @@ TEST(SaveDataFile, LongRunsOfCommentLinesAreSavedAsTheyStand) {
     LoadDataFile(state, path.c_str(), 0);
     UseFormat(state, 8.4);
     ASSERT_EQ(Table(state).count, 2);
-    Table(state).x[0] = 1.5;
-    MarkLineChanged(Table(state).pointLine[0]);
-    Save(state, path);
+    EditXAndSave(state, path, 0, 1.5);
     EXPECT_TRUE(harness::readFile(path) == saved);
     EXPECT_TRUE(harness::readFile(dir.file("runs.bak")) == text);
     // The marks point at the lines as saved: a second save finds both pairs.
@@ -1040,9 +1043,7 @@ TEST(SaveDataFile, CarriageReturnsInsideCommentLinesAreKept) {
         LoadDataFile(state, path.c_str(), 0);
         UseFormat(state, 8.4);
         ASSERT_EQ(Table(state).count, 2);
-        Table(state).x[0] = 5;
-        MarkLineChanged(Table(state).pointLine[0]);
-        Save(state, path);
+        EditXAndSave(state, path, 0, 5);
         EXPECT_TRUE(harness::readFile(path) ==
                     c.saved + "  5.0000 ,   1.0000\r\n" + c.saved + "2,2\r\n");
         EXPECT_TRUE(harness::readFile(dir.file("cr.bak")) == text);
@@ -1182,9 +1183,7 @@ TEST(InterruptedRewrite, TheNextSaveKeepsTheBackupAndRemovesTheMarker) {
             harness::writeFile(dir.file("a.dat.~ploxen-inplace-Ab12Cd"), "");
             LoadDataFile(state, path.c_str(), 0);
             UseFormat(state, 8.4);
-            Table(state).x[0] = 5;
-            MarkLineChanged(Table(state).pointLine[0]);
-            Save(state, path);
+            EditXAndSave(state, path, 0, 5);
             EXPECT_EQ(harness::readFile(path), "* new\r\n  5.0000 ,   1.0000\r\n2,2\r\n");
             EXPECT_EQ(harness::readFile(dir.file("a.bak")), backupThere ? previous : mixed);
             std::vector<std::string> expected = {"a.bak", "a.dat"};
